@@ -1,0 +1,94 @@
+// The contract with the labelled print server: the operations, attributes,
+// value tags, job states and label values that both programs and the
+// simulated server share. Defined once so that they cannot drift apart.
+#ifndef PRINTSERVER_PRINTSERVER_H
+#define PRINTSERVER_PRINTSERVER_H
+
+#include <cups/ipp.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace printserver {
+
+// Operations. The last two are the server's own.
+constexpr ipp_op_t kGetJobAttributes = IPP_OP_GET_JOB_ATTRIBUTES;      // 0x0009
+constexpr ipp_op_t kGetJobs = IPP_OP_GET_JOBS;                         // 0x000A
+constexpr ipp_op_t kGetPrinterAttributes = IPP_OP_GET_PRINTER_ATTRIBUTES; // 0x000B
+constexpr ipp_op_t kReleaseJob = IPP_OP_RELEASE_JOB;                   // 0x000D
+constexpr ipp_op_t kCancelJob = IPP_OP_CANCEL_JOB;                     // 0x0008
+constexpr ipp_op_t kPurgeJobs = IPP_OP_PURGE_JOBS;                     // 0x0012
+constexpr ipp_op_t kSetJobAttributes = IPP_OP_SET_JOB_ATTRIBUTES;      // 0x0014
+constexpr ipp_op_t kAddModifyPrinter = IPP_OP_CUPS_ADD_MODIFY_PRINTER; // 0x4003
+constexpr ipp_op_t kMacSetJobAttributes = static_cast<ipp_op_t>(0x5000);
+constexpr ipp_op_t kMacMarkJob = static_cast<ipp_op_t>(0x5001);
+
+// Standard attributes.
+constexpr const char *kAttrRequestingUserName = "requesting-user-name";
+constexpr const char *kAttrPrinterUri = "printer-uri";
+constexpr const char *kAttrJobUri = "job-uri";
+constexpr const char *kAttrJobId = "job-id";
+constexpr const char *kAttrRequestedAttributes = "requested-attributes";
+constexpr const char *kAttrPurgeJob = "purge-job";
+constexpr const char *kAttrJobName = "job-name";
+constexpr const char *kAttrCopies = "copies";
+constexpr const char *kAttrJobKOctets = "job-k-octets";
+constexpr const char *kAttrJobState = "job-state";
+constexpr const char *kAttrJobOriginatingUserName = "job-originating-user-name";
+constexpr const char *kAttrJobPrinterUri = "job-printer-uri";
+constexpr const char *kAttrJobPriority = "job-priority";
+
+// The server's own job attributes.
+constexpr const char *kAttrMacJobMac = "mac-job-mac";
+constexpr const char *kAttrMacJobMarked = "mac-job-marked";
+constexpr const char *kAttrMacJobOrigin = "mac-job-origin";
+constexpr const char *kAttrMacInvNum = "mac-inv-num";
+constexpr const char *kAttrMacOwnerPhone = "mac-owner-phone";
+constexpr const char *kAttrMacWorkplaceId = "mac-workplace-id";
+constexpr const char *kAttrMacDistribution = "mac-distribution";
+
+// Options that begin with this prefix go to MAC-Set-Job-Attributes.
+constexpr std::string_view kMacPrefix = "mac-";
+
+// Value tags under which the attributes travel.
+constexpr ipp_tag_t kTagJobId = IPP_TAG_INTEGER;
+constexpr ipp_tag_t kTagJobKOctets = IPP_TAG_INTEGER;
+constexpr ipp_tag_t kTagCopies = IPP_TAG_INTEGER;
+constexpr ipp_tag_t kTagJobState = IPP_TAG_ENUM;
+constexpr ipp_tag_t kTagJobName = IPP_TAG_NAME;
+constexpr ipp_tag_t kTagJobOriginatingUserName = IPP_TAG_NAME;
+constexpr ipp_tag_t kTagMacJobMac = IPP_TAG_TEXTLANG;
+constexpr ipp_tag_t kTagMacJobMarked = IPP_TAG_BOOLEAN;
+constexpr ipp_tag_t kTagMacJobOrigin = IPP_TAG_INTEGER;
+constexpr ipp_tag_t kTagMacValue = IPP_TAG_TEXT; // the four marking values
+
+// Job states the programs act on (RFC 8011 numbering).
+constexpr int kJobStatePending = IPP_JSTATE_PENDING; // 3
+constexpr int kJobStateHeld = IPP_JSTATE_HELD;       // 4
+
+// What both programs ask for when they read jobs, in this order.
+constexpr const char *kRequestedJobAttributes[] = {
+    "copies",        "job-id",          "job-k-octets",
+    "job-name",      "job-originating-user-name",
+    "job-printer-uri", "job-priority",  "job-state",
+    "mac-job-mac",   "mac-job-marked",  "mac-job-origin",
+};
+constexpr std::size_t kRequestedJobAttributeCount =
+    sizeof(kRequestedJobAttributes) / sizeof(kRequestedJobAttributes[0]);
+
+// Job requests are posted here, printer requests to "/".
+constexpr const char *kJobsResource = "/jobs";
+constexpr const char *kRootResource = "/";
+
+// Labels that stand for "no label": such a job needs no marking.
+constexpr std::string_view kUnlabelledShort = "0:0";
+constexpr std::string_view kUnlabelledLong = "0:0:0x0:0x0!:";
+
+// True when a held, unmarked job with this label must be marked before it
+// may print. Whole-string and case-sensitive; a null label is empty.
+bool labelNeedsMarking(std::string_view label);
+bool labelNeedsMarking(const char *label);
+
+} // namespace printserver
+
+#endif

@@ -1,0 +1,40 @@
+import os
+import subprocess
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.dirname(__file__))
+
+from simserver import SimServer  # noqa: E402
+
+
+def binary(name):
+    path = os.environ.get(name.upper())
+    if not path or not os.path.exists(path):
+        pytest.skip("%s is not built (set %s)" % (name, name.upper()))
+    return path
+
+
+@pytest.fixture
+def simserver(tmp_path):
+    """Factory: simserver(scenario) starts a server that the test owns."""
+    servers = []
+
+    def start(scenario=None, demo=False, extra_args=()):
+        workdir = tmp_path / ("server%d" % len(servers))
+        workdir.mkdir()
+        server = SimServer(scenario, demo=demo, workdir=str(workdir),
+                           extra_args=extra_args).start()
+        servers.append(server)
+        return server
+
+    yield start
+    for server in servers:
+        server.stop()
+
+
+def run(args, env, stdin=b"", timeout=60):
+    """Runs a program with bytes on standard input; returns the completed process."""
+    return subprocess.run(args, input=stdin, env=env, capture_output=True,
+                          timeout=timeout)

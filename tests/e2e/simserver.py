@@ -1,0 +1,149 @@
+"""Starts the simulated print server for one test and reads what it saw."""
+
+import json
+import os
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class SimServer:
+    """One simulated print server on a free loopback port.
+
+    scenario is a dict in the server's scenario format (see
+    simserver/README.md), or None together with demo=True.
+    """
+
+    def __init__(self, scenario=None, demo=False, workdir=None, extra_args=()):
+        self.workdir = workdir or tempfile.mkdtemp(prefix="simserver-")
+        self.scenario_path = os.path.join(self.workdir, "scenario.json")
+        self.port_path = os.path.join(self.workdir, "port")
+        self.log_path = os.path.join(self.workdir, "requests.log")
+        self.state_path = os.path.join(self.workdir, "state.json")
+        self.stderr_path = os.path.join(self.workdir, "server.err")
+        self.scenario = scenario
+        self.demo = demo
+        self.extra_args = list(extra_args)
+        self.process = None
+        self.port = None
+
+    # -- life cycle -------------------------------------------------------
+
+    def start(self, timeout=10.0):
+        args = [os.environ["SIMSERVER"], "--port", "0",
+                "--port-file", self.port_path,
+                "--log", self.log_path, "--state", self.state_path]
+        if self.demo:
+            args.append("--demo")
+        if self.scenario is not None:
+            with open(self.scenario_path, "w", encoding="utf-8") as f:
+                json.dump(self.scenario, f)
+            args += ["--scenario", self.scenario_path]
+        args += self.extra_args
+        if os.path.exists(self.port_path):
+            os.unlink(self.port_path)
+        with open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=err)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError("simserver exited with %d: %s"
+                                   % (self.process.returncode, self.server_stderr()))
+            try:
+                with open(self.port_path, encoding="ascii") as f:
+                    text = f.read().strip()
+                if text:
+                    self.port = int(text)
+                    return self
+            except FileNotFoundError:
+                pass
+            time.sleep(0.02)
+        self.stop()
+        raise RuntimeError("simserver did not write its port in %.0f s" % timeout)
+
+    def stop(self, timeout=10.0):
+        if self.process is None or self.process.poll() is not None:
+            return
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    # -- what clients need ------------------------------------------------
+
+    @property
+    def address(self):
+        return "127.0.0.1:%d" % self.port
+
+    def env(self, **extra):
+        """An environment for a client: this server, C locale, no user config."""
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("CUPS_", "LC_")) and k not in ("LANG", "LANGUAGE")}
+        env.update(CUPS_SERVER=self.address, HOME=self.workdir, LC_ALL="C",
+                   CUPS_USER="operator")
+        env.update(extra)
+        return env
+
+    # -- what the server saw and holds -----------------------------------
+
+    def requests(self, include_challenges=False):
+        """Every request the server received, one dict each, in order.
+
+        Requests answered with an authentication challenge (HTTP 401) are
+        left out unless include_challenges is true.
+        """
+        if not os.path.exists(self.log_path):
+            return []
+        with open(self.log_path, encoding="utf-8") as f:
+            entries = [json.loads(line) for line in f if line.strip()]
+        if include_challenges:
+            return entries
+        return [e for e in entries if e.get("http_status") == 200]
+
+    def operations(self):
+        return [e["operation"] for e in self.requests()]
+
+    def state(self):
+        with open(self.state_path, encoding="utf-8") as f:
+            return json.load(f)
+
+    def job(self, job_id):
+        """The attributes the server holds for one job as {name: values}, or None."""
+        for job in self.state()["jobs"]:
+            if job["id"] == job_id:
+                return {name: a["values"] for name, a in job["attributes"].items()}
+        return None
+
+    def job_ids(self):
+        return [job["id"] for job in self.state()["jobs"]]
+
+    def printer(self, name):
+        for printer in self.state()["printers"]:
+            if printer["name"] == name:
+                return {n: a["values"] for n, a in printer["attributes"].items()}
+        return None
+
+    def server_stderr(self):
+        try:
+            with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+
+def attribute(request, name, group=None):
+    """The first attribute of a logged request with that name (and group)."""
+    for a in request["attributes"]:
+        if a["name"] == name and (group is None or a["group"] == group):
+            return a
+    return None
