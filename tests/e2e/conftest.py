@@ -10,6 +10,7 @@ from simserver import SimServer  # noqa: E402
 
 
 def binary(name):
+    """The path of a built program, from the variable CTest sets."""
     path = os.environ.get(name.upper())
     if not path or not os.path.exists(path):
         pytest.skip("%s is not built (set %s)" % (name, name.upper()))
