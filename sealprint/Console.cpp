@@ -1,0 +1,39 @@
+#include "Console.h"
+
+#include <iostream>
+#include <string>
+
+namespace Console {
+
+namespace {
+
+void write(std::FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+} // namespace
+
+void writeLine(std::FILE *stream, const QString &text)
+{
+    write(stream, text.toLocal8Bit());
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void writePrompt(const QString &text)
+{
+    write(stdout, text.toLocal8Bit());
+    std::fputc(' ', stdout);
+    std::fflush(stdout);
+}
+
+QByteArray readLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    std::cin.clear();
+    return QByteArray(line.data(), static_cast<int>(line.size()));
+}
+
+} // namespace Console

@@ -1,0 +1,26 @@
+// The lines of the fixed-width job table. The column widths are the caller's:
+// header and row lines lengthen them with zeros for extra cells.
+#ifndef SEALPRINT_JOBTABLE_H
+#define SEALPRINT_JOBTABLE_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace JobTable {
+
+// "Job ID", "Owner", "Name", "Total Size".
+QList<int> standardWidths();
+
+QString borderLine(const QList<int> &widths);
+
+// A header cell is its text between blanks, padded to the width, never cut.
+QString headerLine(QList<int> &widths, const QStringList &headers);
+
+// A row cell of width w is exactly w characters: a blank, at most w - 2
+// characters of the text (control characters shown as "?"), blanks to fill.
+QString rowLine(QList<int> &widths, const QStringList &cells);
+
+} // namespace JobTable
+
+#endif

@@ -1,0 +1,239 @@
+#include "CupsClient.h"
+
+#include "Console.h"
+
+#include <printserver.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+namespace ps = printserver;
+
+// Requests name their target on the local scheduler, whichever server the
+// connection actually reaches.
+QByteArray schedulerUri(const char *path)
+{
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                     ippPort(), "%s", path);
+    return QByteArray(uri);
+}
+
+QByteArray jobUri(int jobId)
+{
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
+                     ippPort(), "/jobs/%d", jobId);
+    return QByteArray(uri);
+}
+
+void addText(ipp_t *request, ipp_tag_t group, ipp_tag_t tag, const char *name,
+             const QString &value)
+{
+    ippAddString(request, group, tag, name, nullptr, value.toUtf8().constData());
+}
+
+void addRequestedAttributes(ipp_t *request)
+{
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, ps::kAttrRequestedAttributes,
+                  static_cast<int>(ps::kRequestedJobAttributeCount), nullptr,
+                  ps::kRequestedJobAttributes);
+}
+
+} // namespace
+
+CupsClient::~CupsClient()
+{
+    closeConnection();
+}
+
+bool CupsClient::isConnected() const
+{
+    return m_connection != nullptr;
+}
+
+bool CupsClient::connectToServer()
+{
+    if (m_connection != nullptr)
+        return true;
+    m_connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kConnectTimeoutMsec, nullptr);
+    if (m_connection == nullptr) {
+        reportFailure(tr("Unable to connect to server:"));
+        return false;
+    }
+    httpSetTimeout(m_connection, kRequestTimeoutSeconds, nullptr, nullptr);
+    return true;
+}
+
+void CupsClient::closeConnection()
+{
+    if (m_connection != nullptr) {
+        httpClose(m_connection);
+        m_connection = nullptr;
+    }
+}
+
+JobList CupsClient::getJobs(bool &ok)
+{
+    ok = true;
+    ipp_t *response = nullptr;
+    if (!isConnected() || !doRequest(ps::kGetJobs, response, JobInfo())) {
+        ok = false;
+        return JobList();
+    }
+    const JobList jobs = parseJobs(response);
+    ippDelete(response);
+    return jobs;
+}
+
+JobInfo CupsClient::getJobAttributes(int jobId, bool &ok)
+{
+    ok = true;
+    ipp_t *response = nullptr;
+    if (!isConnected() || !requestForJob(ps::kGetJobAttributes, response, jobId)) {
+        ok = false;
+        return JobInfo();
+    }
+    const JobList jobs = parseJobs(response);
+    ippDelete(response);
+    // Only the job that was asked for may be acted on.
+    if (jobs.isEmpty() || jobs.first().id != jobId) {
+        ok = false;
+        return JobInfo();
+    }
+    return jobs.first();
+}
+
+bool CupsClient::setJobAttributes(const JobInfo &job)
+{
+    ipp_t *response = nullptr;
+    if (!isConnected() || !doRequest(ps::kSetJobAttributes, response, job))
+        return false;
+    ippDelete(response);
+    return true;
+}
+
+bool CupsClient::setJobMacAttributes(const JobInfo &job)
+{
+    ipp_t *response = nullptr;
+    if (!isConnected() || !doRequest(ps::kMacSetJobAttributes, response, job))
+        return false;
+    ippDelete(response);
+    return true;
+}
+
+bool CupsClient::sendMarkCommand(int jobId)
+{
+    ipp_t *response = nullptr;
+    if (!isConnected() || !requestForJob(ps::kMacMarkJob, response, jobId))
+        return false;
+    ippDelete(response);
+    return true;
+}
+
+bool CupsClient::releaseJob(int jobId)
+{
+    ipp_t *response = nullptr;
+    if (!isConnected() || !requestForJob(ps::kReleaseJob, response, jobId))
+        return false;
+    ippDelete(response);
+    return true;
+}
+
+bool CupsClient::deleteJob(int jobId)
+{
+    // Cancel-Job with purge-job removes exactly this job; Purge-Jobs would
+    // empty the whole server.
+    ipp_t *response = nullptr;
+    if (!isConnected() || !requestForJob(ps::kCancelJob, response, jobId))
+        return false;
+    ippDelete(response);
+    return true;
+}
+
+bool CupsClient::requestForJob(int operation, ipp_t *&response, int jobId)
+{
+    JobInfo job;
+    job.id = jobId;
+    return doRequest(operation, response, job);
+}
+
+bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
+{
+    ipp_t *request = ippNewRequest(static_cast<ipp_op_t>(operation));
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, ps::kAttrRequestingUserName, nullptr,
+                 cupsUser());
+
+    switch (operation) {
+    case ps::kGetJobAttributes:
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
+                     jobUri(job.id).constData());
+        addRequestedAttributes(request);
+        break;
+    case ps::kGetJobs:
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrPrinterUri, nullptr,
+                     schedulerUri("/").constData());
+        addRequestedAttributes(request);
+        break;
+    case ps::kReleaseJob:
+        ippAddInteger(request, IPP_TAG_OPERATION, ps::kTagJobId, ps::kAttrJobId, job.id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrPrinterUri, nullptr,
+                     schedulerUri("/").constData());
+        break;
+    case ps::kCancelJob:
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
+                     jobUri(job.id).constData());
+        ippAddBoolean(request, IPP_TAG_OPERATION, ps::kAttrPurgeJob, 1);
+        break;
+    case ps::kSetJobAttributes:
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
+                     jobUri(job.id).constData());
+        addText(request, IPP_TAG_JOB, ps::kTagJobName, ps::kAttrJobName, job.name);
+        ippAddInteger(request, IPP_TAG_JOB, ps::kTagCopies, ps::kAttrCopies, job.copies);
+        break;
+    case ps::kMacSetJobAttributes:
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
+                     jobUri(job.id).constData());
+        addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacInvNum, job.inventoryNumber);
+        addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacOwnerPhone, job.ownerPhone);
+        addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacWorkplaceId, job.workplaceId);
+        addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacDistribution,
+                job.distribution);
+        break;
+    case ps::kMacMarkJob:
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
+                     jobUri(job.id).constData());
+        break;
+    default:
+        break;
+    }
+
+    // The library consumes the request.
+    response = cupsDoRequest(m_connection, request, ps::kJobsResource);
+    if (response == nullptr) {
+        reportFailure(tr("Can not do request:"));
+        return false;
+    }
+    if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+        reportFailure(tr("Error while requesting:"));
+        ippDelete(response);
+        response = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void CupsClient::reportFailure(const QString &text) const
+{
+    const char *reason = cupsLastErrorString();
+    // After a time-out or a dropped connection the library's text reads
+    // "Success"; the connection's own error then says what happened.
+    const int connectionError = m_connection != nullptr ? httpError(m_connection) : 0;
+    if (connectionError != 0 && (reason == nullptr || *reason == '\0' ||
+                                 std::strcmp(reason, std::strerror(0)) == 0))
+        reason = std::strerror(connectionError);
+    Console::writeLine(stderr, text + QLatin1Char(' ') + QString::fromLocal8Bit(reason));
+}

@@ -1,0 +1,40 @@
+// What sealprint knows about one print job, and lists of such records.
+#ifndef SEALPRINT_CUPS_JOBINFO_H
+#define SEALPRINT_CUPS_JOBINFO_H
+
+#include <printserver.h>
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+struct JobInfo
+{
+    int id = -1; // -1: no such job
+    // Bytes. 64 bits, so that jobs of 2 GiB and more keep their true size.
+    qint64 size = 0;
+    int copies = 0;
+    int originJobId = 0;
+    bool marked = false;
+    int state = printserver::kJobStatePending;
+    QString owner;
+    QString name;
+    QString macLabel;
+    // The marking values: never read from the server, only sent to it.
+    QString inventoryNumber;
+    QString ownerPhone;
+    QString workplaceId;
+    QString distribution;
+};
+
+// In the server's order; every selection keeps it.
+using JobList = QList<JobInfo>;
+
+// Which pending-held jobs filterJobs selects.
+enum JobFilter {
+    WaitingForMarking = 0,
+    WaitingForPrinting = 1,
+    DerivedFrom = 2,
+};
+
+#endif

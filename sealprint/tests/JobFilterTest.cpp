@@ -1,0 +1,102 @@
+// Which held jobs wait for marking, which for printing, which derive from a
+// marked job; and the look-up of one job by its number.
+#include "JobMarker.h"
+#include "cups/CupsClient.h"
+
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+JobInfo job(int id, int state, const char *label, bool marked, int origin = 0)
+{
+    JobInfo info;
+    info.id = id;
+    info.state = state;
+    info.macLabel = QString::fromUtf8(label);
+    info.marked = marked;
+    info.originJobId = origin;
+    return info;
+}
+
+struct LabelCase {
+    int state;
+    const char *label;
+    bool marked;
+    bool waitsForMarking;
+    bool waitsForPrinting;
+};
+
+class LabelRules : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(LabelRules, SelectHeldJobsByLabelAndMark)
+{
+    const LabelCase c = GetParam();
+    const JobList jobs{job(1, c.state, c.label, c.marked)};
+    EXPECT_EQ(CupsClient::filterJobs(jobs, WaitingForMarking, -1).size(), c.waitsForMarking ? 1 : 0);
+    EXPECT_EQ(CupsClient::filterJobs(jobs, WaitingForPrinting, -1).size(),
+              c.waitsForPrinting ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LabelRules,
+    testing::Values(
+        // Held jobs: exactly one of the two kinds takes each.
+        LabelCase{4, "SECRET:1", false, true, false},
+        LabelCase{4, "SECRET:1", true, false, true},
+        LabelCase{4, "", false, false, true},
+        LabelCase{4, "0:0", false, false, true},
+        LabelCase{4, "0:0:0x0:0x0!:", false, false, true},
+        LabelCase{4, "0:0 ", false, true, false},          // whole-string comparison
+        LabelCase{4, "0:0:0X0:0X0!:", false, true, false}, // case-sensitive
+        LabelCase{4, "0:0", true, false, true},
+        // Any other state: never listed.
+        LabelCase{3, "SECRET:1", false, false, false},
+        LabelCase{5, "0:0", false, false, false},
+        LabelCase{9, "SECRET:1", true, false, false},
+        LabelCase{0, "", false, false, false}));
+
+TEST(FilterJobs, DerivedFromSelectsHeldJobsOfThatOriginInOrder)
+{
+    const JobList jobs{job(13, 4, "S", false, 10), job(11, 4, "S", false, 99),
+                       job(12, 4, "0:0", true, 10), job(14, 3, "S", false, 10),
+                       job(15, 4, "S", false, 10)};
+    const JobList derived = CupsClient::filterJobs(jobs, DerivedFrom, 10);
+    ASSERT_EQ(derived.size(), 3);
+    EXPECT_EQ(derived.at(0).id, 13);
+    EXPECT_EQ(derived.at(1).id, 12);
+    EXPECT_EQ(derived.at(2).id, 15);
+}
+
+TEST(FilterJobs, KeepsTheOrderAndAnUnknownKindSelectsNothing)
+{
+    const JobList jobs{job(3, 4, "S", false), job(1, 4, "S", false), job(2, 4, "S", false)};
+    const JobList selected = CupsClient::filterJobs(jobs, WaitingForMarking, -1);
+    ASSERT_EQ(selected.size(), 3);
+    EXPECT_EQ(selected.at(0).id, 3);
+    EXPECT_EQ(selected.at(2).id, 2);
+    EXPECT_TRUE(CupsClient::filterJobs(jobs, 7, -1).isEmpty());
+    EXPECT_TRUE(CupsClient::filterJobs(JobList(), WaitingForPrinting, -1).isEmpty());
+}
+
+TEST(FindJob, GivesTheFirstMatchOrADefaultRecord)
+{
+    JobInfo first = job(42, 4, "A", false);
+    first.name = QStringLiteral("first");
+    JobInfo second = job(42, 4, "B", false);
+    second.name = QStringLiteral("second");
+    const JobList jobs{job(1, 4, "", false), first, second};
+
+    EXPECT_EQ(JobMarker::findJob(jobs, 42).name, QStringLiteral("first"));
+
+    const JobInfo missing = JobMarker::findJob(jobs, 43);
+    EXPECT_EQ(missing.id, -1);
+    EXPECT_EQ(missing.state, 3);
+    EXPECT_TRUE(missing.name.isEmpty());
+    EXPECT_TRUE(missing.owner.isEmpty());
+    EXPECT_EQ(JobMarker::findJob(JobList(), -1).id, -1);
+    EXPECT_EQ(JobMarker::findJob(jobs, -1).id, -1);
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// The lines of the job table: widths, padding and cutting by characters,
+// wider headers, extra cells and untrusted text.
+#include "JobTable.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString u(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+TEST(JobTable, StandardTable)
+{
+    QList<int> widths = JobTable::standardWidths();
+    EXPECT_EQ(JobTable::borderLine(widths),
+              u("+----------+------------------------------+------------------------------------------"
+                "+-------------+"));
+    EXPECT_EQ(JobTable::borderLine(widths).size(), 100);
+    EXPECT_EQ(JobTable::headerLine(widths, {u("Job ID"), u("Owner"), u("Name"), u("Total Size")}),
+              u("| Job ID   | Owner                        | Name                                     "
+                "| Total Size  |"));
+    EXPECT_EQ(JobTable::rowLine(widths, {u("17"), u("operator"), u("report-2021-final.odt"),
+                                         u("10240")}),
+              u("| 17       | operator                     | report-2021-final.odt                    "
+                "| 10240       |"));
+    EXPECT_EQ(widths, JobTable::standardWidths());
+}
+
+struct CellCase {
+    const char *text;
+    int width;
+    const char *cell; // between the separators
+};
+
+class RowCell : public testing::TestWithParam<CellCase> {};
+
+TEST_P(RowCell, IsPaddedOrCutToItsWidth)
+{
+    const CellCase c = GetParam();
+    QList<int> widths{c.width};
+    EXPECT_EQ(JobTable::rowLine(widths, {u(c.text)}), u("|") + u(c.cell) + u("|"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RowCell,
+    testing::Values(
+        CellCase{"12345678", 10, " 12345678 "},  // w - 2 characters fill the cell
+        CellCase{"123456789", 10, " 12345678 "}, // longer ones are cut
+        CellCase{"", 10, "          "},
+        CellCase{"x", 1, " "},
+        CellCase{"abc", 0, " abc "},   // no width: neither padded nor cut
+        CellCase{"abc", -3, " abc "},
+        // Counted by characters, not bytes.
+        CellCase{"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", 8, " \xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd   "},
+        CellCase{"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\xd0\xbe\xd0\xb2", 6,
+                 " \xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd "},
+        CellCase{"M\xc3\xbcller", 30, " M\xc3\xbcller                       "},
+        // A cut never leaves half of a surrogate pair.
+        CellCase{"ab\xf0\x9f\x98\x80z", 5, " ab  "},
+        // Control characters are shown, never sent to the terminal.
+        CellCase{"\x1b[31mred\x07\r\n", 20, " ?[31mred???        "},
+        CellCase{"a\x7f" "b\xc2\x9b" "c\xc2\x85", 10, " a?b?c?   "},
+        CellCase{"\xc2\xa0x", 5, " \xc2\xa0x  "})); // U+00A0 is no control character
+
+TEST(JobTable, WideHeaderIsNotCutAndPushesLaterSeparators)
+{
+    QList<int> widths{10, 5};
+    EXPECT_EQ(JobTable::headerLine(widths, {u("Auftragsnummer"), u("B")}),
+              u("| Auftragsnummer | B   |"));
+    EXPECT_EQ(JobTable::borderLine(widths), u("+----------+-----+"));
+}
+
+TEST(JobTable, ExtraCellsGetWidthZero)
+{
+    QList<int> widths{4};
+    EXPECT_EQ(JobTable::headerLine(widths, {u("A"), u("Extra")}), u("| A  | Extra |"));
+    EXPECT_EQ(widths, (QList<int>{4, 0}));
+    EXPECT_EQ(JobTable::rowLine(widths, {u("1"), u("2"), u("third")}), u("| 1  | 2 | third |"));
+    EXPECT_EQ(widths, (QList<int>{4, 0, 0}));
+    EXPECT_EQ(JobTable::borderLine(widths), u("+----+-+-+"));
+}
+
+} // namespace

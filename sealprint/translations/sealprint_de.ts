@@ -1,0 +1,248 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>CupsClient</name>
+    <message>
+        <location filename="../cups/CupsClient.cpp" line="+64"/>
+        <source>Unable to connect to server:</source>
+        <translation>Verbindung zum Server nicht möglich:</translation>
+    </message>
+    <message>
+        <location line="+153"/>
+        <source>Can not do request:</source>
+        <translation>Anfrage kann nicht ausgeführt werden:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Error while requesting:</source>
+        <translation>Fehler bei der Anfrage:</translation>
+    </message>
+</context>
+<context>
+    <name>JobMarker</name>
+    <message>
+        <location filename="../HeldJobActions.cpp" line="+10"/>
+        <location line="+14"/>
+        <location filename="../MarkJobDialogue.cpp" line="+14"/>
+        <source>Job %1 does not exist</source>
+        <translation>Auftrag %1 existiert nicht</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Unable to release job</source>
+        <translation>Auftrag kann nicht freigegeben werden</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job %1 was released with success</source>
+        <translation>Auftrag %1 wurde erfolgreich freigegeben</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Unable to delete job</source>
+        <translation>Auftrag kann nicht gelöscht werden</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job %1 was deleted with success</source>
+        <translation>Auftrag %1 wurde erfolgreich gelöscht</translation>
+    </message>
+    <message>
+        <location filename="../JobMarker.cpp" line="+13"/>
+        <source>Resume job.</source>
+        <translation>Auftrag freigeben.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mark job.</source>
+        <translation>Auftrag kennzeichnen.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Print waiting jobs on screen.</source>
+        <translation>Wartende Aufträge auf dem Bildschirm ausgeben.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete held job.</source>
+        <translation>Angehaltenen Auftrag löschen.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../JobTable.cpp" line="+89"/>
+        <source>Job ID</source>
+        <translation>Auftrags-ID</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <location line="+95"/>
+        <source>Invalid job ID</source>
+        <translation>Ungültige Auftrags-ID</translation>
+    </message>
+    <message>
+        <location line="-82"/>
+        <source>Could not get job list</source>
+        <translation>Auftragsliste konnte nicht abgerufen werden</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>No jobs for marking</source>
+        <translation>Keine Aufträge zum Kennzeichnen</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Select job ID to mark:</source>
+        <translation>Auftrags-ID zum Kennzeichnen wählen:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>No jobs for printing</source>
+        <translation>Keine Aufträge zum Drucken</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Choose job ID to print:</source>
+        <translation>Auftrags-ID zum Drucken wählen:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+20"/>
+        <source>Jobs waiting to be printed:</source>
+        <translation>Aufträge, die auf den Druck warten:</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <location line="+20"/>
+        <source>Jobs waiting to be marked:</source>
+        <translation>Aufträge, die auf die Kennzeichnung warten:</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <location line="+5"/>
+        <source>No waiting jobs.</source>
+        <translation>Keine wartenden Aufträge.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Choose job ID to delete:</source>
+        <translation>Auftrags-ID zum Löschen wählen:</translation>
+    </message>
+    <message>
+        <location filename="../JobTable.cpp" line="+0"/>
+        <source>Owner</source>
+        <translation>Eigentümer</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Total Size</source>
+        <translation>Gesamtgröße</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+1"/>
+        <source>&lt;hidden&gt;</source>
+        <translation>&lt;verborgen&gt;</translation>
+    </message>
+    <message>
+        <location filename="../MarkJobDialogue.cpp" line="+8"/>
+        <source>Enter MAC inventory number:</source>
+        <translation>MAC-Inventarnummer eingeben:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>MAC inventory number is empty</source>
+        <translation>MAC-Inventarnummer ist leer</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Enter job owner phone:</source>
+        <translation>Telefonnummer des Auftragseigentümers eingeben:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Job owner phone is empty</source>
+        <translation>Telefonnummer des Auftragseigentümers ist leer</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Enter workplace ID:</source>
+        <translation>Arbeitsplatz-ID eingeben:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Workplace ID is empty</source>
+        <translation>Arbeitsplatz-ID ist leer</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Enter distribution list, addresses separated by &apos;^&apos;:</source>
+        <translation>Verteiler eingeben, Adressen durch &apos;^&apos; getrennt:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Not specified</source>
+        <translation>Nicht angegeben</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Unable to get job attribues</source>
+        <translation>Auftragsattribute können nicht abgerufen werden</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Attribute with name &apos;%1&apos; is not defined</source>
+        <translation>Attribut mit dem Namen &apos;%1&apos; ist nicht definiert</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Setting missing &apos;%1&apos; to &apos;%2&apos;</source>
+        <translation>Fehlendes &apos;%1&apos; wird auf &apos;%2&apos; gesetzt</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Number of copies: %1</source>
+        <translation>Anzahl der Kopien: %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Setting job attributes...</source>
+        <translation>Auftragsattribute werden gesetzt...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unable to update job attributes.</source>
+        <translation>Auftragsattribute können nicht aktualisiert werden.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Setting job MAC attributes...</source>
+        <translation>MAC-Attribute des Auftrags werden gesetzt...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unable to set job MAC attributes.</source>
+        <translation>MAC-Attribute des Auftrags können nicht gesetzt werden.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Markering job #%1...</source>
+        <translation>Auftrag #%1 wird gekennzeichnet...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Could not send marking command to CUPS.</source>
+        <translation>Kennzeichnungsbefehl konnte nicht an CUPS gesendet werden.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Derived Job ID&apos;s: %1.</source>
+        <translation>Abgeleitete Auftrags-IDs: %1.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,248 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>CupsClient</name>
+    <message>
+        <location filename="../cups/CupsClient.cpp" line="+64"/>
+        <source>Unable to connect to server:</source>
+        <translation>Не удалось подключиться к серверу:</translation>
+    </message>
+    <message>
+        <location line="+153"/>
+        <source>Can not do request:</source>
+        <translation>Не удалось выполнить запрос:</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Error while requesting:</source>
+        <translation>Ошибка при выполнении запроса:</translation>
+    </message>
+</context>
+<context>
+    <name>JobMarker</name>
+    <message>
+        <location filename="../HeldJobActions.cpp" line="+10"/>
+        <location line="+14"/>
+        <location filename="../MarkJobDialogue.cpp" line="+14"/>
+        <source>Job %1 does not exist</source>
+        <translation>Задание %1 не существует</translation>
+    </message>
+    <message>
+        <location line="-10"/>
+        <source>Unable to release job</source>
+        <translation>Не удалось освободить задание</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job %1 was released with success</source>
+        <translation>Задание %1 успешно освобождено</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Unable to delete job</source>
+        <translation>Не удалось удалить задание</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job %1 was deleted with success</source>
+        <translation>Задание %1 успешно удалено</translation>
+    </message>
+    <message>
+        <location filename="../JobMarker.cpp" line="+13"/>
+        <source>Resume job.</source>
+        <translation>Возобновить задание.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Mark job.</source>
+        <translation>Промаркировать задание.</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Print waiting jobs on screen.</source>
+        <translation>Вывести ожидающие задания на экран.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete held job.</source>
+        <translation>Удалить задержанное задание.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <location filename="../JobTable.cpp" line="+89"/>
+        <source>Job ID</source>
+        <translation>Номер задания</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <location line="+95"/>
+        <source>Invalid job ID</source>
+        <translation>Неверный номер задания</translation>
+    </message>
+    <message>
+        <location line="-82"/>
+        <source>Could not get job list</source>
+        <translation>Не удалось получить список заданий</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>No jobs for marking</source>
+        <translation>Нет заданий для маркировки</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Select job ID to mark:</source>
+        <translation>Выберите номер задания для маркировки:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>No jobs for printing</source>
+        <translation>Нет заданий для печати</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Choose job ID to print:</source>
+        <translation>Выберите номер задания для печати:</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <location line="+20"/>
+        <source>Jobs waiting to be printed:</source>
+        <translation>Задания, ожидающие печати:</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <location line="+20"/>
+        <source>Jobs waiting to be marked:</source>
+        <translation>Задания, ожидающие маркировки:</translation>
+    </message>
+    <message>
+        <location line="-16"/>
+        <location line="+5"/>
+        <source>No waiting jobs.</source>
+        <translation>Нет ожидающих заданий.</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Choose job ID to delete:</source>
+        <translation>Выберите номер задания для удаления:</translation>
+    </message>
+    <message>
+        <location filename="../JobTable.cpp" line="+0"/>
+        <source>Owner</source>
+        <translation>Владелец</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Total Size</source>
+        <translation>Общий размер</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+1"/>
+        <source>&lt;hidden&gt;</source>
+        <translation>&lt;скрыто&gt;</translation>
+    </message>
+    <message>
+        <location filename="../MarkJobDialogue.cpp" line="+8"/>
+        <source>Enter MAC inventory number:</source>
+        <translation>Введите инвентарный номер MAC:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>MAC inventory number is empty</source>
+        <translation>Инвентарный номер MAC пуст</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Enter job owner phone:</source>
+        <translation>Введите телефон владельца задания:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Job owner phone is empty</source>
+        <translation>Телефон владельца задания пуст</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Enter workplace ID:</source>
+        <translation>Введите идентификатор рабочего места:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Workplace ID is empty</source>
+        <translation>Идентификатор рабочего места пуст</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Enter distribution list, addresses separated by &apos;^&apos;:</source>
+        <translation>Введите список рассылки, адреса через &apos;^&apos;:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Not specified</source>
+        <translation>Не указан</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Unable to get job attribues</source>
+        <translation>Не удалось получить атрибуты задания</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Attribute with name &apos;%1&apos; is not defined</source>
+        <translation>Атрибут с именем &apos;%1&apos; не определён</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Setting missing &apos;%1&apos; to &apos;%2&apos;</source>
+        <translation>Отсутствующему &apos;%1&apos; присваивается &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Number of copies: %1</source>
+        <translation>Число копий: %1</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Setting job attributes...</source>
+        <translation>Установка атрибутов задания...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unable to update job attributes.</source>
+        <translation>Не удалось обновить атрибуты задания.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Setting job MAC attributes...</source>
+        <translation>Установка атрибутов MAC задания...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unable to set job MAC attributes.</source>
+        <translation>Не удалось установить атрибуты MAC задания.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Markering job #%1...</source>
+        <translation>Маркировка задания #%1...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Could not send marking command to CUPS.</source>
+        <translation>Не удалось отправить команду маркировки в CUPS.</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Derived Job ID&apos;s: %1.</source>
+        <translation>Номера производных заданий: %1.</translation>
+    </message>
+</context>
+</TS>
