@@ -7,6 +7,8 @@ import pytest
 sys.path.insert(0, os.path.dirname(__file__))
 
 from simserver import SimServer  # noqa: E402
+# Fixtures of the tests against a real CUPS scheduler.
+from cupsd import cupsd_operator, fresh_cupsd  # noqa: E402,F401
 
 
 def binary(name):

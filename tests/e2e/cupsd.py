@@ -362,3 +362,56 @@ def start_cupsd(directory, operator, **options):
     """Starts a scheduler in a fresh directory under directory."""
     workdir = tempfile.mkdtemp(prefix="cupsd-", dir=directory)
     return Cupsd(workdir, operator, **options).start()
+
+
+# -- fixtures (made available to the test files through conftest.py) -------
+
+_operators = []
+
+
+@pytest.fixture(scope="session")
+def cupsd_operator():
+    """The SystemGroup account, created once for the test run."""
+    require_cupsd()
+    operator = Operator()
+    operator.name = operator.group = "%s%d" % (operator.name, len(_operators))
+    _operators.append(operator)
+    operator.create()
+    yield operator
+    operator.remove()
+
+
+@pytest.fixture
+def fresh_cupsd(cupsd_operator, tmp_path):
+    """Factory: fresh_cupsd(**options) starts a scheduler that the test owns."""
+    servers = []
+
+    def start(**options):
+        server = start_cupsd(str(tmp_path), cupsd_operator, **options)
+        servers.append(server)
+        return server
+
+    yield start
+    for server in servers:
+        server.stop()
+
+
+def run_client(args, env, stdin=b"", timeout=60):
+    """Runs a client in its own session, so that no controlling terminal
+    exists where libcups could ask for a password."""
+    return subprocess.run(args, input=stdin, env=env, capture_output=True,
+                          timeout=timeout, start_new_session=True)
+
+
+def table(rows):
+    """The job table as both programs print it, for cells that fit."""
+    widths = (10, 30, 42, 13)
+    border = "+" + "+".join("-" * w for w in widths) + "+"
+    lines = [border]
+    for cells in [("Job ID", "Owner", "Name", "Total Size")] + list(rows):
+        lines.append("|" + "|".join(" " + str(c).ljust(w - 2) + " "
+                                     for c, w in zip(cells, widths)) + "|")
+        if len(lines) == 2:
+            lines.append(border)
+    lines.append(border)
+    return "\n".join(lines) + "\n"

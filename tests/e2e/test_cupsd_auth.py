@@ -1,0 +1,63 @@
+"""quillset's password file against a real CUPS scheduler that checks HTTP
+Basic credentials through PAM before it changes a queue."""
+
+import re
+
+import pytest
+
+from conftest import binary
+from cupsd import QUEUE, run_client
+
+
+@pytest.fixture
+def server(fresh_cupsd):
+    return fresh_cupsd()
+
+
+def modify(server, tmp_path, password=None, info="Front desk"):
+    args = [binary("quillset"), "-u", server.operator.name, "-p", QUEUE,
+            "-s", "printer-info=%s" % info.replace(" ", "\\ ")]
+    if password is not None:
+        path = tmp_path / "password"
+        path.write_text(password + "\n")
+        args += ["--pass-file", str(path)]
+    return run_client(args, server.env(), timeout=120)
+
+
+def test_right_password_changes_the_queue(server, tmp_path):
+    done = modify(server, tmp_path, server.operator.password)
+    assert (done.stdout, done.stderr, done.returncode) == (b"", b"", 0)
+    assert server.printer()["printer-info"] == "Front desk"
+    # The scheduler challenged first, then accepted the operator.
+    assert "CUPS-Add-Modify-Printer successful-ok" in server.access_log()
+    assert re.search(r'^localhost - %s \[' % server.operator.name, server.access_log(), re.M)
+    assert server.operator.password.encode() not in done.stdout + done.stderr
+
+
+def test_wrong_password_is_tried_three_times(server, tmp_path):
+    done = modify(server, tmp_path, "not-" + server.operator.password)
+    assert (done.stdout, done.stderr, done.returncode) == (b"", b"Incorrect password\n", 1)
+    assert server.printer()["printer-info"] == "Office printer"
+    # Three sets of credentials reached PAM and were refused.
+    failures = re.findall(r"pam_authenticate\(\) returned 7|Authentication failure",
+                          server.error_log())
+    assert len(failures) == 3, server.error_log()[-4000:]
+
+
+def test_without_password_file_nothing_is_sent_twice(server, tmp_path):
+    done = modify(server, tmp_path, None)
+    assert (done.stdout, done.stderr, done.returncode) == (
+        b"", b"Need password file for authentication\n", 1)
+    assert server.printer()["printer-info"] == "Office printer"
+    assert "CUPS-Add-Modify-Printer successful-ok" not in server.access_log()
+
+
+def test_the_password_is_in_no_output(server, tmp_path):
+    secret = server.operator.password.encode()
+    runs = [modify(server, tmp_path, server.operator.password, info="One"),
+            modify(server, tmp_path, "x" + server.operator.password, info="Two")]
+    for done in runs:
+        assert secret not in done.stdout and secret not in done.stderr
+    for log in (server.access_log(), server.error_log()):
+        assert server.operator.password not in log
+    assert server.printer()["printer-info"] == "One"
