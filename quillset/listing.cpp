@@ -1,0 +1,223 @@
+// The held jobs in two tables, and the marking command.
+#include "quillset.h"
+
+#include "printserver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static void print_group(cups_array_t *entries, bool (*belongs)(const job_entry *),
+                        const char *heading);
+static void take_attribute(job_entry *entry, ipp_attribute_t *attr);
+static std::string cell_text(const char *text);
+
+static const int kColumnWidths[] = {10, 30, 42, 13};
+static const int kColumnCount = 4;
+
+int send_mark_command()
+{
+    ipp_t *response;
+    if (do_request(printserver::kMacMarkJob, nullptr, &response) != 0)
+        return 2;
+    ippDelete(response);
+    return 0;
+}
+
+// The held jobs waiting to be printed, then those waiting to be marked;
+// a group without jobs is not shown at all.
+int list_held_jobs()
+{
+    ipp_t *response;
+    if (do_request(printserver::kGetJobs, nullptr, &response) != 0) {
+        cupsArrayDelete(query_names);
+        query_names = nullptr;
+        return 2;
+    }
+
+    cups_array_t *entries = split_job_entries(response);
+    print_group(entries, job_waits_for_printing, _("Jobs waiting to be printed:\n"));
+    print_group(entries, job_waits_for_marking, _("Jobs waiting to be marked:\n"));
+
+    free_job_entries(entries);
+    ippDelete(response);
+    return 0;
+}
+
+static void print_group(cups_array_t *entries, bool (*belongs)(const job_entry *),
+                        const char *heading)
+{
+    int rows = 0;
+    for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
+         entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
+        if (!belongs(entry))
+            continue;
+        if (rows++ == 0) {
+            fputs(heading, stdout);
+            print_table_header();
+        }
+        print_table_row(entry);
+    }
+    if (rows > 0)
+        print_table_border();
+}
+
+// One entry per job group of a Get-Jobs response, in the response's order.
+// The texts of the entries point into the response.
+cups_array_t *split_job_entries(ipp_t *response)
+{
+    cups_array_t *entries = cupsArrayNew(nullptr, nullptr);
+    job_entry *entry = nullptr;
+
+    for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
+         attr = ippNextAttribute(response)) {
+        if (!ippGetName(attr)) {
+            if (entry)
+                cupsArrayAdd(entries, entry);
+            entry = nullptr;
+            continue;
+        }
+        if (!entry)
+            entry = static_cast<job_entry *>(calloc(1, sizeof(job_entry)));
+        take_attribute(entry, attr);
+    }
+    if (entry)
+        cupsArrayAdd(entries, entry);
+    return entries;
+}
+
+void free_job_entries(cups_array_t *entries)
+{
+    for (void *entry = cupsArrayFirst(entries); entry; entry = cupsArrayNext(entries))
+        free(entry);
+    cupsArrayDelete(entries);
+}
+
+// An attribute counts only when its name and its value tag both match.
+static void take_attribute(job_entry *entry, ipp_attribute_t *attr)
+{
+    const char *name = ippGetName(attr);
+    const ipp_tag_t tag = ippGetValueTag(attr);
+
+    if (!strcmp(name, printserver::kAttrJobId) && tag == printserver::kTagJobId)
+        entry->id = ippGetInteger(attr, 0);
+    else if (!strcmp(name, printserver::kAttrJobKOctets) && tag == printserver::kTagJobKOctets)
+        entry->size = static_cast<long long>(ippGetInteger(attr, 0)) * 1024;
+    else if (!strcmp(name, printserver::kAttrMacJobMarked) && tag == printserver::kTagMacJobMarked)
+        entry->marked = ippGetBoolean(attr, 0);
+    else if (!strcmp(name, printserver::kAttrJobState) && tag == printserver::kTagJobState)
+        entry->state = ippGetInteger(attr, 0);
+    else if (!strcmp(name, printserver::kAttrJobOriginatingUserName) &&
+             tag == printserver::kTagJobOriginatingUserName)
+        entry->owner = ippGetString(attr, 0, nullptr);
+    else if (!strcmp(name, printserver::kAttrJobName) && tag == printserver::kTagJobName)
+        entry->name = ippGetString(attr, 0, nullptr);
+    else if (!strcmp(name, printserver::kAttrMacJobMac) && tag == printserver::kTagMacJobMac)
+        entry->mac_label = ippGetString(attr, 0, nullptr);
+}
+
+// The same rule as sealprint and the server: a label that stands for "no
+// label" needs no marking.
+bool job_waits_for_printing(const job_entry *entry)
+{
+    return entry->state == printserver::kJobStateHeld &&
+           (entry->marked || !printserver::labelNeedsMarking(entry->mac_label));
+}
+
+bool job_waits_for_marking(const job_entry *entry)
+{
+    return entry->state == printserver::kJobStateHeld && !entry->marked &&
+           printserver::labelNeedsMarking(entry->mac_label);
+}
+
+// The number of characters of a UTF-8 text: its bytes that are not
+// continuation bytes.
+std::size_t utf8_length(const char *text)
+{
+    std::size_t length = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+        if ((*p & 0xc0) != 0x80)
+            length++;
+    return length;
+}
+
+// One line of the table. Header cells (cut false) keep their whole text and
+// may push the next separator right; row cells are cut to fit their column.
+// The line grows as needed, so no text is too long for it.
+std::string format_table_line(const char *const cells[], int count, bool cut)
+{
+    std::string line = "|";
+    std::size_t characters = 1;
+    std::size_t end = 1;
+
+    for (int i = 0; i < count; i++) {
+        line += ' ';
+        line += cells[i];
+        characters += 1 + utf8_length(cells[i]);
+        end += static_cast<std::size_t>(i < kColumnCount ? kColumnWidths[i] : 0);
+
+        if (cut && end >= 2 && characters >= end) {
+            // Keep the first end - 2 characters; never split one.
+            std::size_t keep = end - 2;
+            std::size_t seen = 0;
+            std::size_t pos = 0;
+            for (; pos < line.size(); pos++) {
+                if ((static_cast<unsigned char>(line[pos]) & 0xc0) != 0x80) {
+                    if (seen == keep)
+                        break;
+                    seen++;
+                }
+            }
+            line.resize(pos);
+            characters = keep;
+        }
+        while (characters < end) {
+            line += ' ';
+            characters++;
+        }
+        line += '|';
+        characters++;
+        end++;
+    }
+    return line;
+}
+
+void print_table_border()
+{
+    std::string line = "+";
+    for (int width : kColumnWidths) {
+        line.append(static_cast<std::size_t>(width), '-');
+        line += '+';
+    }
+    printf("%s\n", line.c_str());
+}
+
+void print_table_header()
+{
+    const char *cells[] = {_("Job ID"), _("Owner"), _("Name"), _("Total Size")};
+    print_table_border();
+    printf("%s\n", format_table_line(cells, kColumnCount, false).c_str());
+    print_table_border();
+}
+
+void print_table_row(const job_entry *entry)
+{
+    char id[32];
+    char size[32];
+    snprintf(id, sizeof(id), "%d", entry->id);
+    snprintf(size, sizeof(size), "%lld", entry->size);
+    const std::string owner = cell_text(entry->owner);
+    const std::string name = cell_text(entry->name);
+
+    const char *cells[] = {id, owner.c_str(), name.c_str(), size};
+    printf("%s\n", format_table_line(cells, kColumnCount, true).c_str());
+}
+
+// What a job's owner or name shows: "<hidden>" when there is none, and
+// never a control character.
+static std::string cell_text(const char *text)
+{
+    if (!text || !*text)
+        return _("<hidden>");
+    return printable_text(text, strlen(text));
+}

@@ -1,0 +1,115 @@
+// quillset: print or set the attributes of one job or printer of the
+// labelled print server, list its held jobs, and mark one job.
+#ifndef QUILLSET_QUILLSET_H
+#define QUILLSET_QUILLSET_H
+
+#include <cups/cups.h>
+
+#include <libintl.h>
+
+#include <cstddef>
+#include <string>
+
+#define _(String) gettext(String)
+
+// The directory the program binds its text domain to.
+#ifndef QUILLSET_LOCALEDIR
+#define QUILLSET_LOCALEDIR "/usr/share/locale"
+#endif
+
+// An option list as cupsParseOptions keeps it.
+struct option_list
+{
+    int num_options;
+    cups_option_t *options;
+};
+
+// Bits of option_kinds.
+enum
+{
+    OPTION_KIND_GENERAL = 1,
+    OPTION_KIND_MAC = 2
+};
+
+// Process-wide state: filled from the command line, read by the actions.
+extern const char *program_path;
+extern int job_id;
+extern char *printer_name;
+extern char *server_name;
+extern char *user_name;
+extern char *password_file;
+extern bool use_ssl;
+extern bool list_jobs;
+extern bool mark_job;
+extern bool set_mode;
+extern int option_kinds;
+extern option_list general_options;
+extern option_list mac_options;
+extern cups_array_t *query_names;
+extern http_t *connection;
+extern int password_tries;
+
+void free_option_sets();
+void free_state();
+void reset_state();
+
+// Command line and the one action it chooses.
+enum quillset_action
+{
+    ACTION_UPDATE_PRINTER,
+    ACTION_PRINT_PRINTER,
+    ACTION_UPDATE_JOB,
+    ACTION_MARK_JOB,
+    ACTION_LIST_JOBS,
+    ACTION_PRINT_JOB
+};
+
+// parse_options gives this when the program is to go on; any other value is
+// the status to end with.
+constexpr int OPTIONS_CONTINUE = -1;
+
+int quillset_main(int argc, char *argv[]);
+int parse_options(int argc, char *argv[]);
+quillset_action choose_action();
+void usage(int status);
+
+// Requests.
+int do_request(ipp_op_t operation, option_list *options, ipp_t **response);
+int modify_printer(option_list *options);
+
+// Attributes.
+char *format_attribute_values(ipp_attribute_t *attribute);
+std::string printable_text(const char *text, std::size_t length);
+int print_attributes();
+int update_printer_attributes();
+int update_job_attributes();
+
+// Password.
+const char *password_callback(const char *prompt);
+void clear_password();
+
+// Listing and marking.
+struct job_entry
+{
+    int id;
+    long long size;
+    int marked;
+    int state;
+    const char *owner;
+    const char *name;
+    const char *mac_label;
+};
+
+int list_held_jobs();
+int send_mark_command();
+cups_array_t *split_job_entries(ipp_t *response);
+void free_job_entries(cups_array_t *entries);
+bool job_waits_for_printing(const job_entry *entry);
+bool job_waits_for_marking(const job_entry *entry);
+std::size_t utf8_length(const char *text);
+std::string format_table_line(const char *const cells[], int count, bool cut);
+void print_table_header();
+void print_table_row(const job_entry *entry);
+void print_table_border();
+
+#endif

@@ -1,0 +1,145 @@
+// The one request builder of quillset, and the printer update that uses it.
+#include "quillset.h"
+
+#include "printserver.h"
+
+#include <cstdio>
+#include <cstring>
+
+static bool assemble_target(ipp_op_t operation, char *uri, int size);
+static int encode_printer_options(ipp_t *request, option_list *options);
+static int count_attributes(ipp_t *request);
+static void report_request_error();
+
+// Builds the request for the operation, sends it on the connection and
+// judges the answer. On success (0) *response holds the answer and belongs
+// to the caller; on failure (2) it is empty and the error has been written.
+int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
+{
+    *response = nullptr;
+
+    char uri[1024];
+    if (!assemble_target(operation, uri, sizeof(uri)))
+        return 2;
+
+    const bool job_request = operation != printserver::kGetPrinterAttributes &&
+                             operation != printserver::kAddModifyPrinter;
+    const char *target = printserver::kAttrJobUri;
+    if (operation == printserver::kGetJobs || !job_request)
+        target = printserver::kAttrPrinterUri;
+
+    ipp_t *request = ippNewRequest(operation);
+    if (operation == printserver::kGetJobs)
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
+                      printserver::kAttrRequestedAttributes,
+                      static_cast<int>(printserver::kRequestedJobAttributeCount), nullptr,
+                      printserver::kRequestedJobAttributes);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, target, nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, printserver::kAttrRequestingUserName,
+                 nullptr, cupsUser());
+
+    if (options) {
+        if (operation == printserver::kAddModifyPrinter) {
+            if (encode_printer_options(request, options) == 0) {
+                // The scheduler would answer an empty update with success.
+                fputs(_("No printer attribute to set; nothing was sent\n"), stderr);
+                ippDelete(request);
+                return 2;
+            }
+        } else if (operation == printserver::kMacSetJobAttributes) {
+            // libcups encodes nothing for an operation it does not know, so
+            // the marking values go into the job group here, as text.
+            for (int i = 0; i < options->num_options; i++)
+                ippAddString(request, IPP_TAG_JOB, printserver::kTagMacValue,
+                             options->options[i].name, nullptr, options->options[i].value);
+        } else {
+            cupsEncodeOptions(request, options->num_options, options->options);
+        }
+    }
+
+    const char *resource = job_request ? printserver::kJobsResource : printserver::kRootResource;
+    ipp_t *answer = cupsDoRequest(connection, request, resource);
+    if (!answer) {
+        report_request_error();
+        return 2;
+    }
+    if (ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
+        report_request_error();
+        ippDelete(answer);
+        return 2;
+    }
+    *response = answer;
+    return 0;
+}
+
+int modify_printer(option_list *options)
+{
+    ipp_t *response;
+    int status = do_request(printserver::kAddModifyPrinter, options, &response);
+    if (status == 0)
+        ippDelete(response);
+    return status;
+}
+
+// The target URI of the operation: the printer for the printer operations,
+// the server for Get-Jobs, the job otherwise.
+static bool assemble_target(ipp_op_t operation, char *uri, int size)
+{
+    http_uri_status_t status;
+    if (operation == printserver::kGetPrinterAttributes ||
+        operation == printserver::kAddModifyPrinter)
+        status = httpAssembleURIf(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost",
+                                  ippPort(), "/printers/%s", printer_name ? printer_name : "");
+    else if (operation == printserver::kGetJobs)
+        status = httpAssembleURI(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0,
+                                 "/");
+    else
+        status = httpAssembleURIf(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0,
+                                  "/jobs/%d", job_id);
+
+    if (status < HTTP_URI_STATUS_OK) {
+        fprintf(stderr, _("Error while requesting: %s\n"), httpURIStatusString(status));
+        return false;
+    }
+    return true;
+}
+
+// Encodes the options for the printer group one at a time, so that every
+// option the library leaves out can be named. Gives the number encoded.
+static int encode_printer_options(ipp_t *request, option_list *options)
+{
+    int encoded = 0;
+    for (int i = 0; i < options->num_options; i++) {
+        int before = count_attributes(request);
+        cupsEncodeOptions2(request, 1, options->options + i, IPP_TAG_PRINTER);
+        if (count_attributes(request) > before)
+            encoded++;
+        else
+            fprintf(stderr, _("Option \"%s\" is not a printer attribute and was not sent\n"),
+                    printable_text(options->options[i].name, strlen(options->options[i].name))
+                        .c_str());
+    }
+    return encoded;
+}
+
+static int count_attributes(ipp_t *request)
+{
+    int count = 0;
+    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
+         attr = ippNextAttribute(request))
+        count++;
+    return count;
+}
+
+// After a time-out the library's last error still reads as success; the
+// connection's own error then says what happened.
+static void report_request_error()
+{
+    const char *reason = cupsLastErrorString();
+    int error = connection ? httpError(connection) : 0;
+    if ((cupsLastError() <= IPP_STATUS_OK_CONFLICTING || !reason) && error != 0)
+        reason = strerror(error);
+    else if (!reason)
+        reason = ippErrorString(cupsLastError());
+    fprintf(stderr, _("Error while requesting: %s\n"), reason);
+}

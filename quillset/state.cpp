@@ -1,0 +1,64 @@
+// The process-wide state of quillset and its release.
+#include "quillset.h"
+
+#include <cstdlib>
+
+const char *program_path = "quillset";
+int job_id = -1;
+char *printer_name = nullptr;
+char *server_name = nullptr;
+char *user_name = nullptr;
+char *password_file = nullptr;
+bool use_ssl = false;
+bool list_jobs = false;
+bool mark_job = false;
+bool set_mode = false;
+int option_kinds = 0;
+option_list general_options = {0, nullptr};
+option_list mac_options = {0, nullptr};
+cups_array_t *query_names = nullptr;
+http_t *connection = nullptr;
+int password_tries = 0;
+
+void free_option_sets()
+{
+    if (general_options.options)
+        cupsFreeOptions(general_options.num_options, general_options.options);
+    general_options = {0, nullptr};
+
+    if (mac_options.options)
+        cupsFreeOptions(mac_options.num_options, mac_options.options);
+    mac_options = {0, nullptr};
+}
+
+// Releases the texts that the options copied; the end of main.
+void free_state()
+{
+    free(printer_name);
+    printer_name = nullptr;
+    free(password_file);
+    password_file = nullptr;
+    free(server_name);
+    server_name = nullptr;
+    free(user_name);
+    user_name = nullptr;
+    free_option_sets();
+}
+
+// Puts every variable back to its initial value, so that the command line
+// can be read more than once in one process (the unit tests do).
+void reset_state()
+{
+    free_state();
+    cupsArrayDelete(query_names);
+    query_names = nullptr;
+    program_path = "quillset";
+    job_id = -1;
+    use_ssl = false;
+    list_jobs = false;
+    mark_job = false;
+    set_mode = false;
+    option_kinds = 0;
+    connection = nullptr;
+    password_tries = 0;
+}

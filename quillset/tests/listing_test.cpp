@@ -1,0 +1,291 @@
+// The entry split of a Get-Jobs response and the rows of the job tables.
+#include "quillset.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string row(const char *id, const char *owner, const char *name, const char *size)
+{
+    const char *cells[] = {id, owner, name, size};
+    return format_table_line(cells, 4, true);
+}
+
+std::string header(const char *id, const char *owner, const char *name, const char *size)
+{
+    const char *cells[] = {id, owner, name, size};
+    return format_table_line(cells, 4, false);
+}
+
+// The character positions of the "|" separators of a line.
+std::vector<std::size_t> separators(const std::string &line)
+{
+    std::vector<std::size_t> positions;
+    std::size_t characters = 0;
+    for (unsigned char c : line) {
+        if ((c & 0xc0) == 0x80)
+            continue;
+        if (c == '|')
+            positions.push_back(characters);
+        characters++;
+    }
+    return positions;
+}
+
+const std::vector<std::size_t> kStandardSeparators = {0, 11, 42, 85, 99};
+
+TEST(Utf8Length, CountsCharactersNotBytes)
+{
+    EXPECT_EQ(utf8_length(""), 0u);
+    EXPECT_EQ(utf8_length("abc"), 3u);
+    EXPECT_EQ(utf8_length("Größe"), 5u);
+    EXPECT_EQ(utf8_length("Владелец"), 8u);
+    EXPECT_EQ(utf8_length("東京🖨"), 3u);
+}
+
+TEST(TableLine, HeaderWithStandardWidths)
+{
+    std::string line = header("Job ID", "Owner", "Name", "Total Size");
+    EXPECT_EQ(line, "| Job ID   | Owner                        | Name                        "
+                    "             | Total Size  |");
+    EXPECT_EQ(separators(line), kStandardSeparators);
+}
+
+TEST(TableLine, LongHeadersAreNotCutAndPushOnlyTheNextSeparator)
+{
+    std::string line = header("Identifikationsnummer", "Owner", "Name", "Total Size");
+    EXPECT_EQ(line.substr(0, 30), "| Identifikationsnummer| Owner");
+    // The next cells pad only up to their own end positions.
+    EXPECT_EQ(separators(line), (std::vector<std::size_t>{0, 23, 42, 85, 99}));
+
+    std::string all_long(50, 'H');
+    line = header(all_long.c_str(), all_long.c_str(), "N", "S");
+    EXPECT_EQ(separators(line), (std::vector<std::size_t>{0, 52, 104, 107, 110}));
+}
+
+TEST(TableLine, RowCellsAreCutToTheirColumn)
+{
+    struct
+    {
+        const char *id;
+        std::string shown;
+    } cases[] = {
+        {"17", " 17       "},
+        {"12345678", " 12345678 "},  // w - 2 characters show whole
+        {"123456789", " 1234567  "}, // w - 1 or more: w - 3 and two spaces
+        {"2147483647", " 2147483  "},
+        {"-2147483648", " -214748  "},
+    };
+    for (const auto &c : cases) {
+        std::string line = row(c.id, "o", "n", "0");
+        EXPECT_EQ(line.substr(1, 10), c.shown) << c.id;
+        EXPECT_EQ(separators(line), kStandardSeparators) << c.id;
+    }
+
+    // Sizes of several GiB fit the 13-wide column.
+    EXPECT_EQ(row("1", "o", "n", "4294967296").substr(86), " 4294967296  |");
+    EXPECT_EQ(row("1", "o", "n", "9223372036854774784").substr(86), " 9223372036  |");
+}
+
+TEST(TableLine, MultiByteTextsArePaddedAndCutByCharacters)
+{
+    std::string line = row("1", "Иванов", "Größe über 東京", "0");
+    EXPECT_EQ(separators(line), kStandardSeparators);
+    EXPECT_NE(line.find("| Иванов                       |"), std::string::npos);
+
+    // 41 characters of two bytes each in a 42-wide column: the first 39
+    // remain, and a cut never splits a character.
+    std::string name;
+    for (int i = 0; i < 41; i++)
+        name += "ж";
+    line = row("1", "o", name.c_str(), "0");
+    EXPECT_EQ(separators(line), kStandardSeparators);
+    std::string expected = " ";
+    for (int i = 0; i < 39; i++)
+        expected += "ж";
+    EXPECT_NE(line.find(expected + "  |"), std::string::npos);
+    EXPECT_EQ(line.find(expected + "ж"), std::string::npos);
+}
+
+TEST(TableLine, TextsOfAnyLengthCannotOverrunTheLine)
+{
+    // A CUPS 2.4 scheduler stores names of 1,000 bytes and more.
+    std::string owner(5000, 'o');
+    std::string name(100000, 'n');
+    std::string line = row("1", owner.c_str(), name.c_str(), "0");
+    EXPECT_EQ(line.size(), 100u);
+    EXPECT_EQ(separators(line), kStandardSeparators);
+    EXPECT_EQ(line.substr(12, 31), " " + std::string(27, 'o') + "  |");
+}
+
+class JobRows : public testing::Test {
+protected:
+    std::string print(const job_entry &entry)
+    {
+        testing::internal::CaptureStdout();
+        print_table_row(&entry);
+        fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(JobRows, HiddenOwnersAndNamesAndControlCharacters)
+{
+    job_entry entry = {17, 10240, 0, 4, nullptr, "", nullptr};
+    EXPECT_EQ(print(entry), "| 17       | <hidden>                     | <hidden>                 "
+                            "                | 10240       |\n");
+
+    entry.owner = "al\x1b]0;owned\x07ice";
+    entry.name = "report\njob-state=9\r\xc2\x9b" "2J";
+    std::string line = print(entry);
+    EXPECT_NE(line.find("| al?]0;owned?ice              |"), std::string::npos) << line;
+    EXPECT_NE(line.find("| report?job-state=9??2J "), std::string::npos) << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+    EXPECT_EQ(separators(line.substr(0, line.size() - 1)), kStandardSeparators);
+}
+
+TEST(TableBorder, IsDrawnFromTheFourWidths)
+{
+    testing::internal::CaptureStdout();
+    print_table_border();
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "+" + std::string(10, '-') + "+" + std::string(30, '-') + "+" +
+                  std::string(42, '-') + "+" + std::string(13, '-') + "+\n");
+}
+
+class EntrySplit : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        free_job_entries(entries);
+        ippDelete(response);
+    }
+
+    void split()
+    {
+        entries = split_job_entries(response);
+    }
+
+    job_entry *entry(int index)
+    {
+        return static_cast<job_entry *>(cupsArrayIndex(entries, index));
+    }
+
+    void add_job(int id, int state, int k_octets, const char *owner, const char *name,
+                 const char *label, bool marked)
+    {
+        ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", id);
+        ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", state);
+        ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-k-octets", k_octets);
+        if (owner)
+            ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-user-name",
+                         nullptr, owner);
+        if (name)
+            ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, name);
+        if (label)
+            ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXTLANG, "mac-job-mac", "en", label);
+        ippAddBoolean(response, IPP_TAG_JOB, "mac-job-marked", marked);
+    }
+
+    ipp_t *response = ippNewResponse(ippNewRequest(IPP_OP_GET_JOBS));
+    cups_array_t *entries = nullptr;
+};
+
+TEST_F(EntrySplit, OneEntryPerJobGroupInTheResponsesOrder)
+{
+    add_job(17, 4, 10, "alice", "report.odt", "SECRET:1", false);
+    ippAddSeparator(response);
+    ippAddSeparator(response); // further separators are skipped
+    add_job(18, 4, 4194304, "bob", "big.pdf", "0:0", true);
+    ippAddSeparator(response);
+    add_job(19, 5, 1, nullptr, nullptr, nullptr, false);
+    split();
+
+    ASSERT_EQ(cupsArrayCount(entries), 3);
+    // The operation attributes at the head fall into the first entry.
+    EXPECT_EQ(entry(0)->id, 17);
+    EXPECT_EQ(entry(0)->state, 4);
+    EXPECT_EQ(entry(0)->size, 10240);
+    EXPECT_STREQ(entry(0)->owner, "alice");
+    EXPECT_STREQ(entry(0)->name, "report.odt");
+    EXPECT_STREQ(entry(0)->mac_label, "SECRET:1");
+    EXPECT_EQ(entry(0)->marked, 0);
+
+    EXPECT_EQ(entry(1)->id, 18);
+    EXPECT_EQ(entry(1)->size, 4294967296LL); // 4 GiB does not wrap
+    EXPECT_NE(entry(1)->marked, 0);
+
+    EXPECT_EQ(entry(2)->id, 19);
+    EXPECT_EQ(entry(2)->owner, nullptr);
+    EXPECT_EQ(entry(2)->name, nullptr);
+    EXPECT_EQ(entry(2)->mac_label, nullptr);
+}
+
+TEST_F(EntrySplit, OnlyAttributesWithTheRightNameAndTagCount)
+{
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "job-id", nullptr, "99");
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 5);
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-state", 4); // not an enum
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "mac-job-mac", nullptr, "A:1");
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "job-name", nullptr, "wrong tag");
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "mac-job-marked", 1);
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 6); // a later one wins
+    int sizes[] = {2, 3};
+    ippAddIntegers(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-k-octets", 2, sizes);
+    split();
+
+    ASSERT_EQ(cupsArrayCount(entries), 1);
+    EXPECT_EQ(entry(0)->id, 6);
+    EXPECT_EQ(entry(0)->state, 0);
+    EXPECT_EQ(entry(0)->mac_label, nullptr);
+    EXPECT_EQ(entry(0)->name, nullptr);
+    EXPECT_EQ(entry(0)->marked, 0);
+    EXPECT_EQ(entry(0)->size, 2048); // only the first value is read
+}
+
+TEST_F(EntrySplit, EmptyResponsesGiveNoEntries)
+{
+    ippDelete(response);
+    response = ippNew();
+    split();
+    EXPECT_EQ(cupsArrayCount(entries), 0);
+}
+
+TEST(Groups, OneRuleForWhichLabelsNeedMarking)
+{
+    struct
+    {
+        int state;
+        const char *label;
+        int marked;
+        bool printing;
+        bool marking;
+    } cases[] = {
+        {4, nullptr, 0, true, false},
+        {4, "", 0, true, false},
+        {4, "0:0", 0, true, false},
+        {4, "0:0:0x0:0x0!:", 0, true, false}, // the shared rule, not only "0:0"
+        {4, "0:0:0x0:0x0!:", 1, true, false},
+        {4, "SECRET:1", 0, false, true},
+        {4, "SECRET:1", 1, true, false},
+        {4, "0:0 ", 0, false, true},
+        {3, "SECRET:1", 0, false, false},
+        {5, nullptr, 0, false, false},
+        {0, nullptr, 0, false, false},
+    };
+    for (const auto &c : cases) {
+        job_entry entry = {1, 0, c.marked, c.state, "o", "n", c.label};
+        EXPECT_EQ(job_waits_for_printing(&entry), c.printing)
+            << c.state << " " << (c.label ? c.label : "(none)") << " " << c.marked;
+        EXPECT_EQ(job_waits_for_marking(&entry), c.marking)
+            << c.state << " " << (c.label ? c.label : "(none)") << " " << c.marked;
+    }
+}
+
+} // namespace

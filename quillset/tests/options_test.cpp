@@ -1,0 +1,235 @@
+// The command line: the state it fills and the one action it chooses,
+// observed without connecting.
+#include "quillset.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Parsed
+{
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Parsed parse(std::vector<std::string> args)
+{
+    reset_state();
+    args.insert(args.begin(), "/usr/bin/quillset");
+    std::vector<char *> argv;
+    for (auto &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    program_path = argv[0];
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int status = parse_options(static_cast<int>(args.size()), argv.data());
+    fflush(stdout);
+    Parsed parsed{status, testing::internal::GetCapturedStdout(),
+                  testing::internal::GetCapturedStderr()};
+    return parsed;
+}
+
+std::string option_value(const option_list &list, const char *name)
+{
+    const char *value = cupsGetOption(name, list.num_options, list.options);
+    return value ? value : "<none>";
+}
+
+const char *const kHint = "Try `quillset --help' for more information.\n";
+
+struct ActionCase
+{
+    std::vector<std::string> args;
+    quillset_action action;
+};
+
+class ActionTable : public testing::TestWithParam<ActionCase> {};
+
+TEST_P(ActionTable, ChoosesTheFirstRowThatApplies)
+{
+    Parsed parsed = parse(GetParam().args);
+    ASSERT_EQ(parsed.status, OPTIONS_CONTINUE) << parsed.err;
+    EXPECT_EQ(choose_action(), GetParam().action);
+    EXPECT_EQ(parsed.out, "");
+    EXPECT_EQ(parsed.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ActionTable,
+    testing::Values(
+        ActionCase{{"-p", "office", "-s", "printer-info=x"}, ACTION_UPDATE_PRINTER},
+        ActionCase{{"-p", "office"}, ACTION_PRINT_PRINTER},
+        ActionCase{{"-p", "office", "-j", "5", "-m", "-l"}, ACTION_PRINT_PRINTER},
+        ActionCase{{"-p", "office", "-s", "a=1", "-q", "a"}, ACTION_PRINT_PRINTER},
+        ActionCase{{"-j", "5", "-q", "a", "-s", "a=1"}, ACTION_UPDATE_JOB},
+        ActionCase{{"-j", "5", "-s", "a=1", "-m"}, ACTION_UPDATE_JOB},
+        ActionCase{{"-j", "5", "-m"}, ACTION_MARK_JOB},
+        ActionCase{{"-l", "-m"}, ACTION_MARK_JOB},
+        ActionCase{{"-l"}, ACTION_LIST_JOBS},
+        ActionCase{{"--list", "-j", "3"}, ACTION_LIST_JOBS},
+        ActionCase{{"-j", "5"}, ACTION_PRINT_JOB},
+        ActionCase{{"-j", "5", "-q", "job-name"}, ACTION_PRINT_JOB},
+        ActionCase{{"--job=abc"}, ACTION_PRINT_JOB},
+        ActionCase{{"--pri", "office", "--se", "printer-info=x"}, ACTION_UPDATE_PRINTER},
+        ActionCase{{"extra", "-j", "1", "arguments"}, ACTION_PRINT_JOB}));
+
+TEST(Options, FillTheState)
+{
+    Parsed parsed = parse({"--host", "print.example:8631", "-E", "-u", "first", "--user=admin",
+                           "-j", "42", "-p", "a", "--printer", "office", "-q", "job-name", "-q",
+                           "copies", "-q", "copies"});
+    ASSERT_EQ(parsed.status, OPTIONS_CONTINUE);
+    EXPECT_STREQ(server_name, "print.example:8631");
+    EXPECT_STREQ(user_name, "admin"); // the last of a repeated option counts
+    EXPECT_STREQ(printer_name, "office");
+    EXPECT_EQ(job_id, 42);
+    EXPECT_TRUE(use_ssl);
+    EXPECT_FALSE(set_mode);
+    ASSERT_NE(query_names, nullptr);
+    EXPECT_EQ(cupsArrayCount(query_names), 3);
+    EXPECT_STREQ(static_cast<char *>(cupsArrayFirst(query_names)), "copies");
+    EXPECT_NE(cupsArrayFind(query_names, const_cast<char *>("job-name")), nullptr);
+}
+
+TEST(Options, SetArgumentsGoToTheListTheirPrefixChooses)
+{
+    Parsed parsed = parse({"-j", "5", "-s", "mac-inv-num=77 copies=2", "-s", "job-name=a",
+                           "-s", "mac-owner-phone='1 2'", "-s", "MAC-x=1 job-priority=3"});
+    ASSERT_EQ(parsed.status, OPTIONS_CONTINUE);
+    EXPECT_EQ(option_kinds, OPTION_KIND_GENERAL | OPTION_KIND_MAC);
+    EXPECT_TRUE(set_mode);
+    EXPECT_EQ(mac_options.num_options, 3);
+    EXPECT_EQ(option_value(mac_options, "mac-inv-num"), "77");
+    EXPECT_EQ(option_value(mac_options, "copies"), "2");
+    EXPECT_EQ(option_value(mac_options, "mac-owner-phone"), "1 2");
+    EXPECT_EQ(general_options.num_options, 3); // the prefix test is case-sensitive
+    EXPECT_EQ(option_value(general_options, "job-name"), "a");
+    EXPECT_EQ(option_value(general_options, "MAC-x"), "1");
+
+    parsed = parse({"-j", "5", "-s", "mac-a=1"});
+    EXPECT_EQ(option_kinds, OPTION_KIND_MAC);
+    EXPECT_EQ(general_options.num_options, 0);
+}
+
+TEST(Options, JobNumbers)
+{
+    struct
+    {
+        const char *value;
+        int status;
+        int job;
+    } cases[] = {
+        {"17", OPTIONS_CONTINUE, 17},
+        {"abc", OPTIONS_CONTINUE, 0}, // no digits: job 0, which counts as a job
+        {"12abc", OPTIONS_CONTINUE, 12},
+        {"-5", OPTIONS_CONTINUE, -5},
+        {"2147483647", OPTIONS_CONTINUE, 2147483647},
+        {"-2147483648", OPTIONS_CONTINUE, -2147483647 - 1},
+        {"-1", 2, -1},          // no job and nothing else: the hint
+        {"4294967313", 2, -1},  // would be job 17 if cut to 32 bits
+        {"2147483648", 2, -1},
+        {"-2147483649", 2, -1},
+        {"99999999999999999999999", 2, -1},
+    };
+    for (const auto &c : cases) {
+        Parsed parsed = parse({"-j", c.value});
+        EXPECT_EQ(parsed.status, c.status) << c.value;
+        EXPECT_EQ(job_id, c.job) << c.value;
+        EXPECT_EQ(parsed.out, "") << c.value;
+        EXPECT_EQ(parsed.err, c.status == 2 ? kHint : "") << c.value;
+    }
+}
+
+TEST(Options, ErrorsEndWithTheHintAndStatus2)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"-q", "a"},
+        {"-s", "a=1"},
+        {"-m"},
+        {"-u", "x", "-H", "h", "-E"},
+        {"-x"},
+        {"--bogus", "-h"},
+        {"-j"},
+        {"--pass"}, // an abbreviation of --pass-file without its argument
+    };
+    for (const auto &args : cases) {
+        Parsed parsed = parse(args);
+        std::string joined;
+        for (const auto &arg : args)
+            joined += arg + " ";
+        EXPECT_EQ(parsed.status, 2) << joined;
+        EXPECT_EQ(parsed.out, "") << joined;
+        // getopt_long's own complaint comes first, when there is one.
+        ASSERT_GE(parsed.err.size(), std::string(kHint).size()) << joined;
+        EXPECT_EQ(parsed.err.substr(parsed.err.size() - std::string(kHint).size()), kHint)
+            << joined;
+    }
+}
+
+TEST(Options, HelpAndVersionEndAtOnce)
+{
+    Parsed parsed = parse({"-v", "-x"});
+    EXPECT_EQ(parsed.status, 0);
+    EXPECT_EQ(parsed.out, "1.0\n");
+    EXPECT_EQ(parsed.err, "");
+
+    parsed = parse({"-j", "5", "--help", "-v"});
+    EXPECT_EQ(parsed.status, 0);
+    EXPECT_EQ(parsed.err, "");
+    EXPECT_EQ(parsed.out.rfind("Usage: quillset [OPTION]... [attributes...]\nWhere options are:\n"
+                               "  -H, --host     Connect to the named server and port.\n",
+                               0),
+              0u);
+    EXPECT_NE(parsed.out.find("  --pass-file    Password file for CUPS authentication.\n"),
+              std::string::npos);
+    const std::string tail = "Or:\n  name           for get attributes operation.\n";
+    EXPECT_EQ(parsed.out.substr(parsed.out.size() - tail.size()), tail);
+    EXPECT_EQ(std::count(parsed.out.begin(), parsed.out.end(), '\n'), 18);
+}
+
+TEST(Options, PasswordFileMustExist)
+{
+    Parsed parsed = parse({"-j", "1", "--pass-file", "/nonexistent/pw"});
+    EXPECT_EQ(parsed.status, 2);
+    EXPECT_EQ(parsed.err,
+              "File '/nonexistent/pw' does not exists: No such file or directory\n");
+    EXPECT_EQ(password_file, nullptr);
+
+    // The check comes at the option, before the missing job is noticed.
+    parsed = parse({"--pass-file=/nonexistent/pw"});
+    EXPECT_EQ(parsed.err.rfind("File '/nonexistent/pw'", 0), 0u);
+
+    char path[] = "/tmp/quillset-pw-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    chmod(path, 0);
+    parsed = parse({"--pass-f", path, "-l"});
+    EXPECT_EQ(parsed.status, OPTIONS_CONTINUE);
+    EXPECT_STREQ(password_file, path);
+    unlink(path);
+}
+
+TEST(Options, FreeOptionSetsEmptiesBothLists)
+{
+    parse({"-j", "1", "-s", "a=1", "-s", "mac-b=2"});
+    free_option_sets();
+    EXPECT_EQ(general_options.num_options, 0);
+    EXPECT_EQ(general_options.options, nullptr);
+    EXPECT_EQ(mac_options.num_options, 0);
+    EXPECT_EQ(mac_options.options, nullptr);
+    free_option_sets(); // again: nothing left to free
+}
+
+} // namespace
