@@ -30,3 +30,14 @@ echo
 
 echo "\$ lpstat -h $CUPS_SERVER -o"
 lpstat -h "$CUPS_SERVER" -o
+
+echo
+echo "\$ sealprint -l"
+"$build/sealprint/sealprint" -l
+
+# The marking dialogue needs someone to answer it.
+if [ -t 0 ]; then
+  echo
+  echo "\$ sealprint"
+  "$build/sealprint/sealprint" || echo "(sealprint ended with status $?)"
+fi

@@ -1,0 +1,81 @@
+"""Runs a program on a pseudo-terminal, so that a test can answer its prompts
+as a person types them: wait for the question, then type the line."""
+
+import os
+import select
+import subprocess
+import time
+
+
+class Terminal:
+    """A program whose standard input and output are a pseudo-terminal.
+
+    Standard error stays a pipe, so that it can be checked on its own.
+    """
+
+    def __init__(self, args, env, timeout=30.0):
+        self.timeout = timeout
+        self.master, slave = os.openpty()
+        try:
+            self.process = subprocess.Popen(args, stdin=slave, stdout=slave,
+                                            stderr=subprocess.PIPE, env=env,
+                                            close_fds=True, start_new_session=True)
+        finally:
+            os.close(slave)
+        self.output = b""
+
+    def _read(self, deadline):
+        remaining = deadline - time.monotonic()
+        if remaining <= 0:
+            return False
+        ready, _, _ = select.select([self.master], [], [], remaining)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 4096)
+        except OSError:  # the program has closed the terminal
+            return False
+        if not data:
+            return False
+        self.output += data
+        return True
+
+    def expect(self, text):
+        """Waits until the output so far ends with text (bytes or str)."""
+        if isinstance(text, str):
+            text = text.encode()
+        deadline = time.monotonic() + self.timeout
+        while not self.screen().endswith(text):
+            if not self._read(deadline):
+                raise AssertionError("no %r on the terminal; it shows:\n%s"
+                                     % (text, self.screen().decode(errors="replace")))
+
+    def type_line(self, text):
+        if isinstance(text, str):
+            text = text.encode()
+        os.write(self.master, text + b"\n")
+
+    def finish(self):
+        """Waits for the end; returns (terminal output, stderr, exit status)."""
+        deadline = time.monotonic() + self.timeout
+        while self._read(deadline):
+            pass
+        try:
+            status = self.process.wait(max(0.1, deadline - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise
+        stderr = self.process.stderr.read()
+        self.process.stderr.close()
+        os.close(self.master)
+        return self.screen(), stderr, status
+
+    def screen(self):
+        """The output as the program wrote it (the terminal's CR LF made LF)."""
+        return self.output.replace(b"\r\n", b"\n")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
