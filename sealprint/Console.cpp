@@ -1,5 +1,9 @@
 #include "Console.h"
 
+#include <QTextCodec>
+
+#include <langinfo.h>
+
 #include <iostream>
 #include <string>
 
@@ -13,6 +17,22 @@ void write(std::FILE *stream, const QByteArray &bytes)
 }
 
 } // namespace
+
+void useLocaleEncoding()
+{
+    if (QTextCodec *codec = QTextCodec::codecForName(nl_langinfo(CODESET)))
+        QTextCodec::setCodecForLocale(codec);
+}
+
+QString printable(QString text)
+{
+    for (QChar &c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            c = QLatin1Char('?');
+    }
+    return text;
+}
 
 void writeLine(std::FILE *stream, const QString &text)
 {

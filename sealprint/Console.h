@@ -10,6 +10,15 @@
 
 namespace Console {
 
+// Makes the 8-bit conversions follow the encoding of the process locale as
+// the C library reports it (Qt's own choice here is UTF-8 whatever the
+// locale says). Call once, after the application object set the locale.
+void useLocaleEncoding();
+
+// The text with every control character (C0, DEL, C1) shown as "?": text
+// from the server must not reach the terminal as escape sequences or breaks.
+QString printable(QString text);
+
 // The text, a line end, and a flush.
 void writeLine(std::FILE *stream, const QString &text);
 

@@ -15,18 +15,6 @@ void extendWidths(QList<int> &widths, int cellCount)
         widths.append(0);
 }
 
-// Names and owners come from whoever submitted the job: no escape sequence
-// may reach the terminal and no line end may break the table.
-QString withoutControlCharacters(QString text)
-{
-    for (QChar &c : text) {
-        const ushort u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
-            c = QLatin1Char('?');
-    }
-    return text;
-}
-
 // Exactly `length` UTF-16 units; a cut never leaves half a surrogate pair.
 QString fitted(const QString &text, int length)
 {
@@ -73,7 +61,7 @@ QString rowLine(QList<int> &widths, const QStringList &cells)
     extendWidths(widths, cells.size());
     QString line = QStringLiteral("|");
     for (int i = 0; i < cells.size(); ++i) {
-        QString cell = QLatin1Char(' ') + withoutControlCharacters(cells.at(i));
+        QString cell = QLatin1Char(' ') + Console::printable(cells.at(i));
         if (widths.at(i) > 0)
             cell = fitted(cell, widths.at(i) - 1);
         line += cell + QLatin1Char(' ') + QLatin1Char('|');

@@ -1,5 +1,6 @@
 // sealprint: the operator's console for marking, releasing and deleting the
 // held jobs of the labelled print server.
+#include "Console.h"
 #include "JobMarker.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    Console::useLocaleEncoding();
     QCoreApplication::setOrganizationName(QStringLiteral("korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("sealprint"));
     QCoreApplication::setApplicationVersion(QStringLiteral("27.28"));

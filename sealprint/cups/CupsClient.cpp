@@ -235,5 +235,7 @@ void CupsClient::reportFailure(const QString &text) const
     if (connectionError != 0 && (reason == nullptr || *reason == '\0' ||
                                  std::strcmp(reason, std::strerror(0)) == 0))
         reason = std::strerror(connectionError);
-    Console::writeLine(stderr, text + QLatin1Char(' ') + QString::fromLocal8Bit(reason));
+    // The library's text may be the server's status message.
+    Console::writeLine(stderr,
+                       text + QLatin1Char(' ') + Console::printable(QString::fromLocal8Bit(reason)));
 }
