@@ -29,7 +29,7 @@ def test_right_password_changes_the_queue(server, tmp_path):
     assert (done.stdout, done.stderr, done.returncode) == (b"", b"", 0)
     assert server.printer()["printer-info"] == "Front desk"
     # The scheduler challenged first, then accepted the operator.
-    assert "CUPS-Add-Modify-Printer successful-ok" in server.access_log()
+    assert re.search(r'" 200 \d+ CUPS-Add-Modify-Printer successful-ok', server.access_log())
     assert re.search(r'^localhost - %s \[' % server.operator.name, server.access_log(), re.M)
     assert server.operator.password.encode() not in done.stdout + done.stderr
 
@@ -38,10 +38,10 @@ def test_wrong_password_is_tried_three_times(server, tmp_path):
     done = modify(server, tmp_path, "not-" + server.operator.password)
     assert (done.stdout, done.stderr, done.returncode) == (b"", b"Incorrect password\n", 1)
     assert server.printer()["printer-info"] == "Office printer"
-    # Three sets of credentials reached PAM and were refused.
-    failures = re.findall(r"pam_authenticate\(\) returned 7|Authentication failure",
-                          server.error_log())
-    assert len(failures) == 3, server.error_log()[-4000:]
+    # Every password handed out reached PAM and was refused (libcups 2.4
+    # offers each one twice before it asks the callback again).
+    failures = server.error_log().count("pam_authenticate() returned 7")
+    assert failures == 6, server.error_log()[-4000:]
 
 
 def test_without_password_file_nothing_is_sent_twice(server, tmp_path):
@@ -49,7 +49,7 @@ def test_without_password_file_nothing_is_sent_twice(server, tmp_path):
     assert (done.stdout, done.stderr, done.returncode) == (
         b"", b"Need password file for authentication\n", 1)
     assert server.printer()["printer-info"] == "Office printer"
-    assert "CUPS-Add-Modify-Printer successful-ok" not in server.access_log()
+    assert not re.search(r'" 200 \d+ CUPS-Add-Modify-Printer', server.access_log())
 
 
 def test_the_password_is_in_no_output(server, tmp_path):

@@ -109,8 +109,9 @@ def printable(value):
     # Dates, collections and out-of-band values have no text in quillset.
     if isinstance(value, list):
         return all(printable(v) for v in value)
+    # An attribute whose only value is empty has no text either.
     return isinstance(value, (bool, int, str)) and not (isinstance(value, str)
-                                                         and value.startswith("<<"))
+                                                         and (value == "" or value.startswith("<<")))
 
 
 def test_job_attributes_are_what_the_scheduler_holds(server):
