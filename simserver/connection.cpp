@@ -1,0 +1,138 @@
+// One client connection; see connection.h. Built the way CUPS's own sample
+// server (ippeveprinter) is: httpReadRequest, httpUpdate, ippRead, then
+// httpWriteResponse and ippWrite.
+#include "connection.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+namespace simserver {
+
+namespace {
+
+// Sends a short text body with an HTTP status (400, 401).
+bool sendText(http_t *http, http_status_t status, bool keepOpen) {
+  const std::string message = std::to_string(status) + " - " + httpStatus(status) + "\n";
+  httpClearFields(http);
+  if (status == HTTP_STATUS_UNAUTHORIZED) httpSetField(http, HTTP_FIELD_WWW_AUTHENTICATE, "Basic realm=\"CUPS\"");
+  if (!keepOpen) httpSetField(http, HTTP_FIELD_CONNECTION, "close");
+  httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/plain");
+  httpSetLength(http, message.size());
+  if (httpWriteResponse(http, status) < 0) return false;
+  return httpWrite2(http, message.data(), message.size()) >= 0;
+}
+
+ssize_t appendToString(void *context, ipp_uchar_t *data, size_t length) {
+  static_cast<std::string *>(context)->append(reinterpret_cast<const char *>(data), length);
+  return static_cast<ssize_t>(length);
+}
+
+// Sends the IPP reply as the delivery asks; false when the connection must
+// be closed afterwards.
+bool sendReply(http_t *http, Reply &reply, StopSignal &stop) {
+  if (reply.httpStatus != HTTP_STATUS_OK) return sendText(http, reply.httpStatus, reply.keepOpen) && reply.keepOpen;
+  if (reply.delivery == Delivery::Close) return false;
+
+  ipp_t *response = reply.response.get();
+  httpClearFields(http);
+  if (!reply.keepOpen) httpSetField(http, HTTP_FIELD_CONNECTION, "close");
+  httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+  httpSetLength(http, ippLength(response));
+  if (httpWriteResponse(http, HTTP_STATUS_OK) < 0) return false;
+
+  switch (reply.delivery) {
+  case Delivery::Send:
+    ippSetState(response, IPP_STATE_IDLE);
+    return ippWrite(http, response) == IPP_STATE_DATA && reply.keepOpen;
+  case Delivery::Truncate: {
+    // libcups encodes the message; half of it goes out.
+    std::string encoded;
+    ippSetState(response, IPP_STATE_IDLE);
+    ippWriteIO(&encoded, appendToString, 1, nullptr, response);
+    httpWrite2(http, encoded.data(), encoded.size() / 2);
+    httpFlushWrite(http);
+    return false;
+  }
+  case Delivery::Stall:
+    httpFlushWrite(http);
+    stop.waitFor(reply.seconds);
+    return false;
+  case Delivery::Close:
+    break;
+  }
+  return false;
+}
+
+bool wantsKeepAlive(http_t *http) {
+  const char *connection = httpGetField(http, HTTP_FIELD_CONNECTION);
+  if (httpGetVersion(http) >= HTTP_VERSION_1_1) return !connection || strcasecmp(connection, "close") != 0;
+  return connection && strcasecmp(connection, "keep-alive") == 0;
+}
+
+// Reads and answers one request; false when the connection is to end.
+bool serveRequest(http_t *http, Service &service, StopSignal &stop) {
+  char uri[4096];
+  http_state_t state;
+  while ((state = httpReadRequest(http, uri, sizeof(uri))) == HTTP_STATE_WAITING) {
+    if (stop.requested()) return false;
+  }
+  if (state == HTTP_STATE_ERROR) return false; // closed by the client, or unreadable
+
+  IncomingRequest in;
+  char scheme[32], userpass[256], host[256], resource[4096];
+  int port = 0;
+  if (httpSeparateURI(HTTP_URI_CODING_MOST, uri, scheme, sizeof(scheme), userpass, sizeof(userpass), host,
+                      sizeof(host), &port, resource, sizeof(resource)) >= HTTP_URI_STATUS_OK)
+    in.resource = resource;
+  else
+    in.resource = uri;
+
+  http_status_t status = HTTP_STATUS_ERROR;
+  if (state != HTTP_STATE_UNKNOWN_METHOD && state != HTTP_STATE_UNKNOWN_VERSION) {
+    while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
+    }
+  }
+  const char *type = httpGetField(http, HTTP_FIELD_CONTENT_TYPE);
+  const bool isIpp = status == HTTP_STATUS_OK && state == HTTP_STATE_POST && type &&
+                     strncasecmp(type, "application/ipp", 15) == 0;
+  if (!isIpp) {
+    Reply reply = service.handle(in); // logged; answered with HTTP 400
+    sendText(http, reply.httpStatus, false);
+    return false;
+  }
+  in.authorization = httpGetField(http, HTTP_FIELD_AUTHORIZATION) ? httpGetField(http, HTTP_FIELD_AUTHORIZATION) : "";
+  const bool keepAlive = wantsKeepAlive(http);
+  if (httpGetExpect(http) == HTTP_STATUS_CONTINUE && httpWriteResponse(http, HTTP_STATUS_CONTINUE) < 0) return false;
+
+  IppPtr request(ippNew());
+  ipp_state_t ippState;
+  while ((ippState = ippRead(http, request.get())) != IPP_STATE_DATA) {
+    if (ippState == IPP_STATE_ERROR) {
+      in.readFailed = true;
+      break;
+    }
+  }
+  if (!in.readFailed) { // no operation takes a document: whatever follows goes
+    char buffer[8192];
+    while (httpRead2(http, buffer, sizeof(buffer)) > 0) {
+    }
+  }
+  in.ipp = request.get();
+
+  Reply reply = service.handle(in);
+  if (!keepAlive) reply.keepOpen = false;
+  return sendReply(http, reply, stop);
+}
+
+} // namespace
+
+void serveConnection(http_t *http, Service &service, StopSignal &stop) {
+  while (!stop.requested()) {
+    if (!httpWait(http, 1000)) continue; // idle keep-alive connection
+    if (!serveRequest(http, service, stop)) break;
+  }
+}
+
+} // namespace simserver

@@ -1,0 +1,56 @@
+// The IPP operations of the simulated server, with the statuses a CUPS 2.4
+// scheduler gives: checking a request, carrying it out on the job store and
+// building the response.
+#ifndef SIMSERVER_OPERATIONS_H
+#define SIMSERVER_OPERATIONS_H
+
+#include "ipp_json.h"
+#include "job_store.h"
+#include "scenario.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace simserver {
+
+// A response to request (which may be null or half read) with status and,
+// when message is not empty, a status-message.
+IppPtr statusResponse(ipp_t *request, ipp_status_t status, const std::string &message);
+
+class Operations {
+public:
+  Operations(JobStore &store, const std::map<int, std::vector<JobSpec>> &marking, bool authEnabled)
+      : store_(store), marking_(marking), authEnabled_(authEnabled) {}
+
+  // Carries out one request; user is the authenticated user or empty.
+  // changed is set when the jobs or printers changed.
+  IppPtr carryOut(ipp_t *request, const std::string &user, bool *changed);
+
+private:
+  struct Call; // one request being carried out
+
+  bool checkRequest(Call &call);
+  bool findTargetJob(Call &call, Job **job);
+  void getJobs(Call &call);
+  void getJobAttributes(Call &call);
+  void getPrinterAttributes(Call &call);
+  void getDefault(Call &call);
+  void getPrinters(Call &call);
+  void releaseJob(Call &call);
+  void cancelJob(Call &call);
+  void purgeJobs(Call &call);
+  void setJobAttributes(Call &call);
+  void addModifyPrinter(Call &call);
+  void macSetJobAttributes(Call &call);
+  void macMarkJob(Call &call);
+  void copyPrinter(Call &call, Printer &printer);
+
+  JobStore &store_;
+  const std::map<int, std::vector<JobSpec>> &marking_;
+  bool authEnabled_;
+};
+
+} // namespace simserver
+
+#endif

@@ -1,0 +1,317 @@
+// Reading and checking a scenario; see scenario.h and README.md.
+#include "scenario.h"
+
+#include "printserver.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+namespace simserver {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// A problem at one place in the scenario ("jobs[2]"); the origin is added
+// when it reaches parseScenario.
+struct Problem {
+  std::string where;
+  std::string what;
+};
+
+[[noreturn]] void fail(const std::string &where, const std::string &what) { throw Problem{where, what}; }
+
+void allowOnlyKeys(const json &object, const std::string &where, std::initializer_list<const char *> keys) {
+  for (const auto &item : object.items()) {
+    bool known = false;
+    for (const char *key : keys) known = known || item.key() == key;
+    if (!known) fail(where, "unknown key \"" + item.key() + "\"");
+  }
+}
+
+int positiveInteger(const json &value, const std::string &where, const char *what) {
+  if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > INT32_MAX)
+    fail(where, std::string("\"") + what + "\" must be a positive integer");
+  return value.get<int>();
+}
+
+std::string text(const json &value, const std::string &where, const char *what) {
+  if (!value.is_string()) fail(where, std::string("\"") + what + "\" must be a string");
+  return value.get<std::string>();
+}
+
+bool validPrinterName(const std::string &name) {
+  if (name.empty() || name.size() > 127) return false;
+  for (unsigned char c : name) {
+    if (c <= ' ' || c == 0x7f || c == '/' || c == '#' || c == '\\' || c == '?' || c == '\'' || c == '"')
+      return false;
+  }
+  return true;
+}
+
+// Builds an attribute set from descriptions in order; a description in
+// "attributes" replaces the one of the same name that a key gave.
+IppPtr buildAttributes(std::vector<json> made, const json &object, ipp_tag_t group, const std::string &where) {
+  if (object.contains("attributes")) {
+    const json &extra = object["attributes"];
+    if (!extra.is_array()) fail(where, "\"attributes\" must be an array");
+    for (std::size_t i = 0; i < extra.size(); ++i) {
+      const json &entry = extra[i];
+      const std::string place = where + ".attributes[" + std::to_string(i) + "]";
+      if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
+        fail(place, "an attribute must be an object with a \"name\"");
+      bool replaced = false;
+      for (json &existing : made) {
+        if (existing["name"] == entry["name"]) {
+          existing = entry;
+          replaced = true;
+        }
+      }
+      if (!replaced) made.push_back(entry);
+    }
+  }
+  IppPtr attributes(ippNew());
+  for (const json &description : made) {
+    try {
+      addAttributeFromJson(attributes.get(), group, description);
+    } catch (const AttributeError &error) {
+      fail(where, error.what());
+    }
+  }
+  return attributes;
+}
+
+json describe(const char *name, const char *tag, const json &value) {
+  return json{{"name", name}, {"tag", tag}, {"values", json::array({value})}};
+}
+
+// One job of "jobs" (idRequired) or of "marking" (derived).
+JobSpec parseJob(const json &object, const std::string &where, bool idRequired,
+                 const std::vector<PrinterSpec> &printers) {
+  if (!object.is_object()) fail(where, "a job must be an object");
+  allowOnlyKeys(object, where,
+                {"id", "printer", "name", "owner", "job-k-octets", "state", "copies", "mac-job-mac",
+                 "mac-job-marked", "mac-job-origin", "attributes"});
+  JobSpec job;
+  if (object.contains("id")) job.id = positiveInteger(object["id"], where, "id");
+  else if (idRequired) fail(where, "a job needs an \"id\"");
+
+  if (object.contains("printer")) {
+    job.printer = text(object["printer"], where, "printer");
+    bool known = false;
+    for (const PrinterSpec &printer : printers) known = known || printer.name == job.printer;
+    if (!known) fail(where, "no printer is called \"" + job.printer + "\"");
+  } else if (idRequired) {
+    job.printer = printers.front().name;
+  }
+
+  int state = printserver::kJobStateHeld;
+  if (object.contains("state")) {
+    const json &value = object["state"];
+    if (!value.is_number_integer() || value.get<long long>() < IPP_JSTATE_PENDING ||
+        value.get<long long>() > IPP_JSTATE_COMPLETED)
+      fail(where, "\"state\" must be a job state from 3 to 9");
+    state = value.get<int>();
+  }
+
+  std::vector<json> made;
+  const auto given = [&](const char *key, const char *name, const char *tag) {
+    if (object.contains(key)) made.push_back(describe(name, tag, object[key]));
+  };
+  given("name", printserver::kAttrJobName, "nameWithoutLanguage");
+  given("owner", printserver::kAttrJobOriginatingUserName, "nameWithoutLanguage");
+  given("job-k-octets", printserver::kAttrJobKOctets, "integer");
+  made.push_back(describe(printserver::kAttrJobState, "enum", state));
+  given("copies", printserver::kAttrCopies, "integer");
+  given("mac-job-mac", printserver::kAttrMacJobMac, "textWithLanguage");
+  given("mac-job-marked", printserver::kAttrMacJobMarked, "boolean");
+  given("mac-job-origin", printserver::kAttrMacJobOrigin, "integer");
+  job.attributes = buildAttributes(std::move(made), object, IPP_TAG_JOB, where);
+  return job;
+}
+
+std::vector<PrinterSpec> parsePrinters(const json &root) {
+  std::vector<PrinterSpec> printers;
+  if (!root.contains("printers")) {
+    printers.push_back(PrinterSpec{"office", IppPtr(ippNew())});
+    return printers;
+  }
+  const json &list = root["printers"];
+  if (!list.is_array() || list.empty()) fail("printers", "must be a non-empty array");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string where = "printers[" + std::to_string(i) + "]";
+    const json &object = list[i];
+    if (!object.is_object()) fail(where, "a printer must be an object");
+    allowOnlyKeys(object, where, {"name", "attributes"});
+    if (!object.contains("name")) fail(where, "a printer needs a \"name\"");
+    PrinterSpec printer;
+    printer.name = text(object["name"], where, "name");
+    if (!validPrinterName(printer.name)) fail(where, "\"" + printer.name + "\" is not a valid printer name");
+    for (const PrinterSpec &other : printers) {
+      if (other.name == printer.name) fail(where, "a second printer called \"" + printer.name + "\"");
+    }
+    printer.attributes = buildAttributes({}, object, IPP_TAG_PRINTER, where);
+    printers.push_back(std::move(printer));
+  }
+  return printers;
+}
+
+std::vector<JobSpec> parseJobs(const json &root, const std::vector<PrinterSpec> &printers) {
+  std::vector<JobSpec> jobs;
+  if (!root.contains("jobs")) return jobs;
+  const json &list = root["jobs"];
+  if (!list.is_array()) fail("jobs", "must be an array");
+  std::set<int> ids;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string where = "jobs[" + std::to_string(i) + "]";
+    JobSpec job = parseJob(list[i], where, true, printers);
+    if (!ids.insert(job.id).second) fail(where, "a second job with id " + std::to_string(job.id));
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+std::set<int> parseOperations(const json &list, const std::string &where, bool *all) {
+  if (!list.is_array()) fail(where, "\"operations\" must be an array of operation names");
+  std::set<int> operations;
+  for (const json &entry : list) {
+    const std::string name = text(entry, where, "operations");
+    if (name == "*") {
+      *all = true;
+      continue;
+    }
+    const int code = operationCode(name);
+    if (code < 0) fail(where, "unknown operation \"" + name + "\"");
+    operations.insert(code);
+  }
+  return operations;
+}
+
+AuthSpec parseAuth(const json &root) {
+  AuthSpec auth;
+  if (!root.contains("auth")) return auth;
+  const json &object = root["auth"];
+  const std::string where = "auth";
+  if (!object.is_object()) fail(where, "must be an object");
+  allowOnlyKeys(object, where, {"user", "password", "operations"});
+  if (!object.contains("user") || !object.contains("password"))
+    fail(where, "needs a \"user\" and a \"password\"");
+  auth.enabled = true;
+  auth.user = text(object["user"], where, "user");
+  auth.password = text(object["password"], where, "password");
+  if (auth.user.empty() || auth.user.find(':') != std::string::npos)
+    fail(where, "\"user\" must be a non-empty name without ':'");
+  if (object.contains("operations")) auth.operations = parseOperations(object["operations"], where, &auth.allOperations);
+  else auth.allOperations = true;
+  return auth;
+}
+
+FaultAction actionOf(const std::string &name, const std::string &where) {
+  if (name == "close") return FaultAction::Close;
+  if (name == "close-after") return FaultAction::CloseAfter;
+  if (name == "truncate") return FaultAction::Truncate;
+  if (name == "silent") return FaultAction::Silent;
+  if (name == "stall") return FaultAction::Stall;
+  fail(where, "unknown action \"" + name + "\" (close, close-after, truncate, silent, stall)");
+}
+
+std::vector<FaultSpec> parseFaults(const json &root) {
+  std::vector<FaultSpec> faults;
+  if (!root.contains("faults")) return faults;
+  const json &list = root["faults"];
+  if (!list.is_array()) fail("faults", "must be an array");
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const std::string where = "faults[" + std::to_string(i) + "]";
+    const json &object = list[i];
+    if (!object.is_object()) fail(where, "a fault must be an object");
+    allowOnlyKeys(object, where, {"operation", "status", "action", "seconds", "count"});
+    FaultSpec fault;
+    if (!object.contains("operation")) fail(where, "a fault needs an \"operation\"");
+    const std::string operation = text(object["operation"], where, "operation");
+    fault.operation = operation == "*" ? -1 : operationCode(operation);
+    if (operation != "*" && fault.operation < 0) fail(where, "unknown operation \"" + operation + "\"");
+    if (object.contains("status") == object.contains("action"))
+      fail(where, "a fault needs either a \"status\" or an \"action\"");
+    if (object.contains("status")) {
+      const json &status = object["status"];
+      if (status.is_number_integer() && status.get<long long>() >= 0 && status.get<long long>() <= 0xffff)
+        fault.status = status.get<int>();
+      else if (status.is_string() && statusCode(status.get<std::string>()) >= 0)
+        fault.status = statusCode(status.get<std::string>());
+      else
+        fail(where, "unknown status " + status.dump());
+    } else {
+      fault.action = actionOf(text(object["action"], where, "action"), where);
+      fault.seconds = fault.action == FaultAction::Stall ? 3600 : 10;
+    }
+    if (object.contains("seconds")) {
+      if (!object["seconds"].is_number() || object["seconds"].get<double>() < 0)
+        fail(where, "\"seconds\" must be a number of seconds");
+      fault.seconds = object["seconds"].get<double>();
+    }
+    if (object.contains("count")) fault.count = positiveInteger(object["count"], where, "count");
+    faults.push_back(fault);
+  }
+  return faults;
+}
+
+std::map<int, std::vector<JobSpec>> parseMarking(const json &root, const std::vector<PrinterSpec> &printers) {
+  std::map<int, std::vector<JobSpec>> marking;
+  if (!root.contains("marking")) return marking;
+  const json &object = root["marking"];
+  if (!object.is_object()) fail("marking", "must be an object of job numbers");
+  for (const auto &item : object.items()) {
+    const std::string where = "marking[\"" + item.key() + "\"]";
+    char *end = nullptr;
+    errno = 0;
+    const long id = std::strtol(item.key().c_str(), &end, 10);
+    if (item.key().empty() || *end || errno || id < 1 || id > INT32_MAX) fail(where, "the key must be a job number");
+    if (!item.value().is_array()) fail(where, "must be an array of jobs");
+    std::vector<JobSpec> derived;
+    for (std::size_t i = 0; i < item.value().size(); ++i)
+      derived.push_back(parseJob(item.value()[i], where + "[" + std::to_string(i) + "]", false, printers));
+    marking[static_cast<int>(id)] = std::move(derived);
+  }
+  return marking;
+}
+
+} // namespace
+
+Scenario parseScenario(const std::string &text, const std::string &origin) {
+  json root;
+  try {
+    root = json::parse(text);
+  } catch (const json::parse_error &error) {
+    std::string message = error.what();
+    const auto bracket = message.find("] ");
+    if (message.rfind("[json.exception", 0) == 0 && bracket != std::string::npos) message.erase(0, bracket + 2);
+    throw ScenarioError(origin + ": not valid JSON: " + message);
+  }
+  try {
+    if (!root.is_object()) fail("the top level", "must be an object");
+    allowOnlyKeys(root, "the top level", {"printers", "jobs", "auth", "faults", "marking"});
+    Scenario scenario;
+    scenario.printers = parsePrinters(root);
+    scenario.jobs = parseJobs(root, scenario.printers);
+    scenario.auth = parseAuth(root);
+    scenario.faults = parseFaults(root);
+    scenario.marking = parseMarking(root, scenario.printers);
+    return scenario;
+  } catch (const Problem &problem) {
+    throw ScenarioError(origin + ": " + problem.where + ": " + problem.what);
+  }
+}
+
+Scenario loadScenario(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
+  std::ostringstream content;
+  content << file.rdbuf();
+  if (file.bad()) throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
+  return parseScenario(content.str(), path);
+}
+
+} // namespace simserver

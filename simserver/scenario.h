@@ -1,0 +1,74 @@
+// The scenario: what the simulated server serves (printers, jobs,
+// authentication, faults, marking results), read from JSON as README.md
+// describes it. Loading checks everything, so that a bad file stops the
+// server at start with a message naming the problem.
+#ifndef SIMSERVER_SCENARIO_H
+#define SIMSERVER_SCENARIO_H
+
+#include "ipp_json.h"
+
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace simserver {
+
+// A scenario that cannot be used; what() names the file and the problem.
+class ScenarioError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+struct PrinterSpec {
+  std::string name;
+  IppPtr attributes; // printer group; replace those the server makes
+};
+
+struct JobSpec {
+  int id = 0;          // 0: the next free number (derived jobs only)
+  std::string printer; // empty: the first printer (or the marked job's)
+  IppPtr attributes;   // job group, from the keys and "attributes"
+};
+
+struct AuthSpec {
+  bool enabled = false;
+  std::string user;
+  std::string password;
+  bool allOperations = false;
+  std::set<int> operations;
+
+  bool required(int operation) const {
+    return enabled && (allOperations || operations.count(operation) != 0);
+  }
+};
+
+enum class FaultAction { Status, Close, CloseAfter, Truncate, Silent, Stall };
+
+struct FaultSpec {
+  int operation = 0;
+  FaultAction action = FaultAction::Status;
+  int status = 0;      // for FaultAction::Status
+  double seconds = 0;  // for Silent and Stall
+  int count = -1;      // matching requests it applies to; -1: all
+};
+
+struct Scenario {
+  std::vector<PrinterSpec> printers;
+  std::vector<JobSpec> jobs;
+  AuthSpec auth;
+  std::vector<FaultSpec> faults;
+  std::map<int, std::vector<JobSpec>> marking; // marked job -> derived jobs
+};
+
+// Reads a scenario file. Throws ScenarioError.
+Scenario loadScenario(const std::string &path);
+// Parses scenario text; origin names it in messages. Throws ScenarioError.
+Scenario parseScenario(const std::string &text, const std::string &origin);
+// The built-in demo scenario (--demo).
+Scenario demoScenario();
+
+} // namespace simserver
+
+#endif

@@ -1,0 +1,94 @@
+// Listening and connection threads; see server.h.
+#include "server.h"
+
+#include "connection.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace simserver {
+
+Server::Server() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  wakeRead_ = fds[0];
+  wakeWrite_ = fds[1];
+}
+
+Server::~Server() {
+  if (listenFd_ >= 0) close(listenFd_);
+  close(wakeRead_);
+  close(wakeWrite_);
+}
+
+int Server::listen(int port) {
+  const std::string service = std::to_string(port);
+  http_addrlist_t *addresses = httpAddrGetList("127.0.0.1", AF_INET, service.c_str());
+  if (!addresses) throw std::runtime_error("cannot resolve 127.0.0.1");
+  listenFd_ = httpAddrListen(&addresses->addr, port);
+  const int error = errno;
+  httpAddrFreeList(addresses);
+  if (listenFd_ < 0)
+    throw std::runtime_error("cannot listen on 127.0.0.1:" + service + ": " + std::strerror(error));
+  http_addr_t bound;
+  socklen_t length = sizeof(bound);
+  if (getsockname(listenFd_, reinterpret_cast<sockaddr *>(&bound), &length) != 0)
+    throw std::runtime_error(std::string("getsockname: ") + std::strerror(errno));
+  return httpAddrPort(&bound);
+}
+
+void Server::requestStop() {
+  const char byte = 1;
+  const ssize_t ignored = write(wakeWrite_, &byte, 1);
+  (void)ignored;
+}
+
+void Server::run(Service &service, StopSignal &stop) {
+  while (!stop.requested()) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents) break;
+    if (!(fds[0].revents & POLLIN)) continue;
+    http_t *http = httpAcceptConnection(listenFd_, 1);
+    if (!http) continue;
+    const int fd = httpGetFd(http);
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.insert(fd);
+    ++running_;
+    std::thread(&Server::serve, this, http, fd, std::ref(service), std::ref(stop)).detach();
+  }
+  stop.request();
+  close(listenFd_);
+  listenFd_ = -1;
+  shutdownConnections();
+  std::unique_lock<std::mutex> lock(mutex_);
+  finished_.wait(lock, [this] { return running_ == 0; });
+}
+
+void Server::serve(http_t *http, int fd, Service &service, StopSignal &stop) {
+  serveConnection(http, service, stop);
+  std::lock_guard<std::mutex> lock(mutex_); // run() may return once this is released
+  connections_.erase(fd);
+  httpClose(http);
+  --running_;
+  finished_.notify_all();
+}
+
+// Wakes every connection thread blocked on its socket.
+void Server::shutdownConnections() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int fd : connections_) shutdown(fd, SHUT_RDWR);
+}
+
+} // namespace simserver

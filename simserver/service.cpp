@@ -1,0 +1,159 @@
+// Serving one request; see service.h.
+#include "service.h"
+
+#include "state_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
+
+namespace simserver {
+
+void StopSignal::request() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool StopSignal::waitFor(double seconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_.load(); });
+}
+
+namespace {
+
+const char *faultName(FaultAction action) {
+  switch (action) {
+  case FaultAction::Status: return "status";
+  case FaultAction::Close: return "close";
+  case FaultAction::CloseAfter: return "close-after";
+  case FaultAction::Truncate: return "truncate";
+  case FaultAction::Silent: return "silent";
+  case FaultAction::Stall: return "stall";
+  }
+  return "";
+}
+
+std::string statusMessage(ipp_t *response) {
+  ipp_attribute_t *attr = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
+  const char *text = attr ? ippGetString(attr, 0, nullptr) : nullptr;
+  return text ? text : "";
+}
+
+} // namespace
+
+Service::Service(Scenario scenario, int port, const std::string &logPath, const std::string &statePath,
+                 StopSignal &stop)
+    : scenario_(std::move(scenario)), store_("localhost", port, std::time(nullptr)),
+      operations_(store_, scenario_.marking, scenario_.auth.enabled), log_(logPath), statePath_(statePath),
+      stop_(stop) {
+  for (const PrinterSpec &printer : scenario_.printers) store_.addPrinter(printer.name, printer.attributes.get());
+  for (const JobSpec &job : scenario_.jobs) store_.addJob(job.id, job.printer, job.attributes.get());
+}
+
+void Service::writeState() {
+  if (statePath_.empty()) return;
+  std::string error;
+  if (!writeStateFile(statePath_, store_, &error)) std::fprintf(stderr, "simserver: state file %s\n", error.c_str());
+}
+
+std::string Service::authenticatedUser(const std::string &authorization) const {
+  const AuthSpec &auth = scenario_.auth;
+  if (!auth.enabled || authorization.compare(0, 6, "Basic ") != 0) return std::string();
+  std::size_t start = 6;
+  while (start < authorization.size() && authorization[start] == ' ') ++start;
+  char decoded[1024];
+  int length = static_cast<int>(sizeof(decoded));
+  httpDecode64_2(decoded, &length, authorization.c_str() + start);
+  const std::string credentials(decoded, static_cast<std::size_t>(length > 0 ? length : 0));
+  if (credentials == auth.user + ":" + auth.password) return auth.user;
+  return std::string();
+}
+
+FaultSpec *Service::takeFault(int operation) {
+  for (FaultSpec &fault : scenario_.faults) {
+    if ((fault.operation == operation || fault.operation == -1) && fault.count != 0) {
+      if (fault.count > 0) --fault.count;
+      return &fault;
+    }
+  }
+  return nullptr;
+}
+
+Reply Service::handle(const IncomingRequest &in) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Reply reply;
+  LogEntry entry;
+  entry.resource = in.resource;
+  entry.request = in.ipp;
+
+  if (!in.ipp) { // not IPP at all: HTTP 400
+    entry.httpStatus = HTTP_STATUS_BAD_REQUEST;
+    log_.write(entry);
+    reply.httpStatus = HTTP_STATUS_BAD_REQUEST;
+    reply.keepOpen = false;
+    return reply;
+  }
+  if (in.readFailed) { // an IPP message that cannot be read; the stream is lost
+    reply.response = statusResponse(in.ipp, IPP_STATUS_ERROR_BAD_REQUEST, "Unable to read the IPP request.");
+    reply.keepOpen = false;
+    entry.status = IPP_STATUS_ERROR_BAD_REQUEST;
+    entry.statusMessage = statusMessage(reply.response.get());
+    log_.write(entry);
+    return reply;
+  }
+
+  const int operation = ippGetOperation(in.ipp);
+  entry.user = authenticatedUser(in.authorization);
+  if (scenario_.auth.required(operation) && entry.user.empty()) {
+    entry.httpStatus = HTTP_STATUS_UNAUTHORIZED;
+    log_.write(entry);
+    reply.httpStatus = HTTP_STATUS_UNAUTHORIZED;
+    return reply;
+  }
+
+  const FaultSpec *fault = takeFault(operation);
+  const FaultAction action = fault ? fault->action : FaultAction::Status;
+  if (fault) entry.fault = faultName(action);
+  if (fault && action == FaultAction::Status) {
+    reply.response = statusResponse(in.ipp, static_cast<ipp_status_t>(fault->status), "");
+    entry.status = fault->status;
+    log_.write(entry);
+    return reply;
+  }
+  if (fault && action == FaultAction::Close) {
+    log_.write(entry);
+    reply.delivery = Delivery::Close;
+    return reply;
+  }
+  if (fault && action == FaultAction::Silent) {
+    const double seconds = fault->seconds;
+    lock.unlock();
+    const bool waited = stop_.waitFor(seconds);
+    lock.lock();
+    if (!waited) {
+      log_.write(entry);
+      reply.delivery = Delivery::Close;
+      return reply;
+    }
+  }
+
+  bool changed = false;
+  reply.response = operations_.carryOut(in.ipp, entry.user, &changed);
+  if (changed) writeState();
+  entry.status = ippGetStatusCode(reply.response.get());
+  entry.statusMessage = statusMessage(reply.response.get());
+  log_.write(entry);
+  if (fault && action == FaultAction::CloseAfter) reply.delivery = Delivery::Close;
+  if (fault && action == FaultAction::Truncate) reply.delivery = Delivery::Truncate;
+  if (fault && action == FaultAction::Stall) {
+    reply.delivery = Delivery::Stall;
+    reply.seconds = fault->seconds;
+  }
+  return reply;
+}
+
+} // namespace simserver

@@ -1,0 +1,80 @@
+// One request, from its arrival to the reply: authentication, the
+// scenario's faults, the operation, the request log and the state file.
+// Requests are served one at a time (one lock), so the log, the state file
+// and the order of changes agree; only the sending of replies overlaps.
+#ifndef SIMSERVER_SERVICE_H
+#define SIMSERVER_SERVICE_H
+
+#include "job_store.h"
+#include "operations.h"
+#include "request_log.h"
+#include "scenario.h"
+
+#include <cups/http.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace simserver {
+
+// The server's stop request, which every wait of a fault also watches.
+class StopSignal {
+public:
+  void request();
+  bool requested() const { return stopping_.load(); }
+  // Waits that long or until a stop is requested; true when the time passed.
+  bool waitFor(double seconds);
+
+private:
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+struct IncomingRequest {
+  std::string resource;
+  std::string authorization; // the Authorization header
+  ipp_t *ipp = nullptr;      // null: not an IPP request
+  bool readFailed = false;   // the IPP message could not be read
+};
+
+// How the reply goes out; anything but Send is a fault of the scenario.
+enum class Delivery { Send, Close, Truncate, Stall };
+
+struct Reply {
+  http_status_t httpStatus = HTTP_STATUS_OK;
+  IppPtr response;        // for HTTP_STATUS_OK
+  Delivery delivery = Delivery::Send;
+  double seconds = 0;     // for Stall
+  bool keepOpen = true;   // false: close the connection after the reply
+};
+
+class Service {
+public:
+  // Builds the store from the scenario; URIs name 127.0.0.1's port as
+  // localhost:port. Throws std::runtime_error when the log cannot be opened.
+  Service(Scenario scenario, int port, const std::string &logPath, const std::string &statePath,
+          StopSignal &stop);
+
+  // Writes the state file as it stands (done once at start).
+  void writeState();
+  Reply handle(const IncomingRequest &request);
+
+private:
+  std::string authenticatedUser(const std::string &authorization) const;
+  FaultSpec *takeFault(int operation);
+
+  Scenario scenario_;
+  JobStore store_;
+  Operations operations_;
+  RequestLog log_;
+  std::string statePath_;
+  StopSignal &stop_;
+  std::mutex mutex_;
+};
+
+} // namespace simserver
+
+#endif
