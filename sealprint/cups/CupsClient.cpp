@@ -61,10 +61,10 @@ bool CupsClient::connectToServer()
     m_connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMsec, nullptr);
     if (m_connection == nullptr) {
-        reportFailure(tr("Unable to connect to server:"));
+        reportFailure(tr("Unable to connect to server:"), cupsLastErrorString());
         return false;
     }
-    httpSetTimeout(m_connection, kRequestTimeoutSeconds, nullptr, nullptr);
+    httpSetTimeout(m_connection, kRequestTimeoutSeconds, &CupsClient::recordTimeout, this);
     return true;
 }
 
@@ -212,13 +212,14 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     }
 
     // The library consumes the request.
+    m_timedOut = false;
     response = cupsDoRequest(m_connection, request, ps::kJobsResource);
     if (response == nullptr) {
-        reportFailure(tr("Can not do request:"));
+        reportFailure(tr("Can not do request:"), transportErrorText());
         return false;
     }
     if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-        reportFailure(tr("Error while requesting:"));
+        reportFailure(tr("Error while requesting:"), cupsLastErrorString());
         ippDelete(response);
         response = nullptr;
         return false;
@@ -226,16 +227,27 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     return true;
 }
 
-void CupsClient::reportFailure(const QString &text) const
+void CupsClient::reportFailure(const QString &text, const char *reason) const
 {
-    const char *reason = cupsLastErrorString();
-    // After a time-out or a dropped connection the library's text reads
-    // "Success"; the connection's own error then says what happened.
-    const int connectionError = m_connection != nullptr ? httpError(m_connection) : 0;
-    if (connectionError != 0 && (reason == nullptr || *reason == '\0' ||
-                                 std::strcmp(reason, std::strerror(0)) == 0))
-        reason = std::strerror(connectionError);
     // The library's text may be the server's status message.
-    Console::writeLine(stderr,
-                       text + QLatin1Char(' ') + Console::printable(QString::fromLocal8Bit(reason)));
+    Console::writeLine(stderr, text + QLatin1Char(' ')
+                                   + Console::printable(QString::fromLocal8Bit(reason)));
+}
+
+int CupsClient::recordTimeout(http_t *, void *client)
+{
+    // Give up the wait, but remember why: the library reports a response cut
+    // short by a time-out as an invalid one.
+    static_cast<CupsClient *>(client)->m_timedOut = true;
+    return 0;
+}
+
+const char *CupsClient::transportErrorText() const
+{
+    // When no response came, the library's text is whatever errno last held
+    // (after a time-out it reads "Success"); the connection knows better.
+    if (m_timedOut)
+        return std::strerror(ETIMEDOUT);
+    const int error = m_connection != nullptr ? httpError(m_connection) : 0;
+    return error != 0 ? std::strerror(error) : cupsLastErrorString();
 }

@@ -43,9 +43,12 @@ public:
 private:
     bool doRequest(int operation, ipp_t *&response, const JobInfo &job);
     bool requestForJob(int operation, ipp_t *&response, int jobId);
-    void reportFailure(const QString &text) const;
+    void reportFailure(const QString &text, const char *reason) const;
+    const char *transportErrorText() const;
+    static int recordTimeout(http_t *connection, void *client);
 
     http_t *m_connection = nullptr;
+    bool m_timedOut = false; // during the current request
 };
 
 #endif
