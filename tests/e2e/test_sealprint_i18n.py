@@ -1,0 +1,89 @@
+"""sealprint in German and Russian, in a UTF-8 and an 8-bit locale, and in
+English when no catalogue matches. The build's catalogues are laid over the
+directory the program reads, for the run only."""
+
+import tempfile
+
+import pytest
+
+from conftest import binary, run
+from overlay import overlaid
+from sealprint_support import JOBS, catalogue_dir
+
+CATALOGUES = "/usr/share/tevra/translations"
+
+
+def translated(server, args, locale_env, tmp_path, stdin=b""):
+    argv = overlaid([binary("sealprint")] + list(args), {CATALOGUES: catalogue_dir()},
+                    workdir=tempfile.mkdtemp(dir=str(tmp_path)))
+    env = server.env()
+    del env["LC_ALL"]
+    env.update(locale_env)
+    result = run(argv, env, stdin=stdin)
+    return result.stdout, result.stderr, result.returncode
+
+
+GERMAN_LIST = "Aufträge, die auf den Druck warten:"
+
+
+@pytest.mark.parametrize("locale_env,expected", [
+    ({"LC_ALL": "de_DE.UTF-8"}, "de"),
+    ({"LC_ALL": "", "LC_MESSAGES": "de_DE.UTF-8", "LANG": "ru_RU.UTF-8"}, "de"),
+    ({"LANG": "de_DE.UTF-8"}, "de"),
+    ({"LC_ALL": "ru_RU.UTF-8", "LANG": "de_DE.UTF-8"}, "ru"),
+    ({"LC_ALL": "C", "LANG": "de_DE.UTF-8"}, "en"),
+    ({"LC_ALL": "fr_FR.UTF-8"}, "en"),
+])
+def test_language_follows_the_environment(simserver, tmp_path, locale_env, expected):
+    server = simserver({"jobs": JOBS})
+    out, err, status = translated(server, ["-l"], locale_env, tmp_path=tmp_path)
+    assert (err, status) == (b"", 0)
+    first = out.decode("utf-8", errors="replace").split("\n")[0]
+    assert first == {"de": GERMAN_LIST, "ru": "Задания, ожидающие печати:",
+                     "en": "Jobs waiting to be printed:"}[expected]
+
+
+def test_german_table_and_dialogue(simserver, tmp_path):
+    server = simserver({"jobs": JOBS})
+    out, err, status = translated(server, [], {"LC_ALL": "de_DE.UTF-8"},
+                                  stdin=b"17\nI\nP\nW\n\n", tmp_path=tmp_path)
+    text = out.decode("utf-8")
+    assert "| Auftrags-ID | Eigentümer                   | Name " in text
+    assert "Auftrags-ID zum Kennzeichnen wählen: MAC-Inventarnummer eingeben: " in text
+    assert text.endswith("Auftrag #17 wird gekennzeichnet...\nAbgeleitete Auftrags-IDs: .\n")
+    assert (err, status) == (b"", 0)
+    assert server.job(17)["mac-distribution"] == ["Nicht angegeben"]
+
+
+@pytest.mark.parametrize("locale", ["ru_RU.UTF-8", "ru_RU.KOI8-R"])
+def test_russian_in_the_locales_encoding(simserver, tmp_path, locale):
+    encoding = "koi8_r" if locale.endswith("KOI8-R") else "utf-8"
+    server = simserver({"jobs": [JOBS[3]]})
+    out, err, status = translated(server, ["-d"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    assert (out, err, status) == ("Нет ожидающих заданий.\n".encode(encoding), b"", 0)
+
+    out, err, status = translated(server, ["-l", "x"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    assert (out, err, status) == (b"", "Неверный номер задания\n".encode(encoding), 1)
+
+
+def test_russian_failure_line_of_the_client(simserver, tmp_path):
+    server = simserver({"jobs": JOBS, "faults": [{"operation": "Release-Job",
+                                                  "status": "client-error-not-possible"}]})
+    out, err, status = translated(server, ["-r", "18"], {"LC_ALL": "ru_RU.KOI8-R"},
+                                  tmp_path=tmp_path)
+    lines = err.decode("koi8_r").splitlines()
+    assert (out, status, len(lines)) == (b"", 1, 2)
+    assert lines[0].startswith("Ошибка при выполнении запроса: ")
+    assert lines[1] == "Не удалось освободить задание"
+
+
+def test_german_help_texts(simserver, tmp_path):
+    server = simserver({"jobs": JOBS})
+    out, err, status = translated(server, ["--help"], {"LC_ALL": "de_DE.UTF-8"},
+                                  tmp_path=tmp_path)
+    text = out.decode("utf-8")
+    assert status == 0
+    for description in ("Auftrag kennzeichnen.", "Auftrag freigeben.",
+                        "Wartende Aufträge auf dem Bildschirm ausgeben.",
+                        "Angehaltenen Auftrag löschen.", "Auftrags-ID"):
+        assert description in text

@@ -1,0 +1,199 @@
+"""The mark-job dialogue of sealprint: the questions typed on a terminal and
+fed through a pipe, the requests that reach the server, each failing request
+and what stays done on the server."""
+
+import pytest
+
+from conftest import binary
+from simserver import attribute
+from sealprint_support import JOBS, sealprint, table, row
+from terminal import Terminal
+
+QUESTIONS = ["Enter MAC inventory number:", "Enter job owner phone:", "Enter workplace ID:",
+             "Enter distribution list, addresses separated by '^':"]
+PROMPTS = "".join(q + " " for q in QUESTIONS)
+DONE = ("Number of copies: 2\nSetting job attributes...\nSetting job MAC attributes...\n"
+        "Markering job #17...\n")
+
+
+def scenario(**extra):
+    s = {"jobs": JOBS, "marking": {"17": [{"id": 30, "name": "report.odt (1)", "owner": "alice",
+                                           "mac-job-mac": "SECRET:1"},
+                                          {"id": 31, "name": "report.odt (2)", "owner": "alice",
+                                           "mac-job-mac": "SECRET:1"}]}}
+    s.update(extra)
+    return s
+
+
+def mac_values(server, job_id):
+    job = server.job(job_id)
+    return [job.get(n) for n in ("mac-inv-num", "mac-owner-phone", "mac-workplace-id",
+                                 "mac-distribution")]
+
+
+def test_whole_dialogue_on_a_terminal(simserver):
+    server = simserver(scenario())
+    term = Terminal([binary("sealprint")], server.env())
+    try:
+        term.expect("Select job ID to mark: ")
+        term.type_line("17")
+        answers = ["INV-0042", "+49 30 1234", "WP-7", "a@example.org^b@example.org"]
+        for question, answer in zip(QUESTIONS, answers):
+            term.expect(question + " ")
+            term.type_line(answer)
+        screen, err, status = term.finish()
+    finally:
+        term.close()
+
+    expected = ("\n".join(table(row(17, "alice", "report.odt", 10240)))
+                + "\nSelect job ID to mark: 17\n"
+                + "".join(q + " " + a + "\n" for q, a in zip(QUESTIONS, answers))
+                + DONE + "Derived Job ID's: 30,31.\n")
+    assert screen.decode() == expected
+    assert (err, status) == (b"", 0)
+    assert mac_values(server, 17) == [[a] for a in answers]
+    assert server.job(17)["mac-job-marked"] == [True]
+    assert server.job(30)["mac-job-origin"] == [17]
+
+
+def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
+    server = simserver(scenario())
+    out, err, status = sealprint(server, stdin=b"17\n \n+7 495\nWP 1\n\n")
+    assert out.endswith("Select job ID to mark: " + PROMPTS + DONE + "Derived Job ID's: 30,31.\n")
+    assert (err, status) == ("", 0)
+
+    requests = server.requests()
+    assert [r["operation"] for r in requests] == [
+        "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes",
+        "MAC-Mark-Job", "Get-Jobs"]
+    job_uri = "ipp://localhost:%d/jobs/17" % server.port
+    requested = ["copies", "job-id", "job-k-octets", "job-name", "job-originating-user-name",
+                 "job-printer-uri", "job-priority", "job-state", "mac-job-mac",
+                 "mac-job-marked", "mac-job-origin"]
+    user = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
+    expected = [
+        [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
+         ("operation", "requested-attributes", "keyword", requested)],
+        [user, ("operation", "job-uri", "uri", [job_uri]),
+         ("operation", "requested-attributes", "keyword", requested)],
+        [user, ("operation", "job-uri", "uri", [job_uri]),
+         ("job", "job-name", "nameWithoutLanguage", ["report.odt"]),
+         ("job", "copies", "integer", [2])],
+        [user, ("operation", "job-uri", "uri", [job_uri]),
+         ("job", "mac-inv-num", "textWithoutLanguage", [" "]),
+         ("job", "mac-owner-phone", "textWithoutLanguage", ["+7 495"]),
+         ("job", "mac-workplace-id", "textWithoutLanguage", ["WP 1"]),
+         ("job", "mac-distribution", "textWithoutLanguage", ["Not specified"])],
+        [user, ("operation", "job-uri", "uri", [job_uri])],
+    ]
+    expected.append(expected[0])
+    for request, attributes in zip(requests, expected):
+        assert request["resource"] == "/jobs"
+        names = [a["name"] for a in request["attributes"]]
+        assert names[:2] == ["attributes-charset", "attributes-natural-language"]
+        got = [(a["group"], a["name"], a["tag"], a.get("values")) for a in request["attributes"][2:]]
+        assert got == attributes, request["operation"]
+
+
+def test_job_number_on_the_command_line_completes_name_and_copies(simserver):
+    jobs = [{"id": 57, "name": "   ", "owner": "eve", "mac-job-mac": "SECRET:3"}]
+    server = simserver({"jobs": jobs})
+    out, err, status = sealprint(server, "57", stdin=b"I\nP\nW\nD\n")
+    assert out == (PROMPTS + "Attribute with name 'job-name' is not defined\n"
+                   "Setting missing 'job-name' to 'job 57'\nNumber of copies: 1\n"
+                   "Setting job attributes...\nSetting job MAC attributes...\n"
+                   "Markering job #57...\nDerived Job ID's: .\n")
+    assert (err, status) == ("", 0)
+    assert server.job(57)["job-name"] == ["job 57"]
+    assert server.job(57)["copies"] == [1]
+    assert mac_values(server, 57) == [["I"], ["P"], ["W"], ["D"]]
+
+
+@pytest.mark.parametrize("answers,prompts,message", [
+    (b"17\n", 1, "MAC inventory number is empty"),  # end of input
+    (b"17\n\nP\nW\nD\n", 1, "MAC inventory number is empty"),
+    (b"17\nI\n\nW\nD\n", 2, "Job owner phone is empty"),
+    (b"17\nI\nP\n\nD\n", 3, "Workplace ID is empty"),
+])
+def test_empty_answer_ends_the_dialogue_without_a_request(simserver, answers, prompts, message):
+    server = simserver(scenario())
+    out, err, status = sealprint(server, stdin=answers)
+    assert out.endswith("Select job ID to mark: " + "".join(q + " " for q in QUESTIONS[:prompts]))
+    assert (err, status) == (message + "\n", 1)
+    assert server.operations() == ["Get-Jobs"]
+
+
+@pytest.mark.parametrize("args,stdin", [([], b"18\nI\nP\nW\nD\n"), (["-m", "99"], b""),
+                                        (["-m", "--", "-5"], b"")])
+def test_job_that_does_not_wait_for_marking(simserver, args, stdin):
+    server = simserver(scenario())
+    job_id = args[-1] if args else "18"
+    out, err, status = sealprint(server, *args, stdin=stdin)
+    assert "Enter" not in out
+    assert (err, status) == ("Job %s does not exist\n" % job_id, 1)
+    assert server.operations() == ["Get-Jobs"]
+
+
+ANSWERS = b"17\nI\nP\nW\nD\n"
+
+
+@pytest.mark.parametrize("operation,message,sent,stdout_tail", [
+    ("Get-Job-Attributes", "Unable to get job attribues",
+     ["Get-Jobs", "Get-Job-Attributes"], PROMPTS),
+    ("Set-Job-Attributes", "Unable to update job attributes.",
+     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes"],
+     PROMPTS + "Number of copies: 2\nSetting job attributes...\n"),
+    ("MAC-Set-Job-Attributes", "Unable to set job MAC attributes.",
+     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes"],
+     PROMPTS + "Number of copies: 2\nSetting job attributes...\nSetting job MAC attributes...\n"),
+    ("MAC-Mark-Job", "Could not send marking command to CUPS.",
+     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes",
+      "MAC-Mark-Job"], PROMPTS + DONE),
+])
+def test_refused_request_stops_the_dialogue(simserver, operation, message, sent, stdout_tail):
+    server = simserver(scenario(faults=[{"operation": operation,
+                                         "status": "client-error-not-possible"}]))
+    out, err, status = sealprint(server, stdin=ANSWERS)
+    assert out.endswith("Select job ID to mark: " + stdout_tail)
+    lines = err.splitlines()
+    assert len(lines) == 2 and lines[0].startswith("Error while requesting: ")
+    assert (lines[1], status) == (message, 1)
+    assert server.operations() == sent
+    # What succeeded before the refusal stays done; nothing after it happened.
+    job = server.job(17)
+    assert job.get("mac-job-marked") == [False]
+    assert (job.get("mac-inv-num") == ["I"]) == (operation == "MAC-Mark-Job")
+    assert 30 not in server.job_ids()
+
+
+def test_dropped_connection_is_reported(simserver):
+    server = simserver(scenario(faults=[{"operation": "MAC-Mark-Job", "action": "close"}]))
+    out, err, status = sealprint(server, stdin=ANSWERS)
+    lines = err.splitlines()
+    assert len(lines) == 2 and lines[0].startswith("Can not do request: ")
+    assert lines[0] != "Can not do request: Success"
+    assert (lines[1], status) == ("Could not send marking command to CUPS.", 1)
+    assert server.job(17)["mac-job-marked"] == [False]
+
+
+def test_acts_only_on_the_job_it_re_read(simserver):
+    # The server describes /jobs/17 as job 99: the dialogue must not go on
+    # to rename or mark anything.
+    jobs = [{"id": 17, "name": "a", "owner": "x", "mac-job-mac": "0:0",
+             "attributes": [{"name": "job-id", "tag": "integer", "values": [99]}]},
+            {"id": 18, "name": "b", "owner": "y", "mac-job-mac": "SECRET:1",
+             "attributes": [{"name": "job-id", "tag": "integer", "values": [17]}]}]
+    server = simserver({"jobs": jobs})
+    out, err, status = sealprint(server, stdin=ANSWERS)
+    assert out.endswith("Select job ID to mark: " + PROMPTS)
+    assert (err, status) == ("Unable to get job attribues\n", 1)
+    assert server.operations() == ["Get-Jobs", "Get-Job-Attributes"]
+
+
+def test_answers_in_cyrillic_reach_the_server_as_utf8(simserver):
+    server = simserver(scenario())
+    answers = ["Инв-1", "телефон", "Место", "Отдел^Бухгалтерия"]
+    stdin = ("17\n" + "\n".join(answers) + "\n").encode("koi8_r")
+    out, err, status = sealprint(server, stdin=stdin, LC_ALL="ru_RU.KOI8-R")
+    assert (err, status) == ("", 0)
+    assert mac_values(server, 17) == [[a] for a in answers]

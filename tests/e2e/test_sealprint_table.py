@@ -1,0 +1,51 @@
+"""What the server sends is outside input: the table stays a table whatever
+the names, owners and numbers hold."""
+
+from sealprint_support import BORDER, HEADER, sealprint, table, row
+
+
+LONG_ID = 1050221076  # ten digits: the cell shows eight
+LONG_NAME = "Отчёт за квартал №3, сводный, окончательный, для архива"
+
+
+def listed(*jobs):
+    return {"jobs": [dict({"mac-job-mac": "0:0"}, **job) for job in jobs]}
+
+
+def test_hostile_text_and_numbers(simserver):
+    server = simserver(listed(
+        {"id": 1, "name": "\x1b[2J\x1b]0;owned\x07evil\r\nline\u009b31m", "owner": "mallory",
+         "job-k-octets": 4194304},
+        {"id": 2, "name": "x" * 32767, "owner": "y" * 5000, "job-k-octets": 2147483647},
+        {"id": 3, "attributes": [{"name": "job-name", "tag": "nameWithoutLanguage",
+                                  "values": [{"hex": "ff6261640a"}]}], "owner": "",
+         "job-k-octets": -1},
+        {"id": LONG_ID, "name": LONG_NAME},
+    ))
+    out, err, status = sealprint(server, "-l", LC_ALL="C.UTF-8")
+    assert (err, status) == ("", 0)
+    assert "\x1b" not in out and "\x07" not in out and "\r" not in out and "\u009b" not in out
+    lines = out.split("\n")
+    assert lines[0] == "Jobs waiting to be printed:"
+    assert lines[1:] == table(
+        row(1, "mallory", "?[2J?]0;owned?evil??line?31m", 4294967296),
+        row(2, "y" * 28, "x" * 40, "21990232545"),  # 2199023254528: cut like any cell
+        row(3, "<hidden>", "\ufffdbad", -1024),
+        row(str(LONG_ID)[:8], "<hidden>", LONG_NAME[:40], 0),
+    ) + [""]
+    for line in lines[1:-1]:
+        assert len(line) == 100
+
+
+def test_texts_the_locale_cannot_show(simserver):
+    server = simserver(listed({"id": 5, "name": "Müller ☃", "owner": "Иван"}))
+    out, err, status = sealprint(server, "-l", LC_ALL="C")
+    assert (err, status) == ("", 0)
+    assert row(5, "????", "M?ller ?", 0) in out.split("\n")
+
+
+def test_job_without_state_is_never_listed(simserver):
+    server = simserver(listed({"id": 6, "name": "a", "owner": "b",
+                               "attributes": [{"name": "job-state", "tag": "integer",
+                                               "values": [4]}]}))
+    assert sealprint(server, "-l") == ("No waiting jobs.\n", "", 0)
