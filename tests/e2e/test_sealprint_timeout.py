@@ -1,6 +1,7 @@
 """A server that stops answering halfway through a response cannot freeze
 sealprint: the request fails after the client's time-out with a line that
-says why. (This test waits out the 30 s time-out.)"""
+says why. (This test waits out the time-out: libcups waits twice for the
+stalled body, so the request gives up after about a minute.)"""
 
 from sealprint_support import JOBS, sealprint
 
