@@ -9,7 +9,7 @@
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
     <message>
-        <location line="+153"/>
+        <location line="+154"/>
         <source>Can not do request:</source>
         <translation>Не удалось выполнить запрос:</translation>
     </message>
@@ -70,7 +70,7 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../JobTable.cpp" line="+89"/>
+        <location filename="../JobTable.cpp" line="+77"/>
         <source>Job ID</source>
         <translation>Номер задания</translation>
     </message>

@@ -87,3 +87,24 @@ def test_german_help_texts(simserver, tmp_path):
                         "Wartende Aufträge auf dem Bildschirm ausgeben.",
                         "Angehaltenen Auftrag löschen.", "Auftrags-ID"):
         assert description in text
+
+
+@pytest.mark.parametrize("language", ["de", "ru"])
+def test_catalogue_sources_are_complete(language):
+    import os
+    import re
+    import xml.etree.ElementTree as ET
+
+    path = os.path.join(os.path.dirname(__file__), "..", "..", "sealprint", "translations",
+                        "sealprint_%s.ts" % language)
+    contexts = ET.parse(path).getroot().findall("context")
+    assert sorted(c.findtext("name") for c in contexts) == ["CupsClient", "JobMarker"]
+    for context in contexts:
+        for message in context.findall("message"):
+            source = message.findtext("source")
+            translation = message.find("translation")
+            assert translation.get("type") is None and translation.text, source
+            # Every placeholder survives the translation.
+            assert sorted(re.findall(r"%\d", translation.text)) == sorted(re.findall(r"%\d", source))
+            if language == "ru":
+                translation.text.encode("koi8_r")  # shows in the 8-bit locale too
