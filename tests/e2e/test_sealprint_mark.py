@@ -197,3 +197,16 @@ def test_answers_in_cyrillic_reach_the_server_as_utf8(simserver):
     out, err, status = sealprint(server, stdin=stdin, LC_ALL="ru_RU.KOI8-R")
     assert (err, status) == ("", 0)
     assert mac_values(server, 17) == [[a] for a in answers]
+
+
+def test_control_characters_are_only_hidden_from_the_terminal(simserver):
+    name = "evil\x1b[2Jname\u009b"
+    server = simserver({"jobs": [{"id": 40, "name": name, "owner": "x\x07",
+                                  "mac-job-mac": "SECRET:1"}]})
+    out, err, status = sealprint(server, stdin=b"40\nI\nP\nW\nD\n")
+    assert "| 40       | x?                           | evil?[2Jname?" in out
+    assert "\x1b" not in out and "\x07" not in out and "\u009b" not in out
+    assert (err, status) == ("", 0)
+    set_request = [r for r in server.requests() if r["operation"] == "Set-Job-Attributes"][0]
+    assert attribute(set_request, "job-name")["values"] == [name]
+    assert server.job(40)["job-name"] == [name]
