@@ -65,7 +65,7 @@ int quillset_main(int argc, char *argv[])
     }
 
     // Without a bound, a server that stalls mid-response blocks us for ever.
-    httpSetTimeout(connection, kServerTimeout, nullptr, nullptr);
+    httpSetTimeout(connection, kServerTimeout, server_timeout, nullptr);
     cupsSetPasswordCB(password_callback);
 
     status = run_action(choose_action());

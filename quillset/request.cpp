@@ -3,13 +3,17 @@
 
 #include "printserver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 static bool assemble_target(ipp_op_t operation, char *uri, int size);
 static int encode_printer_options(ipp_t *request, option_list *options);
 static int count_attributes(ipp_t *request);
-static void report_request_error();
+static void report_request_error(bool answered);
+
+// Set when a wait for the server ran out of time.
+static bool server_timed_out = false;
 
 // Builds the request for the operation, sends it on the connection and
 // judges the answer. On success (0) *response holds the answer and belongs
@@ -58,13 +62,14 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
     }
 
     const char *resource = job_request ? printserver::kJobsResource : printserver::kRootResource;
+    server_timed_out = false;
     ipp_t *answer = cupsDoRequest(connection, request, resource);
     if (!answer) {
-        report_request_error();
+        report_request_error(false);
         return 2;
     }
     if (ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
-        report_request_error();
+        report_request_error(true);
         ippDelete(answer);
         return 2;
     }
@@ -131,15 +136,32 @@ static int count_attributes(ipp_t *request)
     return count;
 }
 
-// After a time-out the library's last error still reads as success; the
-// connection's own error then says what happened.
-static void report_request_error()
+// Called by libcups when a wait for the server has lasted the time set with
+// httpSetTimeout: gives up the wait, so that the request fails.
+int server_timeout(http_t *http, void *data)
+{
+    (void)http;
+    (void)data;
+    server_timed_out = true;
+    return 0;
+}
+
+// Without a response the library's last error text is often stale (after a
+// time-out or a closed connection it reads "Success" or whatever errno last
+// held); the connection's own error then says what happened.
+static void report_request_error(bool answered)
 {
     const char *reason = cupsLastErrorString();
-    int error = connection ? httpError(connection) : 0;
-    if ((cupsLastError() <= IPP_STATUS_OK_CONFLICTING || !reason) && error != 0)
+    const bool says_nothing = !reason || !*reason || !strcmp(reason, strerror(0)) ||
+                              cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
+    const int error = connection ? httpError(connection) : 0;
+
+    if (!answered && server_timed_out)
+        reason = strerror(ETIMEDOUT);
+    else if (!answered && error != 0 &&
+             (says_nothing || cupsLastError() == IPP_STATUS_ERROR_INTERNAL))
         reason = strerror(error);
-    else if (!reason)
+    else if (says_nothing)
         reason = ippErrorString(cupsLastError());
     fprintf(stderr, _("Error while requesting: %s\n"), reason);
 }

@@ -1,0 +1,291 @@
+"""quillset's attribute actions: the requests that reach the server, the
+"name=value" lines, updates of jobs and printers, and refusals."""
+
+import re
+
+import pytest
+
+from quillset_helpers import assert_result, own_attributes, quillset, text
+
+USER = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
+JOB_URI = ("operation", "job-uri", "uri", ["ipp://localhost/jobs/17"])
+
+
+def scenario(**extra):
+    base = {
+        "printers": [{"name": "office", "attributes": [
+            {"name": "printer-info", "tag": "textWithoutLanguage", "values": ["Office"]},
+            {"name": "printer-supply", "tag": "octetString",
+             "values": ["index=1;class=supplyThatIsConsumed;level=80;"]},
+            {"name": "marker-levels", "tag": "integer", "values": [80, 15]},
+            {"name": "media-ready", "tag": "keyword", "values": ["", "a4", "", "letter"]},
+            {"name": "copies-supported", "tag": "rangeOfInteger", "values": [[1, 999], [5, 7]]},
+            {"name": "printer-is-accepting-jobs", "tag": "boolean", "values": [True]},
+            {"name": "printer-state-change-date-time", "tag": "dateTime",
+             "values": [1704164645]},
+            {"name": "printer-alert", "tag": "octetString", "values": [{"hex": "1b5b326a00ff"}]},
+            {"name": "printer-geo-location", "tag": "unknown"},
+        ]}],
+        "jobs": [{"id": 17, "printer": "office", "name": "report.odt", "owner": "alice",
+                  "job-k-octets": 10, "state": 4, "copies": 1, "mac-job-mac": "SECRET:1",
+                  "mac-job-marked": False, "mac-job-origin": 0}],
+    }
+    base.update(extra)
+    return base
+
+
+@pytest.fixture
+def server(simserver):
+    return simserver(scenario())
+
+
+def test_job_attributes_request_and_output(server):
+    result = quillset(server, "-j", "17")
+    assert result.returncode == 0
+    assert result.stderr == b""
+    lines = text(result.stdout).splitlines()
+    # Everything with a value, in the server's order, operation attributes first.
+    assert lines[0] == "attributes-charset=utf-8"
+    assert lines[1].startswith("attributes-natural-language=")
+    for line in ["job-id=17", "job-name=report.odt", "job-originating-user-name=alice",
+                 "job-state=4", "job-k-octets=10", "copies=1", "mac-job-mac=SECRET:1",
+                 "mac-job-marked=false", "mac-job-origin=0",
+                 "job-uri=ipp://localhost:%d/jobs/17" % server.port]:
+        assert line in lines
+
+    [request] = server.requests()
+    assert request["operation"] == "Get-Job-Attributes"
+    assert request["resource"] == "/jobs"
+    assert own_attributes(request) == [JOB_URI, USER]
+
+
+def test_query_names_filter_in_the_servers_order(server):
+    result = quillset(server, "-j", "17", "-q", "mac-job-marked", "-q", "job-name",
+                      "-q", "job-name", "-q", "no-such-attribute", "-q", "job-id")
+    all_lines = text(quillset(server, "-j", "17").stdout).splitlines()
+    expected = [l for l in all_lines
+                if l.split("=")[0] in ("mac-job-marked", "job-name", "job-id")]
+    assert len(expected) == 3
+    assert_result(result, 0, stdout="".join(l + "\n" for l in expected))
+
+
+def test_query_for_a_missing_name_prints_nothing(server):
+    assert_result(quillset(server, "-j", "17", "-q", "nothing-like-it"), 0)
+
+
+def test_printer_attributes_every_value_kind(server):
+    result = quillset(server, "-p", "office", "-q", "printer-info", "-q", "printer-supply",
+                      "-q", "marker-levels", "-q", "media-ready", "-q", "copies-supported",
+                      "-q", "printer-is-accepting-jobs", "-q", "printer-state-change-date-time",
+                      "-q", "printer-alert", "-q", "printer-geo-location")
+    assert_result(result, 0, stdout=(
+        "printer-info=Office\n"
+        "printer-supply=index=1;class=supplyThatIsConsumed;level=80;\n"
+        "marker-levels=80,15\n"
+        "media-ready=a4,,letter\n"
+        "copies-supported=1-999,5-7\n"
+        "printer-is-accepting-jobs=true\n"
+        "printer-alert=?[2j??\n"))
+
+    [request] = server.requests()
+    assert request["operation"] == "Get-Printer-Attributes"
+    assert request["resource"] == "/"
+    assert own_attributes(request) == [
+        ("operation", "printer-uri", "uri", ["ipp://localhost:%d/printers/office" % server.port]),
+        USER]
+
+
+def test_printer_attributes_without_query_start_with_the_operation_group(server):
+    result = quillset(server, "-p", "office", "-j", "17", "-l", "-m")
+    assert result.returncode == 0 and result.stderr == b""
+    lines = text(result.stdout).splitlines()
+    assert lines[0] == "attributes-charset=utf-8"
+    assert "printer-info=Office" in lines
+    assert server.operations() == ["Get-Printer-Attributes"]
+
+
+def test_untrusted_values_cannot_forge_lines(simserver):
+    forged = "report\njob-state=9\nmac-job-marked=true"
+    server = simserver(scenario(jobs=[{
+        "id": 17, "name": forged, "owner": "\x1b]0;pwned\x07eve", "state": 4,
+        "attributes": [{"name": "job-description", "tag": "textWithoutLanguage",
+                        "values": [{"hex": "41c29b3332c2a0ff42"}]}]}]))
+    result = quillset(server, "-j", "17", "-q", "job-name", "-q", "job-originating-user-name",
+                      "-q", "job-description", "-q", "job-state")
+    out = text(result.stdout)
+    assert_result(result, 0, stdout=out)
+    lines = out.splitlines()
+    assert "job-name=report?job-state=9?mac-job-marked=true" in lines
+    assert "job-originating-user-name=?]0;pwned?eve" in lines
+    assert "job-description=A?32\u00a0?B" in lines
+    assert "job-state=4" in lines
+    assert len(lines) == 4
+
+
+def test_set_job_attributes(server):
+    result = quillset(server, "-j", "17", "-s", "job-name=final copies=3")
+    assert_result(result, 0)
+    [request] = server.requests()
+    assert request["operation"] == "Set-Job-Attributes"
+    assert request["resource"] == "/jobs"
+    attrs = own_attributes(request)
+    assert attrs[:2] == [JOB_URI, USER]
+    sent = {a[1]: a for a in attrs[2:]}
+    assert sent["copies"][2:] == ("integer", [3])
+    assert sent["job-name"][3] == ["final"]
+    assert set(sent) == {"copies", "job-name"}
+    job = server.job(17)
+    assert job["job-name"] == ["final"]
+    assert job["copies"] == [3]
+
+
+def test_mac_options_go_into_the_job_group_as_text(server):
+    result = quillset(server, "-j", "17", "-s", "mac-owner-phone='555 0100' mac-inv-num=77",
+                      "-s", "mac-distribution=a,b")
+    assert_result(result, 0)
+    [request] = server.requests()
+    assert request["operation"] == "MAC-Set-Job-Attributes"
+    assert request["operation_id"] == 0x5000
+    assert request["resource"] == "/jobs"
+    # In the option list's order (cupsParseOptions keeps it sorted by name).
+    assert own_attributes(request) == [
+        JOB_URI, USER,
+        ("job", "mac-distribution", "textWithoutLanguage", ["a,b"]),
+        ("job", "mac-inv-num", "textWithoutLanguage", ["77"]),
+        ("job", "mac-owner-phone", "textWithoutLanguage", ["555 0100"]),
+    ]
+    job = server.job(17)
+    assert job["mac-inv-num"] == ["77"]
+    assert job["mac-owner-phone"] == ["555 0100"]
+
+
+def test_both_kinds_send_both_requests_general_first(server):
+    result = quillset(server, "-s", "mac-inv-num=5", "-j", "17", "-s", "copies=2")
+    assert_result(result, 0)
+    general, mac = server.requests()
+    assert general["operation"] == "Set-Job-Attributes"
+    assert [a[1] for a in own_attributes(general)[2:]] == ["copies"]
+    assert mac["operation"] == "MAC-Set-Job-Attributes"
+    assert own_attributes(mac)[2:] == [("job", "mac-inv-num", "textWithoutLanguage", ["5"])]
+    assert server.job(17)["copies"] == [2]
+    assert server.job(17)["mac-inv-num"] == ["5"]
+
+
+def test_an_argument_beginning_with_mac_carries_all_its_options(server):
+    assert_result(quillset(server, "-j", "17", "-s", "mac-inv-num=5 copies=4"), 0)
+    [request] = server.requests()
+    assert request["operation"] == "MAC-Set-Job-Attributes"
+    assert [a[1] for a in own_attributes(request)[2:]] == ["copies", "mac-inv-num"]
+
+
+def test_query_after_set_prints_and_set_after_query_sets(server):
+    result = quillset(server, "-j", "17", "-s", "copies=2", "-q", "copies")
+    assert_result(result, 0, stdout="copies=1\n")
+    assert server.operations() == ["Get-Job-Attributes"]
+
+    result = quillset(server, "-j", "17", "-q", "copies", "-s", "copies=2")
+    assert_result(result, 0)
+    assert server.operations()[1:] == ["Set-Job-Attributes"]
+
+
+def test_first_update_failing_does_not_stop_the_second(simserver):
+    server = simserver(scenario(faults=[{"operation": "Set-Job-Attributes",
+                                         "status": "client-error-not-possible"}]))
+    result = quillset(server, "-j", "17", "-s", "copies=2", "-s", "mac-inv-num=9")
+    assert result.returncode == 2
+    assert result.stdout == b""
+    assert text(result.stderr).startswith("Error while requesting: ")
+    assert text(result.stderr).count("\n") == 1
+    assert server.operations() == ["Set-Job-Attributes", "MAC-Set-Job-Attributes"]
+    assert server.job(17)["mac-inv-num"] == ["9"]
+
+
+def test_printer_update(server):
+    result = quillset(server, "-p", "office", "-s", "printer-location='Room 4'",
+                      "-s", "printer-info=Front")
+    assert_result(result, 0)
+    [request] = server.requests()
+    assert request["operation"] == "CUPS-Add-Modify-Printer"
+    assert request["resource"] == "/"
+    assert own_attributes(request) == [
+        ("operation", "printer-uri", "uri", ["ipp://localhost:%d/printers/office" % server.port]),
+        USER,
+        ("printer", "printer-info", "textWithoutLanguage", ["Front"]),
+        ("printer", "printer-location", "textWithoutLanguage", ["Room 4"]),
+    ]
+    assert server.printer("office")["printer-info"] == ["Front"]
+
+
+def test_printer_update_names_every_option_it_cannot_send(server):
+    result = quillset(server, "-p", "office", "-s", "printer-info=Front copies=2 job-name=x",
+                      "-s", "mac-inv-num=1 mac-x=2")
+    assert_result(result, 2, stderr=(
+        'Option "copies" is not a printer attribute and was not sent\n'
+        'Option "job-name" is not a printer attribute and was not sent\n'
+        'Option "mac-inv-num" is not a printer attribute and was not sent\n'
+        'Option "mac-x" is not a printer attribute and was not sent\n'
+        "No printer attribute to set; nothing was sent\n"))
+    # The general list still went, with what it could carry; the mac- list
+    # put nothing into its request and was not sent at all.
+    [request] = server.requests()
+    assert [a[1] for a in own_attributes(request)[2:]] == ["printer-info"]
+
+
+def test_printer_update_with_only_mac_options_sends_nothing(server):
+    result = quillset(server, "-p", "office", "-s", "mac-inv-num=1")
+    assert_result(result, 2, stderr=(
+        'Option "mac-inv-num" is not a printer attribute and was not sent\n'
+        "No printer attribute to set; nothing was sent\n"))
+    assert server.requests(include_challenges=True) == []
+
+
+@pytest.mark.parametrize("args, operation", [
+    (["-j", "17"], "Get-Job-Attributes"),
+    (["-j", "17", "-s", "copies=2"], "Set-Job-Attributes"),
+    (["-j", "17", "-s", "mac-inv-num=2"], "MAC-Set-Job-Attributes"),
+    (["-p", "office"], "Get-Printer-Attributes"),
+    (["-p", "office", "-s", "printer-info=x"], "CUPS-Add-Modify-Printer"),
+])
+def test_refusals(simserver, args, operation):
+    server = simserver(scenario(faults=[{"operation": operation,
+                                         "status": "client-error-forbidden"}]))
+    result = quillset(server, *args)
+    assert result.returncode == 2
+    assert result.stdout == b""
+    # The text is the library's, from the status the server gave.
+    assert re.fullmatch(r"Error while requesting: .*forbidden.*\n", text(result.stderr), re.I)
+    assert server.operations() == [operation]
+
+
+def test_unknown_job_and_printer(server):
+    result = quillset(server, "-j", "99")
+    assert result.returncode == 2 and result.stdout == b""
+    assert text(result.stderr).startswith("Error while requesting: ")
+    result = quillset(server, "-p", "nowhere", "-q", "printer-info")
+    assert result.returncode == 2 and result.stdout == b""
+    assert text(result.stderr).startswith("Error while requesting: ")
+
+
+def test_connection_closed_without_answer(simserver):
+    server = simserver(scenario(faults=[{"operation": "Get-Job-Attributes", "action": "close"}]))
+    result = quillset(server, "-j", "17")
+    assert result.returncode == 2
+    assert result.stdout == b""
+    err = text(result.stderr)
+    assert err.startswith("Error while requesting: ") and err.count("\n") == 1
+    assert err != "Error while requesting: Success\n"
+
+
+def test_printer_name_too_long_for_the_uri(server):
+    result = quillset(server, "-p", "p" * 1100, "-q", "printer-info")
+    assert_result(result, 2, stderr="Error while requesting: URI too large\n")
+    assert server.requests(include_challenges=True) == []
+
+
+def test_a_stalled_server_times_out(simserver):
+    server = simserver(scenario(faults=[{"operation": "Get-Job-Attributes", "action": "stall",
+                                         "seconds": 600}]))
+    result = quillset(server, "-j", "17", timeout=120)
+    assert result.returncode == 2
+    assert result.stdout == b""
+    assert text(result.stderr) == "Error while requesting: Connection timed out\n"

@@ -1,0 +1,166 @@
+"""quillset's command line: help, version, errors before connecting, the
+connection, and translated runs."""
+
+import os
+import socket
+
+import pytest
+
+from conftest import binary, run
+from overlay import overlaid
+from quillset_helpers import assert_result, catalogue_dir, quillset, text
+
+HINT = "Try `quillset --help' for more information.\n"
+
+HELP = """Usage: quillset [OPTION]... [attributes...]
+Where options are:
+  -H, --host     Connect to the named server and port.
+  -E, --ssl      Use SSL when connect.
+  -u, --user     Set username for connect.
+  -j, --job      Specify job identifier; prints all attributes without -q,-s,-m options.
+  -p, --printer  Specify printer name; prints all attributes without -q,-s options.
+  -q, --query    Prints job/printer attribute; job identifier/printer name should be specified by -j/-p option.
+  -s, --set      Set job/printer attributes; job identifier/printer name should be specified by -j/-p option.
+  -l, --list     Print waiting jobs on screen.
+  -m, --mark     Send mark command to CUPS; job identifier should be specified by -j option.
+  --pass-file    Password file for CUPS authentication.
+  -v, --version  Print version and exit.
+  -h, --help     Print this help and exit.
+Attributes are:
+  name=value     for set attributes operation.
+Or:
+  name           for get attributes operation.
+"""
+
+
+@pytest.fixture
+def server(simserver):
+    return simserver({"jobs": [{"id": 17, "name": "report.odt", "owner": "alice"}]})
+
+
+@pytest.mark.parametrize("args", [["-h"], ["--help"], ["--he"], ["-j", "17", "-h", "-x"]])
+def test_help(server, args):
+    assert_result(quillset(server, *args), 0, stdout=HELP)
+    assert server.requests(include_challenges=True) == []
+
+
+@pytest.mark.parametrize("args", [["-v"], ["--version"], ["--vers", "--bogus"]])
+def test_version(server, args):
+    assert_result(quillset(server, *args), 0, stdout="1.0\n")
+
+
+@pytest.mark.parametrize("args, complaint", [
+    ([], None),
+    (["-q", "job-name"], None),
+    (["-s", "copies=2", "-m", "-u", "admin", "-E"], None),
+    (["-j", "-1"], None),
+    (["-x"], "invalid option"),
+    (["--bogus", "-h"], "unrecognized option"),
+    (["-j"], "requires an argument"),
+    (["--pass"], "requires an argument"),
+    # Outside a 32-bit job number: would name another job if cut.
+    (["-j", "4294967313", "-s", "mac-inv-num=1"], None),
+    (["-j", "2147483648"], None),
+    (["-j", "-2147483649", "-m"], None),
+])
+def test_command_line_errors_give_the_hint_and_send_nothing(server, args, complaint):
+    result = quillset(server, *args)
+    assert result.returncode == 2
+    assert result.stdout == b""
+    err = text(result.stderr)
+    assert err.endswith(HINT)
+    if complaint is None:
+        assert err == HINT
+    else:
+        assert complaint in err
+    assert server.requests(include_challenges=True) == []
+
+
+def test_missing_password_file_ends_before_connecting(server):
+    assert_result(quillset(server, "-j", "17", "--pass-file", "/nonexistent/pw"), 2,
+                  stderr="File '/nonexistent/pw' does not exists: No such file or directory\n")
+    assert server.requests(include_challenges=True) == []
+
+
+def test_server_that_is_not_there(server):
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        port = s.getsockname()[1]
+    result = quillset(server, "-l", CUPS_SERVER="127.0.0.1:%d" % port)
+    assert_result(result, 2, stderr='Unable to connect to server "127.0.0.1" on port %d - '
+                                    'Server unavailable\n' % port)
+
+
+def test_host_option_overrides_the_environment(server):
+    result = quillset(server, "-H", server.address, "-j", "17", "-q", "job-name",
+                      CUPS_SERVER="127.0.0.1:1")
+    assert_result(result, 0, stdout="job-name=report.odt\n")
+
+
+def test_user_option_names_the_requesting_user(server):
+    assert quillset(server, "-u", "marker", "-j", "17", "-q", "x").returncode == 0
+    [request] = server.requests()
+    [user] = [a for a in request["attributes"] if a["name"] == "requesting-user-name"]
+    assert user["values"] == ["marker"]
+
+
+def test_ssl_option_requires_encryption(server):
+    # The simulated server speaks plain HTTP only, so requiring TLS fails.
+    result = quillset(server, "-E", "-j", "17")
+    assert result.returncode == 2
+    assert result.stdout == b""
+    assert text(result.stderr).startswith(
+        'Unable to connect to server "127.0.0.1" on port %d - ' % server.port)
+    assert server.requests() == []
+
+
+def translated(server, lang, locale, *args):
+    argv = overlaid([binary("quillset")] + list(args),
+                    {"/usr/share/locale/%s/LC_MESSAGES" % lang: catalogue_dir(lang)})
+    return run(argv, env=server.env(LC_ALL=locale), timeout=90)
+
+
+def test_german(simserver):
+    server = simserver({"jobs": [{"id": 17, "name": "Bericht", "owner": "anna", "state": 4,
+                                  "job-k-octets": 2}]})
+    result = translated(server, "de", "de_DE.UTF-8", "-h")
+    assert result.returncode == 0
+    out = text(result.stdout)
+    assert out.startswith("Aufruf: quillset [OPTION]... [Attribute...]\nOptionen:\n")
+    assert "  -l, --list     Wartende Aufträge auf dem Bildschirm ausgeben.\n" in out
+
+    result = translated(server, "de", "de_DE.UTF-8", "-l")
+    assert_result(result, 0, stdout=(
+        "Aufträge, die auf den Druck warten:\n"
+        "+----------+------------------------------+------------------------------------------+-------------+\n"
+        "| Auftrag  | Eigentümer                   | Name                                     | Gesamtgröße |\n"
+        "+----------+------------------------------+------------------------------------------+-------------+\n"
+        "| 17       | anna                         | Bericht                                  | 2048        |\n"
+        "+----------+------------------------------+------------------------------------------+-------------+\n"))
+
+    result = translated(server, "de", "de_DE.UTF-8", "-q", "x")
+    assert_result(result, 2, stderr="„quillset --help“ liefert weitere Informationen.\n")
+
+
+def test_russian(simserver):
+    server = simserver({"jobs": [{"id": 17, "state": 4, "mac-job-mac": "SECRET:1"}],
+                        "faults": [{"operation": "MAC-Mark-Job",
+                                    "status": "client-error-not-possible"}]})
+    result = translated(server, "ru", "ru_RU.UTF-8", "-l")
+    assert result.returncode == 0
+    lines = text(result.stdout).splitlines()
+    assert lines[0] == "Задания, ожидающие маркировки:"
+    assert lines[2] == ("| Задание  | Владелец                     | Имя      "
+                        "                                | Общий размер|")
+    assert lines[4].startswith("| 17       | <скрыто>                     | <скрыто>")
+
+    result = translated(server, "ru", "ru_RU.UTF-8", "-m", "-j", "17")
+    assert result.returncode == 2
+    assert result.stdout == b""
+    assert text(result.stderr).startswith("Ошибка при выполнении запроса: ")
+
+    result = translated(server, "ru", "ru_RU.UTF-8", "-j", "1", "--pass-file", "/nonexistent")
+    assert result.returncode == 2
+    assert result.stdout == b""
+    # The system's error text follows, in Russian where libc has it.
+    assert text(result.stderr).startswith("Файл «/nonexistent» не существует: ")

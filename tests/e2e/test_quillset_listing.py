@@ -1,0 +1,140 @@
+"""quillset -l (the held jobs in two tables) and -m (the marking command)."""
+
+import re
+
+import pytest
+
+from quillset_helpers import REQUESTED, assert_result, own_attributes, quillset, text
+
+BORDER = ("+----------+------------------------------+"
+          "------------------------------------------+-------------+")
+HEADER = ("| Job ID   | Owner                        | Name                        "
+          "             | Total Size  |")
+
+
+def table(*rows):
+    return "".join(line + "\n" for line in (BORDER, HEADER, BORDER) + rows + (BORDER,))
+
+
+def row(job_id, owner, name, size):
+    def cell(value, width):
+        return (" " + value).ljust(width)
+    return "|%s|%s|%s|%s|" % (cell(job_id, 10), cell(owner, 30), cell(name, 42), cell(size, 13))
+
+
+def job(job_id, **fields):
+    entry = {"id": job_id, "state": 4, "owner": "alice", "name": "job%d" % job_id,
+             "job-k-octets": 1}
+    entry.update(fields)
+    return {k: v for k, v in entry.items() if v is not None}
+
+
+def test_the_request(simserver):
+    server = simserver({"jobs": []})
+    assert_result(quillset(server, "-l"), 0)
+    [request] = server.requests()
+    assert request["operation"] == "Get-Jobs"
+    assert request["resource"] == "/jobs"
+    assert own_attributes(request) == [
+        ("operation", "requested-attributes", "keyword", REQUESTED),
+        ("operation", "printer-uri", "uri", ["ipp://localhost/"]),
+        ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"]),
+    ]
+
+
+def test_both_groups(simserver):
+    server = simserver({"jobs": [
+        job(17, **{"mac-job-mac": "SECRET:1", "mac-job-marked": False}),
+        job(18, **{"mac-job-mac": "SECRET:1", "mac-job-marked": True, "job-k-octets": 4194304}),
+        job(19),
+        job(20, **{"mac-job-mac": "0:0"}),
+        job(21, **{"mac-job-mac": "0:0:0x0:0x0!:", "mac-job-marked": False}),
+        job(22, **{"mac-job-mac": "TOP:2", "owner": "", "name": None}),
+        job(23, state=3, **{"mac-job-mac": "SECRET:1"}),
+        job(24, state=5),
+        # job-state under the wrong tag counts as no state at all
+        job(25, attributes=[{"name": "job-state", "tag": "integer", "values": [4]}]),
+    ]})
+    assert_result(quillset(server, "-l"), 0, stdout=(
+        "Jobs waiting to be printed:\n" + table(
+            row("18", "alice", "job18", "4294967296"),
+            row("19", "alice", "job19", "1024"),
+            row("20", "alice", "job20", "1024"),
+            row("21", "alice", "job21", "1024")) +
+        "Jobs waiting to be marked:\n" + table(
+            row("17", "alice", "job17", "1024"),
+            row("22", "<hidden>", "<hidden>", "1024"))))
+
+
+@pytest.mark.parametrize("jobs", [[], [job(1, state=3), job(2, state=5), job(3, state=9)]])
+def test_nothing_held_prints_nothing(simserver, jobs):
+    server = simserver({"jobs": jobs})
+    assert_result(quillset(server, "-l"), 0)
+
+
+def test_only_unlabelled_jobs(simserver):
+    server = simserver({"jobs": [job(5, **{"job-k-octets": 0})]})
+    assert_result(quillset(server, "--list"), 0,
+                  stdout="Jobs waiting to be printed:\n" + table(row("5", "alice", "job5", "0")))
+
+
+def test_long_multibyte_and_hostile_texts(simserver):
+    server = simserver({"jobs": [
+        job(123456789, owner="Иванов Иван Иванович из отдела", name="x" * 1000,
+            **{"mac-job-mac": "SECRET:1"}),
+        job(7, owner="eve\x1b[2J", name="a\nb\r\u009bc\u0007",
+            **{"mac-job-mac": "SECRET:1"}),
+        job(8, name={"hex": "6f6bff9b"}, **{"mac-job-mac": "SECRET:1"}),
+    ]})
+    result = quillset(server, "-l")
+    assert_result(result, 0, stdout=(
+        "Jobs waiting to be marked:\n" + table(
+            row("1234567", "Иванов Иван Иванович из отд", "x" * 39, "1024"),
+            row("7", "eve?[2J", "a?b??c?", "1024"),
+            row("8", "alice", "ok??", "1024"))))
+    assert "\x1b" not in text(result.stdout)
+
+
+def test_listing_refused(simserver):
+    server = simserver({"jobs": [job(1)], "faults": [
+        {"operation": "Get-Jobs", "status": "server-error-internal-error"}]})
+    result = quillset(server, "-l")
+    assert_result(result, 2, stderr=text(result.stderr))
+    assert text(result.stderr).startswith("Error while requesting: ")
+
+
+def test_mark(simserver):
+    server = simserver({"jobs": [job(17, **{"mac-job-mac": "SECRET:1"})],
+                        "marking": {"17": [{"id": 30, "mac-job-mac": "SECRET:1"}]}})
+    assert_result(quillset(server, "-m", "-j", "17"), 0)
+    [request] = server.requests()
+    assert request["operation"] == "MAC-Mark-Job"
+    assert request["operation_id"] == 0x5001
+    assert request["resource"] == "/jobs"
+    assert own_attributes(request) == [
+        ("operation", "job-uri", "uri", ["ipp://localhost/jobs/17"]),
+        ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"]),
+    ]
+    assert server.job(17)["mac-job-marked"] == [True]
+    assert 30 in server.job_ids()
+
+
+def test_mark_with_list_but_no_job_marks_job_minus_one(simserver):
+    server = simserver({"jobs": [job(17)]})
+    result = quillset(server, "-l", "-m")
+    assert result.returncode == 2
+    assert result.stdout == b""
+    assert text(result.stderr).startswith("Error while requesting: ")
+    [request] = server.requests()
+    assert own_attributes(request)[0][3] == ["ipp://localhost/jobs/-1"]
+
+
+def test_mark_refused(simserver):
+    server = simserver({"jobs": [job(17, **{"mac-job-mac": "SECRET:1"})],
+                        "faults": [{"operation": "MAC-Mark-Job",
+                                    "status": "client-error-not-possible"}]})
+    result = quillset(server, "-j", "17", "--mark")
+    assert result.returncode == 2
+    assert result.stdout == b""
+    assert re.fullmatch(r"Error while requesting: .*not.possible.*\n", text(result.stderr), re.I)
+    assert server.job(17).get("mac-job-marked", [False]) == [False]
