@@ -24,37 +24,25 @@ bool sendText(http_t *http, http_status_t status, bool keepOpen) {
   return httpWrite2(http, message.data(), message.size()) >= 0;
 }
 
-ssize_t appendToString(void *context, ipp_uchar_t *data, size_t length) {
-  static_cast<std::string *>(context)->append(reinterpret_cast<const char *>(data), length);
-  return static_cast<ssize_t>(length);
-}
-
 // Sends the IPP reply as the delivery asks; false when the connection must
 // be closed afterwards.
-bool sendReply(http_t *http, Reply &reply, StopSignal &stop) {
+bool sendReply(http_t *http, const Reply &reply, StopSignal &stop) {
   if (reply.httpStatus != HTTP_STATUS_OK) return sendText(http, reply.httpStatus, reply.keepOpen) && reply.keepOpen;
   if (reply.delivery == Delivery::Close) return false;
 
-  ipp_t *response = reply.response.get();
   httpClearFields(http);
   if (!reply.keepOpen) httpSetField(http, HTTP_FIELD_CONNECTION, "close");
   httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
-  httpSetLength(http, ippLength(response));
+  httpSetLength(http, reply.body.size());
   if (httpWriteResponse(http, HTTP_STATUS_OK) < 0) return false;
 
   switch (reply.delivery) {
   case Delivery::Send:
-    ippSetState(response, IPP_STATE_IDLE);
-    return ippWrite(http, response) == IPP_STATE_DATA && reply.keepOpen;
-  case Delivery::Truncate: {
-    // libcups encodes the message; half of it goes out.
-    std::string encoded;
-    ippSetState(response, IPP_STATE_IDLE);
-    ippWriteIO(&encoded, appendToString, 1, nullptr, response);
-    httpWrite2(http, encoded.data(), encoded.size() / 2);
+    return httpWrite2(http, reply.body.data(), reply.body.size()) >= 0 && reply.keepOpen;
+  case Delivery::Truncate:
+    httpWrite2(http, reply.body.data(), reply.body.size() / 2);
     httpFlushWrite(http);
     return false;
-  }
   case Delivery::Stall:
     httpFlushWrite(http);
     stop.waitFor(reply.seconds);

@@ -35,7 +35,6 @@ bool isStringTag(ipp_tag_t tag) {
   case IPP_TAG_CHARSET:
   case IPP_TAG_LANGUAGE:
   case IPP_TAG_MIMETYPE:
-  case IPP_TAG_MEMBERNAME:
     return true;
   default:
     return false;
@@ -105,12 +104,16 @@ json collectionToJson(ipp_t *collection) {
   return members;
 }
 
-IppPtr collectionFromJson(const json &value) {
+void addToIpp(ipp_t *ipp, StringArena &arena, ipp_tag_t group, const json &description);
+
+IppPtr collectionFromJson(const json &value, StringArena &arena) {
   if (!value.is_array()) throw AttributeError("a collection value must be an array of attributes");
   IppPtr collection(ippNew());
-  for (const json &member : value) addAttributeFromJson(collection.get(), IPP_TAG_ZERO, member);
+  for (const json &member : value) addToIpp(collection.get(), arena, IPP_TAG_ZERO, member);
   return collection;
 }
+
+ipp_tag_t constant(ipp_tag_t tag) { return static_cast<ipp_tag_t>(tag | IPP_TAG_CUPS_CONST); }
 
 } // namespace
 
@@ -260,7 +263,13 @@ json attributeEntry(ipp_attribute_t *attr) {
   return entry;
 }
 
-void addAttributeFromJson(ipp_t *ipp, ipp_tag_t group, const json &description) {
+void addAttributeFromJson(AttributeSet &set, ipp_tag_t group, const json &description) {
+  addToIpp(set.get(), *set.strings, group, description);
+}
+
+namespace {
+
+void addToIpp(ipp_t *ipp, StringArena &arena, ipp_tag_t group, const json &description) {
   if (!description.is_object()) throw AttributeError("an attribute must be an object {\"name\", \"tag\", \"values\"}");
   for (const auto &item : description.items()) {
     if (item.key() != "name" && item.key() != "tag" && item.key() != "values" && item.key() != "language")
@@ -370,7 +379,7 @@ void addAttributeFromJson(ipp_t *ipp, ipp_tag_t group, const json &description) 
       std::vector<IppPtr> collections;
       std::vector<const ipp_t *> pointers;
       for (const json &value : values) {
-        collections.push_back(collectionFromJson(value));
+        collections.push_back(collectionFromJson(value, arena));
         pointers.push_back(collections.back().get());
       }
       ippAddCollections(ipp, group, name.c_str(), count, pointers.data());
@@ -390,9 +399,10 @@ void addAttributeFromJson(ipp_t *ipp, ipp_tag_t group, const json &description) 
         throw AttributeError("a value longer than 32767 bytes does not fit in IPP");
     }
     // One value at a time: ippAddStrings of libcups 2.4.2 drops the language.
-    ipp_attribute_t *attr = ippAddString(ipp, group, tag, name.c_str(), hasLanguage(tag) ? language.c_str() : nullptr,
-                                         strings.front().c_str());
-    for (int i = 1; i < count; ++i) ippSetString(ipp, &attr, i, strings[static_cast<std::size_t>(i)].c_str());
+    ipp_attribute_t *attr = ippAddString(ipp, group, constant(tag), name.c_str(),
+                                         hasLanguage(tag) ? arena.keep(language.c_str()) : nullptr,
+                                         arena.keep(strings.front().c_str()));
+    for (int i = 1; i < count; ++i) ippSetString(ipp, &attr, i, arena.keep(strings[static_cast<std::size_t>(i)].c_str()));
   } catch (const AttributeError &error) {
     const std::string message = error.what();
     if (message.rfind("attribute \"", 0) == 0) throw;
@@ -400,28 +410,33 @@ void addAttributeFromJson(ipp_t *ipp, ipp_tag_t group, const json &description) 
   }
 }
 
-ipp_attribute_t *copyAttribute(ipp_t *ipp, ipp_attribute_t *attr, ipp_tag_t group) {
+} // namespace
+
+ipp_attribute_t *copyAttribute(ipp_t *ipp, ipp_attribute_t *attr, ipp_tag_t group, StringArena *arena) {
   if (group == IPP_TAG_ZERO) group = ippGetGroupTag(attr);
   const ipp_tag_t tag = ippGetValueTag(attr);
-  ipp_attribute_t *copy = nullptr;
-  if (hasLanguage(tag) && ippGetCount(attr) > 0 && ippGetName(attr)) {
-    const char *language = nullptr;
-    const char *text = ippGetString(attr, 0, &language);
-    copy = ippAddString(ipp, group, tag, ippGetName(attr), language ? language : "en", text ? text : "");
-    for (int i = 1; i < ippGetCount(attr); ++i) {
-      text = ippGetString(attr, i, nullptr);
-      ippSetString(ipp, &copy, i, text ? text : "");
-    }
+  const char *name = ippGetName(attr);
+  if (!isStringTag(tag) || !name || ippGetCount(attr) < 1) {
+    ipp_attribute_t *copy = ippCopyAttribute(ipp, attr, 0);
+    if (copy && ippGetGroupTag(copy) != group) ippSetGroupTag(ipp, &copy, group);
     return copy;
   }
-  copy = ippCopyAttribute(ipp, attr, 0);
-  if (copy && ippGetGroupTag(copy) != group) ippSetGroupTag(ipp, &copy, group);
+  const auto keep = [arena](const char *text) -> const char * {
+    if (!text) text = "";
+    return arena ? arena->keep(text) : text;
+  };
+  const char *language = nullptr;
+  const char *text = ippGetString(attr, 0, &language);
+  if (!hasLanguage(tag)) language = nullptr;
+  else if (!language) language = "en";
+  ipp_attribute_t *copy = ippAddString(ipp, group, constant(tag), name, language ? keep(language) : nullptr, keep(text));
+  for (int i = 1; i < ippGetCount(attr); ++i) ippSetString(ipp, &copy, i, keep(ippGetString(attr, i, nullptr)));
   return copy;
 }
 
-void copyAttributes(ipp_t *ipp, ipp_t *source) {
+void copyAttributes(AttributeSet &set, ipp_t *source) {
   for (ipp_attribute_t *attr = ippFirstAttribute(source); attr; attr = ippNextAttribute(source))
-    copyAttribute(ipp, attr);
+    copyAttribute(set.get(), attr, IPP_TAG_ZERO, set.strings.get());
 }
 
 void deleteAttributes(ipp_t *ipp, const char *name) {

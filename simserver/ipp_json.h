@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,29 @@ struct IppDeleter {
 };
 // An owned IPP message or attribute set.
 using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
+
+// Strings that IPP attributes point to without copying them (value tags
+// or-ed with IPP_TAG_CUPS_CONST). Otherwise libcups keeps every string in
+// one sorted array, and 100,000 distinct job URIs and names would take
+// quadratic time to put there.
+class StringArena {
+public:
+  // A copy of text that lives as long as the arena.
+  const char *keep(const char *text) {
+    strings_.emplace_back(text);
+    return strings_.back().c_str();
+  }
+
+private:
+  std::deque<std::string> strings_; // elements never move
+};
+
+// IPP attributes together with the strings they point to.
+struct AttributeSet {
+  std::unique_ptr<StringArena> strings = std::make_unique<StringArena>();
+  IppPtr ipp{ippNew()}; // destroyed before the strings
+  ipp_t *get() const { return ipp.get(); }
+};
 
 // Thrown by addAttributeFromJson for a description it cannot build.
 class AttributeError : public std::runtime_error {
@@ -51,16 +75,17 @@ nlohmann::ordered_json attributeBody(ipp_attribute_t *attr);
 // {"group", "name", "tag", "values"[, "language"]}: the form of the log.
 nlohmann::ordered_json attributeEntry(ipp_attribute_t *attr);
 
-// Adds the attribute {"name", "tag", "values"[, "language"]} to ipp in group.
-// Throws AttributeError with a message that names the problem.
-void addAttributeFromJson(ipp_t *ipp, ipp_tag_t group, const nlohmann::ordered_json &description);
+// Adds the attribute {"name", "tag", "values"[, "language"]} to the set in
+// group. Throws AttributeError with a message that names the problem.
+void addAttributeFromJson(AttributeSet &set, ipp_tag_t group, const nlohmann::ordered_json &description);
 
 // Copies attr into ipp with the given group (IPP_TAG_ZERO: attr's own).
-// Unlike ippCopyAttribute of libcups 2.4.2, keeps the values of
-// textWithLanguage and nameWithLanguage attributes.
-ipp_attribute_t *copyAttribute(ipp_t *ipp, ipp_attribute_t *attr, ipp_tag_t group = IPP_TAG_ZERO);
-// Copies every attribute of source into ipp.
-void copyAttributes(ipp_t *ipp, ipp_t *source);
+// String values are kept in arena, or, without one, shared with attr, which
+// must then outlive ipp. (Also, unlike ippCopyAttribute of libcups 2.4.2,
+// this keeps the values of textWithLanguage and nameWithLanguage.)
+ipp_attribute_t *copyAttribute(ipp_t *ipp, ipp_attribute_t *attr, ipp_tag_t group, StringArena *arena);
+// Copies every attribute of source into the set.
+void copyAttributes(AttributeSet &set, ipp_t *source);
 
 // Removes every attribute called name from ipp.
 void deleteAttributes(ipp_t *ipp, const char *name);

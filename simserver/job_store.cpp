@@ -10,6 +10,8 @@ namespace simserver {
 
 namespace {
 
+ipp_tag_t constant(ipp_tag_t tag) { return static_cast<ipp_tag_t>(tag | IPP_TAG_CUPS_CONST); }
+
 bool has(ipp_t *attributes, const char *name) {
   return attributes && ippFindAttribute(attributes, name, IPP_TAG_ZERO) != nullptr;
 }
@@ -31,13 +33,13 @@ const char *stateReason(int state) {
 
 // Copies every attribute of extra into target, replacing those of the same
 // name that target has.
-void overlay(ipp_t *target, ipp_t *extra) {
+void overlay(AttributeSet &target, ipp_t *extra) {
   if (!extra) return;
   std::vector<std::string> names;
   for (ipp_attribute_t *attr = ippFirstAttribute(extra); attr; attr = ippNextAttribute(extra)) {
     if (ippGetName(attr)) names.emplace_back(ippGetName(attr));
   }
-  for (const std::string &name : names) deleteAttributes(target, name.c_str());
+  for (const std::string &name : names) deleteAttributes(target.get(), name.c_str());
   copyAttributes(target, extra);
 }
 
@@ -53,7 +55,6 @@ std::string JobStore::printerUri(const std::string &name) const { return serverU
 Printer &JobStore::addPrinter(const std::string &name, ipp_t *extra) {
   auto printer = std::make_unique<Printer>();
   printer->name = name;
-  printer->attributes.reset(ippNew());
   ipp_t *a = printer->attributes.get();
   const std::string uri = printerUri(name);
   static const char *const charsets[] = {"us-ascii", "utf-8"};
@@ -86,7 +87,7 @@ Printer &JobStore::addPrinter(const std::string &name, ipp_t *extra) {
   ippAddStrings(a, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "ipp-versions-supported", 3, nullptr, versions);
   ippAddIntegers(a, IPP_TAG_PRINTER, IPP_TAG_ENUM, "operations-supported",
                  static_cast<int>(sizeof(operations) / sizeof(operations[0])), operations);
-  overlay(a, extra);
+  overlay(printer->attributes, extra);
   printers_.push_back(std::move(printer));
   return *printers_.back();
 }
@@ -105,22 +106,18 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given) {
   Job job;
   job.id = id;
   job.printer = printer;
-  job.attributes.reset(ippNew());
   ipp_t *a = job.attributes.get();
+  StringArena &strings = *job.attributes.strings;
+  const auto uri = [&](const char *name, const std::string &value) {
+    if (!has(given, name)) ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_URI), name, nullptr, strings.keep(value.c_str()));
+  };
   if (!has(given, printserver::kAttrJobId))
     ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrJobId, id);
-  if (!has(given, printserver::kAttrJobUri))
-    ippAddString(a, IPP_TAG_JOB, IPP_TAG_URI, printserver::kAttrJobUri, nullptr, jobUri(id).c_str());
-  if (given) copyAttributes(a, given);
-  if (!has(given, printserver::kAttrJobState))
-    ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState, IPP_JSTATE_HELD);
-  if (!has(given, "job-state-reasons")) {
-    ipp_attribute_t *state = ippFindAttribute(a, printserver::kAttrJobState, IPP_TAG_ENUM);
-    ippAddString(a, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr,
-                 stateReason(state ? ippGetInteger(state, 0) : 0));
-  }
-  if (!has(given, printserver::kAttrJobPrinterUri))
-    ippAddString(a, IPP_TAG_JOB, IPP_TAG_URI, printserver::kAttrJobPrinterUri, nullptr, printerUri(printer).c_str());
+  uri(printserver::kAttrJobUri, jobUri(id));
+  if (given) copyAttributes(job.attributes, given);
+  if (!has(given, "job-state-reasons"))
+    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr, stateReason(jobState(job)));
+  uri(printserver::kAttrJobPrinterUri, printerUri(printer));
   if (!has(given, "time-at-creation"))
     ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, "time-at-creation", static_cast<int>(startTime_));
   if (!has(given, "time-at-processing")) ippAddOutOfBand(a, IPP_TAG_JOB, IPP_TAG_NOVALUE, "time-at-processing");
@@ -157,7 +154,7 @@ void JobStore::setJobState(Job &job, int state) {
   deleteAttributes(a, printserver::kAttrJobState);
   deleteAttributes(a, "job-state-reasons");
   ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState, state);
-  ippAddString(a, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, stateReason(state));
+  ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr, stateReason(state));
 }
 
 } // namespace simserver

@@ -18,12 +18,12 @@ namespace simserver {
 struct Job {
   int id = 0;
   std::string printer;
-  IppPtr attributes; // job group
+  AttributeSet attributes; // job group
 };
 
 struct Printer {
   std::string name;
-  IppPtr attributes; // printer group
+  AttributeSet attributes; // printer group
 };
 
 class JobStore {
@@ -37,9 +37,10 @@ public:
   Printer *findPrinter(const std::string &name);
   const std::vector<std::unique_ptr<Printer>> &printers() const { return printers_; }
 
-  // Adds a job with the given attributes and the ones the server makes
-  // (job-id, job-uri, job-printer-uri, time-at-creation, ...) that are not
-  // among them. id 0 or an id in use: the next free number.
+  // Adds a job with the given attributes (job-state among them, as the
+  // scenario says) and the ones the server makes (job-id, job-uri,
+  // job-printer-uri, time-at-creation, ...) that are not among them.
+  // id 0 or an id in use: the next free number.
   Job &addJob(int id, const std::string &printer, ipp_t *given);
   Job *findJob(int id);
   bool removeJob(int id);

@@ -84,19 +84,19 @@ private:
 
 void copyRequested(ipp_t *response, ipp_t *source, const Requested &requested) {
   for (ipp_attribute_t *attr = ippFirstAttribute(source); attr; attr = ippNextAttribute(source)) {
-    if (requested.wants(ippGetName(attr))) copyAttribute(response, attr);
+    if (requested.wants(ippGetName(attr))) copyAttribute(response, attr, IPP_TAG_ZERO, nullptr);
   }
 }
 
 // Replaces (or, for delete-attribute, removes) the attribute of that name.
-void storeAttribute(ipp_t *target, ipp_attribute_t *attr, ipp_tag_t group) {
-  deleteAttributes(target, ippGetName(attr));
+void storeAttribute(AttributeSet &target, ipp_attribute_t *attr, ipp_tag_t group) {
+  deleteAttributes(target.get(), ippGetName(attr));
   if (ippGetValueTag(attr) == IPP_TAG_DELETEATTR) return;
-  copyAttribute(target, attr, group);
+  copyAttribute(target.get(), attr, group, target.strings.get());
 }
 
 void reportUnsupported(ipp_t *response, ipp_attribute_t *attr) {
-  copyAttribute(response, attr, IPP_TAG_UNSUPPORTED_GROUP);
+  copyAttribute(response, attr, IPP_TAG_UNSUPPORTED_GROUP, nullptr);
 }
 
 std::string jobOwner(const Job &job) {
@@ -534,7 +534,7 @@ void Operations::setJobAttributes(Call &call) {
     const char *name = ippGetName(attr);
     if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name) continue;
     if (!std::strcmp(name, printserver::kAttrJobState)) JobStore::setJobState(*job, ippGetInteger(attr, 0));
-    else storeAttribute(job->attributes.get(), attr, IPP_TAG_JOB);
+    else storeAttribute(job->attributes, attr, IPP_TAG_JOB);
     call.changed = true;
   }
 }
@@ -554,7 +554,7 @@ void Operations::addModifyPrinter(Call &call) {
   ipp_t *request = call.request;
   for (ipp_attribute_t *attr = ippFirstAttribute(request); attr; attr = ippNextAttribute(request)) {
     if (ippGetGroupTag(attr) == IPP_TAG_PRINTER && ippGetName(attr))
-      storeAttribute(printer->attributes.get(), attr, IPP_TAG_PRINTER);
+      storeAttribute(printer->attributes, attr, IPP_TAG_PRINTER);
   }
   call.changed = true;
 }
@@ -569,7 +569,7 @@ void Operations::macSetJobAttributes(Call &call) {
     const char *name = ippGetName(attr);
     if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name) continue;
     if (std::string_view(name).substr(0, printserver::kMacPrefix.size()) == printserver::kMacPrefix) {
-      storeAttribute(job->attributes.get(), attr, IPP_TAG_JOB);
+      storeAttribute(job->attributes, attr, IPP_TAG_JOB);
       call.changed = true;
     } else {
       ippSetStatusCode(call.response.get(), IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED);
@@ -593,8 +593,10 @@ void Operations::macMarkJob(Call &call) {
   const int origin = job->id;
   const std::string printer = job->printer; // job may move no more, but keep a copy
   for (const JobSpec &spec : derived->second) {
-    IppPtr given(ippNew());
-    copyAttributes(given.get(), spec.attributes.get());
+    IppPtr given(ippNew()); // shares the strings of the scenario, which lives on
+    for (ipp_attribute_t *attr = ippFirstAttribute(spec.attributes.get()); attr;
+         attr = ippNextAttribute(spec.attributes.get()))
+      copyAttribute(given.get(), attr, IPP_TAG_ZERO, nullptr);
     if (!ippFindAttribute(given.get(), printserver::kAttrMacJobOrigin, IPP_TAG_ZERO))
       ippAddInteger(given.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrMacJobOrigin, origin);
     store_.addJob(spec.id, spec.printer.empty() ? printer : spec.printer, given.get());

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <utility>
@@ -54,7 +55,7 @@ bool validPrinterName(const std::string &name) {
 
 // Builds an attribute set from descriptions in order; a description in
 // "attributes" replaces the one of the same name that a key gave.
-IppPtr buildAttributes(std::vector<json> made, const json &object, ipp_tag_t group, const std::string &where) {
+AttributeSet buildAttributes(std::vector<json> made, const json &object, ipp_tag_t group, const std::string &where) {
   if (object.contains("attributes")) {
     const json &extra = object["attributes"];
     if (!extra.is_array()) fail(where, "\"attributes\" must be an array");
@@ -73,10 +74,10 @@ IppPtr buildAttributes(std::vector<json> made, const json &object, ipp_tag_t gro
       if (!replaced) made.push_back(entry);
     }
   }
-  IppPtr attributes(ippNew());
+  AttributeSet attributes;
   for (const json &description : made) {
     try {
-      addAttributeFromJson(attributes.get(), group, description);
+      addAttributeFromJson(attributes, group, description);
     } catch (const AttributeError &error) {
       fail(where, error.what());
     }
@@ -108,13 +109,12 @@ JobSpec parseJob(const json &object, const std::string &where, bool idRequired,
     job.printer = printers.front().name;
   }
 
-  int state = printserver::kJobStateHeld;
+  json state = printserver::kJobStateHeld; // null: no job-state at all
   if (object.contains("state")) {
-    const json &value = object["state"];
-    if (!value.is_number_integer() || value.get<long long>() < IPP_JSTATE_PENDING ||
-        value.get<long long>() > IPP_JSTATE_COMPLETED)
-      fail(where, "\"state\" must be a job state from 3 to 9");
-    state = value.get<int>();
+    state = object["state"];
+    if (!state.is_null() && (!state.is_number_integer() || state.get<long long>() < IPP_JSTATE_PENDING ||
+                             state.get<long long>() > IPP_JSTATE_COMPLETED))
+      fail(where, "\"state\" must be a job state from 3 to 9, or null");
   }
 
   std::vector<json> made;
@@ -124,7 +124,7 @@ JobSpec parseJob(const json &object, const std::string &where, bool idRequired,
   given("name", printserver::kAttrJobName, "nameWithoutLanguage");
   given("owner", printserver::kAttrJobOriginatingUserName, "nameWithoutLanguage");
   given("job-k-octets", printserver::kAttrJobKOctets, "integer");
-  made.push_back(describe(printserver::kAttrJobState, "enum", state));
+  if (!state.is_null()) made.push_back(describe(printserver::kAttrJobState, "enum", state));
   given("copies", printserver::kAttrCopies, "integer");
   given("mac-job-mac", printserver::kAttrMacJobMac, "textWithLanguage");
   given("mac-job-marked", printserver::kAttrMacJobMarked, "boolean");
@@ -136,7 +136,7 @@ JobSpec parseJob(const json &object, const std::string &where, bool idRequired,
 std::vector<PrinterSpec> parsePrinters(const json &root) {
   std::vector<PrinterSpec> printers;
   if (!root.contains("printers")) {
-    printers.push_back(PrinterSpec{"office", IppPtr(ippNew())});
+    printers.push_back(PrinterSpec{"office", AttributeSet()});
     return printers;
   }
   const json &list = root["printers"];
@@ -227,7 +227,7 @@ std::vector<FaultSpec> parseFaults(const json &root) {
     const std::string where = "faults[" + std::to_string(i) + "]";
     const json &object = list[i];
     if (!object.is_object()) fail(where, "a fault must be an object");
-    allowOnlyKeys(object, where, {"operation", "status", "action", "seconds", "count"});
+    allowOnlyKeys(object, where, {"operation", "status", "message", "action", "seconds", "count"});
     FaultSpec fault;
     if (!object.contains("operation")) fail(where, "a fault needs an \"operation\"");
     const std::string operation = text(object["operation"], where, "operation");
@@ -243,7 +243,9 @@ std::vector<FaultSpec> parseFaults(const json &root) {
         fault.status = statusCode(status.get<std::string>());
       else
         fail(where, "unknown status " + status.dump());
+      if (object.contains("message")) fault.message = text(object["message"], where, "message");
     } else {
+      if (object.contains("message")) fail(where, "only a \"status\" fault takes a \"message\"");
       fault.action = actionOf(text(object["action"], where, "action"), where);
       fault.seconds = fault.action == FaultAction::Stall ? 3600 : 10;
     }
@@ -306,6 +308,8 @@ Scenario parseScenario(const std::string &text, const std::string &origin) {
 }
 
 Scenario loadScenario(const std::string &path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored)) throw ScenarioError(path + ": is a directory, not a scenario file");
   std::ifstream file(path, std::ios::binary);
   if (!file) throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
   std::ostringstream content;

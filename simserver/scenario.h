@@ -23,13 +23,13 @@ public:
 
 struct PrinterSpec {
   std::string name;
-  IppPtr attributes; // printer group; replace those the server makes
+  AttributeSet attributes; // printer group; replace those the server makes
 };
 
 struct JobSpec {
   int id = 0;          // 0: the next free number (derived jobs only)
   std::string printer; // empty: the first printer (or the marked job's)
-  IppPtr attributes;   // job group, from the keys and "attributes"
+  AttributeSet attributes; // job group, from the keys and "attributes"
 };
 
 struct AuthSpec {
@@ -50,6 +50,7 @@ struct FaultSpec {
   int operation = 0;
   FaultAction action = FaultAction::Status;
   int status = 0;      // for FaultAction::Status
+  std::string message; // its status-message; empty: none
   double seconds = 0;  // for Silent and Stall
   int count = -1;      // matching requests it applies to; -1: all
 };

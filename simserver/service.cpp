@@ -37,6 +37,20 @@ const char *faultName(FaultAction action) {
   return "";
 }
 
+ssize_t appendToString(void *context, ipp_uchar_t *data, size_t length) {
+  static_cast<std::string *>(context)->append(reinterpret_cast<const char *>(data), length);
+  return static_cast<ssize_t>(length);
+}
+
+// The response as libcups encodes it.
+std::string encode(ipp_t *response) {
+  std::string body;
+  body.reserve(ippLength(response));
+  ippSetState(response, IPP_STATE_IDLE);
+  ippWriteIO(&body, appendToString, 1, nullptr, response);
+  return body;
+}
+
 std::string statusMessage(ipp_t *response) {
   ipp_attribute_t *attr = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
   const char *text = attr ? ippGetString(attr, 0, nullptr) : nullptr;
@@ -98,10 +112,11 @@ Reply Service::handle(const IncomingRequest &in) {
     return reply;
   }
   if (in.readFailed) { // an IPP message that cannot be read; the stream is lost
-    reply.response = statusResponse(in.ipp, IPP_STATUS_ERROR_BAD_REQUEST, "Unable to read the IPP request.");
+    const IppPtr response = statusResponse(in.ipp, IPP_STATUS_ERROR_BAD_REQUEST, "Unable to read the IPP request.");
+    reply.body = encode(response.get());
     reply.keepOpen = false;
     entry.status = IPP_STATUS_ERROR_BAD_REQUEST;
-    entry.statusMessage = statusMessage(reply.response.get());
+    entry.statusMessage = statusMessage(response.get());
     log_.write(entry);
     return reply;
   }
@@ -119,8 +134,9 @@ Reply Service::handle(const IncomingRequest &in) {
   const FaultAction action = fault ? fault->action : FaultAction::Status;
   if (fault) entry.fault = faultName(action);
   if (fault && action == FaultAction::Status) {
-    reply.response = statusResponse(in.ipp, static_cast<ipp_status_t>(fault->status), "");
+    reply.body = encode(statusResponse(in.ipp, static_cast<ipp_status_t>(fault->status), fault->message).get());
     entry.status = fault->status;
+    entry.statusMessage = fault->message;
     log_.write(entry);
     return reply;
   }
@@ -142,10 +158,11 @@ Reply Service::handle(const IncomingRequest &in) {
   }
 
   bool changed = false;
-  reply.response = operations_.carryOut(in.ipp, entry.user, &changed);
+  const IppPtr response = operations_.carryOut(in.ipp, entry.user, &changed);
+  reply.body = encode(response.get());
   if (changed) writeState();
-  entry.status = ippGetStatusCode(reply.response.get());
-  entry.statusMessage = statusMessage(reply.response.get());
+  entry.status = ippGetStatusCode(response.get());
+  entry.statusMessage = statusMessage(response.get());
   log_.write(entry);
   if (fault && action == FaultAction::CloseAfter) reply.delivery = Delivery::Close;
   if (fault && action == FaultAction::Truncate) reply.delivery = Delivery::Truncate;

@@ -45,7 +45,9 @@ enum class Delivery { Send, Close, Truncate, Stall };
 
 struct Reply {
   http_status_t httpStatus = HTTP_STATUS_OK;
-  IppPtr response;        // for HTTP_STATUS_OK
+  std::string body;       // for HTTP_STATUS_OK: the IPP response, encoded by
+                          // libcups while the request still held the lock
+                          // (it shares the strings of the jobs)
   Delivery delivery = Delivery::Send;
   double seconds = 0;     // for Stall
   bool keepOpen = true;   // false: close the connection after the reply
