@@ -3,6 +3,7 @@ connection, and translated runs."""
 
 import os
 import socket
+import subprocess
 
 import pytest
 
@@ -164,3 +165,36 @@ def test_russian(simserver):
     assert result.stdout == b""
     # The system's error text follows, in Russian where libc has it.
     assert text(result.stderr).startswith("Файл «/nonexistent» не существует: ")
+
+
+def test_a_catalogue_cannot_inject_a_format(simserver, tmp_path):
+    """Texts without arguments are written as they stand, so conversions in a
+    (hostile or broken) translation are shown, not carried out."""
+    po = tmp_path / "quillset.po"
+    po.write_text('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+                  'msgid "Jobs waiting to be printed:\\n"\nmsgstr "%s%s%s%n %d\\n"\n\n'
+                  'msgid "Need password file for authentication\\n"\nmsgstr "%n%s%p\\n"\n\n'
+                  'msgid "Where options are:\\n"\nmsgstr "%x%x%x\\n"\n', encoding="utf-8")
+    catalogue = tmp_path / "LC_MESSAGES"
+    catalogue.mkdir()
+    subprocess.run(["msgfmt", "-o", str(catalogue / "quillset.mo"), str(po)], check=True,
+                   timeout=30)
+
+    def hostile(server, *args):
+        argv = overlaid([binary("quillset")] + list(args),
+                        {"/usr/share/locale/de/LC_MESSAGES": str(catalogue)})
+        return run(argv, env=server.env(LC_ALL="de_DE.UTF-8"), timeout=90)
+
+    server = simserver({"jobs": [{"id": 17, "name": "a", "owner": "b"}],
+                        "auth": {"user": "admin", "password": "pw",
+                                 "operations": ["Get-Job-Attributes"]}})
+    result = hostile(server, "-l")
+    assert result.returncode == 0
+    assert text(result.stdout).startswith("%s%s%s%n %d\n+---")
+
+    result = hostile(server, "-h")
+    assert result.returncode == 0
+    assert "\n%x%x%x\n" in text(result.stdout)
+
+    result = hostile(server, "-j", "17")
+    assert_result(result, 1, stderr="%n%s%p\n")
