@@ -1,0 +1,30 @@
+// What the fuzz targets share: turning the fuzzer's bytes into the inputs the
+// programs get from outside.
+#ifndef FUZZ_FUZZINPUT_H
+#define FUZZ_FUZZINPUT_H
+
+#include <cups/ipp.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// The bytes read as an IPP message, as libcups reads a response off the
+// wire; null when libcups refuses them. The caller deletes the message.
+ipp_t *readIpp(const std::uint8_t *data, std::size_t size);
+
+// The bytes cut at each zero byte into at most maxArguments arguments.
+std::vector<std::string> splitArguments(const std::uint8_t *data, std::size_t size,
+                                        std::size_t maxArguments);
+
+// The targets print tables and help; that output is of no interest here.
+void silenceStandardOutput();
+
+} // namespace fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+
+#endif

@@ -1,0 +1,41 @@
+// quillset's reading of a response: the bytes as libcups reads them off the
+// wire, then the split into job entries and their table rows, and the
+// "name=value" text of every attribute.
+#include "FuzzInput.h"
+
+#include "quillset.h"
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    fuzz::silenceStandardOutput();
+    ipp_t *response = fuzz::readIpp(data, size);
+    if (response == nullptr)
+        return 0;
+
+    cups_array_t *entries = split_job_entries(response);
+    print_table_header();
+    for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
+         entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
+        if (job_waits_for_printing(entry) || job_waits_for_marking(entry))
+            print_table_row(entry);
+    }
+    print_table_border();
+    free_job_entries(entries);
+
+    for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
+         attr = ippNextAttribute(response)) {
+        char *text = format_attribute_values(attr);
+        if (text != nullptr) {
+            // A value must never forge another line.
+            for (const char *p = text; *p; ++p)
+                if (static_cast<unsigned char>(*p) < 0x20)
+                    __builtin_trap();
+            std::free(text);
+        }
+    }
+    ippDelete(response);
+    return 0;
+}

@@ -1,0 +1,46 @@
+// sealprint's reading of a Get-Jobs response: the bytes as libcups reads
+// them off the wire, then parseJobs, every filter, findJob and the lines of
+// the waiting-job table as the console writes them.
+#include "FuzzInput.h"
+
+#include "JobMarker.h"
+#include "JobTable.h"
+#include "cups/CupsClient.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    ipp_t *response = fuzz::readIpp(data, size);
+    if (response == nullptr)
+        return 0;
+    const JobList jobs = CupsClient::parseJobs(response);
+    ippDelete(response);
+
+    const int someId = jobs.isEmpty() ? -1 : jobs.last().id;
+    JobList shown;
+    for (int filter : {WaitingForMarking, WaitingForPrinting, DerivedFrom})
+        shown += CupsClient::filterJobs(jobs, filter, someId);
+    static_cast<void>(JobMarker::findJob(shown, someId));
+
+    QList<int> widths = JobTable::standardWidths();
+    QByteArray text = JobTable::borderLine(widths).toLocal8Bit();
+    text += JobTable::headerLine(widths, {QStringLiteral("Job ID"), QStringLiteral("Owner"),
+                                          QStringLiteral("Name"), QStringLiteral("Total Size")})
+                .toLocal8Bit();
+    for (const JobInfo &job : shown) {
+        const QString hidden = QStringLiteral("<hidden>");
+        text += JobTable::rowLine(widths, {QString::number(job.id),
+                                           job.owner.isEmpty() ? hidden : job.owner,
+                                           job.name.isEmpty() ? hidden : job.name,
+                                           QString::number(job.size)})
+                    .toLocal8Bit();
+    }
+    // No control character may survive into a row.
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20))
+            __builtin_trap();
+    return 0;
+}
