@@ -4,6 +4,8 @@
 
 #include <langinfo.h>
 
+#include <cerrno>
+
 #include <iostream>
 #include <string>
 
@@ -11,9 +13,18 @@ namespace Console {
 
 namespace {
 
+int g_outputError = 0;
+
 void write(std::FILE *stream, const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+}
+
+// Only the first failure of standard output counts: it names the cause.
+void flush(std::FILE *stream)
+{
+    if (std::fflush(stream) != 0 && stream == stdout && g_outputError == 0)
+        g_outputError = errno != 0 ? errno : EIO;
 }
 
 } // namespace
@@ -38,14 +49,22 @@ void writeLine(std::FILE *stream, const QString &text)
 {
     write(stream, text.toLocal8Bit());
     std::fputc('\n', stream);
-    std::fflush(stream);
+    flush(stream);
 }
 
 void writePrompt(const QString &text)
 {
     write(stdout, text.toLocal8Bit());
     std::fputc(' ', stdout);
-    std::fflush(stdout);
+    flush(stdout);
+}
+
+int outputError()
+{
+    flush(stdout);
+    if (g_outputError == 0 && std::ferror(stdout))
+        g_outputError = EIO;
+    return g_outputError;
 }
 
 QByteArray readLine()

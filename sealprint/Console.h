@@ -26,6 +26,11 @@ void writeLine(std::FILE *stream, const QString &text);
 // the same line.
 void writePrompt(const QString &text);
 
+// 0 while everything written to standard output reached it; otherwise the
+// error number of the first write that failed (a full device, a closed
+// pipe). Flushes standard output first.
+int outputError();
+
 // One line of standard input without its line end; empty at end of input.
 // The stream's error state is cleared so that the next read tries again.
 QByteArray readLine();

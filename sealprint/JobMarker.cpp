@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <cstring>
 
 JobMarker::JobMarker(QObject *parent)
     : QObject(parent),
@@ -48,6 +49,16 @@ bool JobMarker::isFinished() const
 int JobMarker::exitCode() const
 {
     return m_exitCode;
+}
+
+int JobMarker::finalStatus(int status)
+{
+    const int error = Console::outputError();
+    if (error == 0)
+        return status;
+    Console::writeLine(stderr, tr("Unable to write to standard output:") + QLatin1Char(' ')
+                                   + QString::fromLocal8Bit(std::strerror(error)));
+    return 1;
 }
 
 JobInfo JobMarker::findJob(const JobList &jobs, int jobId)

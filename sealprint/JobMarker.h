@@ -33,6 +33,10 @@ public:
     bool isFinished() const;
     int exitCode() const;
 
+    // The status to end with: status, or 1 after saying so on standard error
+    // when standard output could not take what was written to it.
+    static int finalStatus(int status);
+
     // A copy of the first job with this number, or a default record (id -1).
     static JobInfo findJob(const JobList &jobs, int jobId);
 

@@ -9,8 +9,31 @@
 #include <QString>
 #include <QTranslator>
 
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+bool g_statusDecided = false;
+
+// Help and version end the process from inside the command-line parser;
+// their output must not be lost silently either.
+void checkOutputAtExit()
+{
+    if (g_statusDecided)
+        return;
+    const int status = JobMarker::finalStatus(0);
+    if (status != 0)
+        _exit(status);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // A reader that went away is a write error to report, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     Console::useLocaleEncoding();
     QCoreApplication::setOrganizationName(QStringLiteral("korvane"));
@@ -36,9 +59,10 @@ int main(int argc, char *argv[])
     static_cast<void>(qtTranslator.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath)
                                         + QStringLiteral("/qtbase_") + localeName));
     QCoreApplication::installTranslator(&qtTranslator);
+    std::atexit(checkOutputAtExit);
 
     JobMarker marker(&app);
-    if (marker.isFinished())
-        return marker.exitCode();
-    return QCoreApplication::exec();
+    const int status = marker.isFinished() ? marker.exitCode() : QCoreApplication::exec();
+    g_statusDecided = true;
+    return JobMarker::finalStatus(status);
 }

@@ -49,7 +49,7 @@
         <translation>Auftrag %1 wurde erfolgreich gelöscht</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+13"/>
+        <location filename="../JobMarker.cpp" line="+14"/>
         <source>Resume job.</source>
         <translation>Auftrag freigeben.</translation>
     </message>
@@ -75,7 +75,12 @@
         <translation>Auftrags-ID</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+33"/>
+        <source>Unable to write to standard output:</source>
+        <translation>Standardausgabe kann nicht geschrieben werden:</translation>
+    </message>
+    <message>
+        <location line="+45"/>
         <location line="+95"/>
         <source>Invalid job ID</source>
         <translation>Ungültige Auftrags-ID</translation>

@@ -49,7 +49,7 @@
         <translation>Задание %1 успешно удалено</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+13"/>
+        <location filename="../JobMarker.cpp" line="+14"/>
         <source>Resume job.</source>
         <translation>Возобновить задание.</translation>
     </message>
@@ -75,7 +75,12 @@
         <translation>Номер задания</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+33"/>
+        <source>Unable to write to standard output:</source>
+        <translation>Не удалось записать в стандартный вывод:</translation>
+    </message>
+    <message>
+        <location line="+45"/>
         <location line="+95"/>
         <source>Invalid job ID</source>
         <translation>Неверный номер задания</translation>
