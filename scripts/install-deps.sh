@@ -11,6 +11,7 @@ packages=(
   cups-ipp-utils cups-client cups-daemon
   python3 python3-pytest
   locales
+  time valgrind gnuplot-nox
 )
 
 missing=()
