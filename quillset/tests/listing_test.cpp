@@ -193,7 +193,15 @@ protected:
         ippAddBoolean(response, IPP_TAG_JOB, "mac-job-marked", marked);
     }
 
-    ipp_t *response = ippNewResponse(ippNewRequest(IPP_OP_GET_JOBS));
+    static ipp_t *new_response()
+    {
+        ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+        ipp_t *response = ippNewResponse(request);
+        ippDelete(request);
+        return response;
+    }
+
+    ipp_t *response = new_response();
     cups_array_t *entries = nullptr;
 };
 

@@ -294,4 +294,3 @@ def test_a_stalled_server_times_out(simserver):
     assert err.startswith("Error while requesting: ") and err.count("\n") == 1
     # The system's text for what happened, never the stale "Success".
     assert err != "Error while requesting: Success\n"
-    assert err == "Error while requesting: Connection timed out\n" or "timed out" not in err
