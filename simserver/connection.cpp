@@ -53,6 +53,14 @@ bool sendReply(http_t *http, const Reply &reply, StopSignal &stop) {
   return false;
 }
 
+// Reads what is left of the request body, so that libcups lets the
+// response go out (and the next request can be read).
+void drainBody(http_t *http) {
+  char buffer[8192];
+  while (httpRead2(http, buffer, sizeof(buffer)) > 0) {
+  }
+}
+
 bool wantsKeepAlive(http_t *http) {
   const char *connection = httpGetField(http, HTTP_FIELD_CONNECTION);
   if (httpGetVersion(http) >= HTTP_VERSION_1_1) return !connection || strcasecmp(connection, "close") != 0;
@@ -86,6 +94,7 @@ bool serveRequest(http_t *http, Service &service, StopSignal &stop) {
   const bool isIpp = status == HTTP_STATUS_OK && state == HTTP_STATE_POST && type &&
                      strncasecmp(type, "application/ipp", 15) == 0;
   if (!isIpp) {
+    if (status == HTTP_STATUS_OK) drainBody(http);
     Reply reply = service.handle(in); // logged; answered with HTTP 400
     sendText(http, reply.httpStatus, false);
     return false;
@@ -102,11 +111,7 @@ bool serveRequest(http_t *http, Service &service, StopSignal &stop) {
       break;
     }
   }
-  if (!in.readFailed) { // no operation takes a document: whatever follows goes
-    char buffer[8192];
-    while (httpRead2(http, buffer, sizeof(buffer)) > 0) {
-    }
-  }
+  if (!in.readFailed) drainBody(http); // no operation takes a document
   in.ipp = request.get();
 
   Reply reply = service.handle(in);
