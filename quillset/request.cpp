@@ -163,5 +163,6 @@ static void report_request_error(bool answered)
         reason = strerror(error);
     else if (says_nothing)
         reason = ippErrorString(cupsLastError());
-    fprintf(stderr, _("Error while requesting: %s\n"), reason);
+    // The text may be the server's own status-message.
+    fprintf(stderr, _("Error while requesting: %s\n"), printable_text(reason, strlen(reason)).c_str());
 }
