@@ -1,0 +1,158 @@
+"""Outside input on the command line and on standard input: every option of
+quillset with a missing, empty, huge or malformed value, sealprint's job
+number in every malformed shape, and the typed answers of sealprint with
+carriage returns, invalid UTF-8 and end of input at each question. Each
+gives the defined result or a clear error, never a crash or a wrong job."""
+
+import re
+
+import pytest
+
+from conftest import binary, run
+from quillset_helpers import quillset, text
+from robustness import record
+from sealprint_support import JOBS, sealprint
+
+HUGE = "h" * 100000
+HINT = "Try `quillset --help' for more information.\n"
+MISSING = r".*requires an argument.*\n" + re.escape(HINT)
+
+# (arguments after "-j 17 ... -q job-id" where they make sense, status,
+#  standard error as a pattern, standard output)
+QUILLSET = [
+    (["-j"], 2, MISSING, ""),
+    (["-j", ""], 2, r"Error while requesting: .+\n", ""),  # no digits: job 0
+    (["-j", "17abc", "-q", "job-id"], 0, "", "job-id=17\n"),  # as strtol reads it
+    (["-j", "0x11"], 2, r"Error while requesting: .+\n", ""),
+    (["-j", "99999999999999999999"], 2, re.escape(HINT), ""),
+    (["-j", "-"], 2, r"Error while requesting: .+\n", ""),
+    (["-p"], 2, MISSING, ""),
+    (["-p", ""], 2, r"Error while requesting: .+\n", ""),
+    (["-p", HUGE], 2, "Error while requesting: URI too large\n", ""),
+    (["-p", "../jobs/17"], 2, r"Error while requesting: .+\n", ""),
+    (["-j", "17", "-H"], 2, MISSING, ""),
+    (["-j", "17", "-H", "", "-q", "job-id"], 0, "", "job-id=17\n"),  # the default server
+    (["-j", "17", "-H", HUGE], 2, r"Unable to connect to server .+\n", ""),
+    (["-j", "17", "-H", "127.0.0.1:99999"], 2, r"Unable to connect to server .+\n", ""),
+    (["-j", "17", "-H", ":::"], 2, r"Unable to connect to server .+\n", ""),
+    (["-j", "17", "-u"], 2, MISSING, ""),
+    (["-j", "17", "-u", "", "-q", "job-id"], 0, "", "job-id=17\n"),
+    (["-j", "17", "-u", HUGE, "-q", "job-id"], 0, "", "job-id=17\n"),
+    (["-j", "17", "-q"], 2, MISSING, ""),
+    (["-j", "17", "-q", ""], 0, "", ""),
+    (["-j", "17", "-q", HUGE], 0, "", ""),
+    (["-j", "17", "-s"], 2, MISSING, ""),
+    (["-j", "17", "-s", ""], 0, "", ""),  # no option: nothing to send
+    (["-j", "17", "-s", "="], 0, "", ""),
+    (["-j", "17", "-s", "copies=\"3"], 0, "", ""),
+    (["-j", "17", "-s", "{"], 0, "", ""),
+    (["-j", "17", "-s", "job-name=" + HUGE[:30000]], 0, "", ""),
+    (["-j", "17", "--pass-file"], 2, MISSING, ""),
+    (["-j", "17", "--pass-file", ""], 2, r"File '' does not exists: .+\n", ""),
+    (["-j", "17", "--pass-file", HUGE], 2, r"File 'h+' does not exists: .+\n", ""),
+]
+
+
+@pytest.mark.parametrize("args,status,stderr,stdout", QUILLSET,
+                         ids=["%d:%s" % (i, " ".join(a[0])[:40]) for i, a in enumerate(QUILLSET)])
+def test_quillset_option_values(simserver, args, status, stderr, stdout):
+    server = simserver({"jobs": [{"id": 17, "name": "report.odt", "owner": "alice"}]})
+    result = quillset(server, *args)
+    assert re.fullmatch(stderr, text(result.stderr)), text(result.stderr)[:300]
+    assert text(result.stdout) == stdout
+    assert result.returncode == status
+    # Whatever the command line, the one job is never changed by a read.
+    assert server.job(17)["job-name"] == ["report.odt"] or "-s" in args
+    record("quillset", "command line", " ".join(a[:20] for a in args), result.returncode,
+           result.stderr, server.operations())
+
+
+# (typed job number for -r, standard error, status, whether 18 was released)
+TYPED_NUMBERS = [
+    (b"18\n", "", 0, True),
+    (b"18\r\n", "", 0, True),  # surrounding blanks are no part of a number
+    (b" +18 \n", "", 0, True),
+    (b"018\n", "", 0, True),
+    (b"", "Invalid job ID\n", 1, False),
+    (b"\n", "Invalid job ID\n", 1, False),
+    (b"\xff18\n", "Invalid job ID\n", 1, False),
+    (b"0x12\n", "Invalid job ID\n", 1, False),
+    (b"18.0\n", "Invalid job ID\n", 1, False),
+    (b"4294967314\n", "Invalid job ID\n", 1, False),  # would be 18 cut to 32 bits
+    (b"9" * 10000 + b"\n", "Invalid job ID\n", 1, False),
+    (b"-18\n", "Job -18 does not exist\n", 1, False),
+    (b"17\n", "Job 17 does not exist\n", 1, False),  # listed to mark, not to print
+]
+
+
+@pytest.mark.parametrize("typed,stderr,status,released", TYPED_NUMBERS,
+                         ids=[repr(t[0][:12]) for t in TYPED_NUMBERS])
+def test_sealprint_typed_job_number(simserver, typed, stderr, status, released):
+    server = simserver({"jobs": JOBS})
+    out, err, got = sealprint(server, "-r", stdin=typed)
+    assert out.endswith("Choose job ID to print: " + ("Job 18 was released with success\n"
+                                                      if released else ""))
+    assert (err, got) == (stderr, status)
+    assert (server.job(18)["job-state"] == [3]) == released
+    record("sealprint", "typed job number", repr(typed[:20]), got, err, server.operations())
+
+
+@pytest.mark.parametrize("args,stderr", [
+    (["2147483648"], "Invalid job ID\n"),
+    (["4294967313"], "Invalid job ID\n"),  # would be 17 cut to 32 bits
+    (["9" * 100000], "Invalid job ID\n"),
+    (["0x11"], "Invalid job ID\n"),
+    (["1e1"], "Invalid job ID\n"),
+    (["-d", "--", "-17"], "Job -17 does not exist\n"),
+    (["--" + "x" * 100000], None),
+])
+def test_sealprint_malformed_job_number(simserver, args, stderr):
+    server = simserver({"jobs": JOBS})
+    out, err, status = sealprint(server, *args)
+    assert (out, status) == ("", 1)
+    if stderr is None:  # the parser's own complaint
+        assert err.count("\n") >= 1 and "x" * 100 in err
+    else:
+        assert err == stderr
+    assert set(server.operations()) <= {"Get-Jobs"}
+    assert server.job(17)["mac-job-marked"] == [False]
+    record("sealprint", "command line", " ".join(a[:20] for a in args), status, err,
+           server.operations())
+
+
+QUESTIONS = ["Enter MAC inventory number:", "Enter job owner phone:", "Enter workplace ID:",
+             "Enter distribution list, addresses separated by '^':"]
+EMPTY = ["MAC inventory number is empty", "Job owner phone is empty", "Workplace ID is empty"]
+
+
+@pytest.mark.parametrize("answered", range(4))
+def test_sealprint_end_of_input_at_each_question(simserver, answered):
+    server = simserver({"jobs": JOBS})
+    typed = b"17\n" + b"".join(b"A%d\n" % i for i in range(answered))
+    out, err, status = sealprint(server, stdin=typed)
+    assert out.count("Enter") == answered + 1
+    if answered < 3:
+        assert (err, status) == (EMPTY[answered] + "\n", 1)
+        assert server.operations() == ["Get-Jobs"]
+        assert "mac-inv-num" not in server.job(17)
+    else:
+        # An empty distribution list is allowed and stands for "Not specified".
+        assert (err, status) == ("", 0)
+        assert server.job(17)["mac-distribution"] == ["Not specified"]
+        assert server.job(17)["mac-job-marked"] == [True]
+    record("sealprint", "typed answers", "end of input after %d answers" % answered, status, err,
+           server.operations())
+
+
+def test_sealprint_answers_keep_carriage_returns_and_replace_invalid_utf8(simserver):
+    server = simserver({"jobs": JOBS})
+    out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\xff\xfeP\nW\x1b[2J\nD\n",
+                                 LC_ALL="C.UTF-8")
+    assert (err, status) == ("", 0)
+    job = server.job(17)
+    assert job["mac-inv-num"] == ["I\r"]  # only the line feed ends an answer
+    assert job["mac-owner-phone"] == ["\ufffd\ufffdP"]
+    assert job["mac-workplace-id"] == ["W\x1b[2J"]  # sent as typed; never shown
+    assert job["mac-job-marked"] == [True]
+    record("sealprint", "typed answers", "carriage return, invalid UTF-8, escape", status, err,
+           server.operations())

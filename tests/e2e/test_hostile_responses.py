@@ -1,0 +1,166 @@
+"""What the server sends is outside input, for both programs: huge lists,
+huge and many-valued texts, wrong value tags, missing and out-of-band
+values, odd job numbers, invalid UTF-8, terminal escapes and line breaks.
+The output is a table or "name=value" lines of the usual shape with every
+control character shown as "?", never a crash or an error status."""
+
+import re
+
+import pytest
+
+from conftest import binary, run
+from robustness import record
+from sealprint_support import sealprint
+
+WIDTH = 100  # characters of every table line
+
+
+def held(job_id, **fields):
+    job = {"id": job_id, "owner": "alice", "name": "job%d" % job_id, "job-k-octets": 1,
+           "mac-job-mac": "SECRET:1"}
+    job.update(fields)
+    return job
+
+
+def override(job, name, tag, values):
+    job.setdefault("attributes", []).append({"name": name, "tag": tag, "values": values})
+    return job
+
+
+def run_program(server, program, *args, timeout=120):
+    env = server.env(LC_ALL="C.UTF-8")
+    result = run([binary(program)] + list(args), env, timeout=timeout)
+    return result.stdout.decode("utf-8"), result.stderr.decode("utf-8", "replace"), \
+        result.returncode
+
+
+def table_rows(out):
+    """The rows of every table in the output (lines between the header's
+    border and the closing one), checking the shape of every line."""
+    rows = []
+    for line in out.splitlines():
+        if line.startswith(("|", "+")):
+            assert len(line) == WIDTH, line[:120]
+        if line.startswith("|") and not line.startswith("| Job ID"):
+            rows.append([cell.strip() for cell in line[1:-1].split("|")])
+    assert not re.search("[\x00-\x1f\x7f-\x9f]", out.replace("\n", ""))
+    return rows
+
+
+def quillset_cut(cells):
+    """quillset's row cut keeps one character less of a text that fills its
+    cell: the line is cut to two characters before the column's end."""
+    return [c[:w - 3] if len(c) >= w - 2 else c for c, w in zip(cells, (10, 30, 42, 13))]
+
+
+# (what is tried, the job, the row sealprint shows for it)
+HOSTILE_JOBS = [
+    ("negative job number", override(held(1), "job-id", "integer", [-5]),
+     ["-5", "alice", "job1", "1024"]),
+    ("job number zero", override(held(2), "job-id", "integer", [0]),
+     ["0", "alice", "job2", "1024"]),
+    ("ten-digit job number", override(held(12), "job-id", "integer", [2147483647]),
+     ["21474836", "alice", "job12", "1024"]),
+    ("largest job-k-octets", held(3, **{"job-k-octets": 2147483647}),
+     ["3", "alice", "job3", "21990232545"]),
+    ("negative job-k-octets", held(4, **{"job-k-octets": -2147483648}),
+     ["4", "alice", "job4", "-2199023255"]),
+    ("10,000-byte name and owner", held(5, name="n" * 10000, owner="я" * 5000),
+     ["5", "я" * 28, "n" * 40, "1024"]),
+    ("invalid UTF-8", override(held(6), "job-name", "nameWithoutLanguage",
+                               [{"hex": "6f6bff9bc3"}]), None),
+    ("escapes and line breaks", held(7, name="a\x1b[2J\r\nb\x07", owner="e\u009b1m"),
+     ["7", "e?1m", "a?[2J??b?", "1024"]),
+    ("1,000 names", override(held(8), "job-name", "nameWithoutLanguage",
+                             ["v%d" % i for i in range(1000)]),
+     ["8", "alice", "v0", "1024"]),
+    ("out-of-band name and owner",
+     override(override(held(9), "job-name", "no-value", []),
+              "job-originating-user-name", "unknown", []),
+     ["9", "<hidden>", "<hidden>", "1024"]),
+    ("wrong tags for name, owner and size",
+     override(override(override(held(10), "job-name", "keyword", ["kw"]),
+                       "job-originating-user-name", "textWithoutLanguage", ["txt"]),
+              "job-k-octets", "textWithoutLanguage", ["5"]),
+     ["10", "<hidden>", "<hidden>", "0"]),
+    ("out-of-band size and marked flag",
+     override(override(held(11), "job-k-octets", "no-value", []),
+              "mac-job-marked", "no-value", []),
+     ["11", "alice", "job11", "0"]),
+]
+
+
+@pytest.mark.parametrize("program", ["sealprint", "quillset"])
+def test_hostile_jobs_in_the_table(simserver, program):
+    server = simserver({"jobs": [job for _, job, _ in HOSTILE_JOBS]})
+    out, err, status = run_program(server, program, "-l")
+    assert (err, status) == ("", 0)
+    rows = table_rows(out)
+    assert len(rows) == len(HOSTILE_JOBS)
+    for (case, _, expected), got in zip(HOSTILE_JOBS, rows):
+        if expected is None:  # how undecodable bytes show is the program's own
+            assert got[0] == "6" and got[2].startswith("ok"), got
+        else:
+            assert got == (quillset_cut(expected) if program == "quillset" else expected), case
+        record(program, "hostile job in a listing", case, status, err)
+
+
+@pytest.mark.parametrize("program", ["sealprint", "quillset"])
+def test_hundred_thousand_jobs(simserver, program):
+    count = 100000
+    server = simserver({"jobs": [{"id": i, "name": "j%d" % i, "owner": "o", "job-k-octets": 1,
+                                  "mac-job-mac": "0:0"} for i in range(1, count + 1)]})
+    out, err, status = run_program(server, program, "-l", timeout=300)
+    assert (err, status) == ("", 0)
+    lines = out.splitlines()
+    assert len(lines) == count + 5  # heading, border, header, border, rows, border
+    assert lines[4].split("|")[1].strip() == "1"
+    assert lines[-2].split("|")[1].strip() == str(count)
+    record(program, "huge response", "100,000 jobs", status, err)
+
+
+def test_sealprint_writes_back_a_huge_name_as_read(simserver):
+    name = "N" * 9000 + "\x1b[31m" + "я" * 500
+    job = override(held(20, name=name), "copies", "integer", [-7])
+    server = simserver({"jobs": [job]})
+    out, err, status = sealprint(server, "20", stdin=b"I\nP\nW\nD\n")
+    assert (err, status) == ("", 0)
+    assert "Number of copies: 1\n" in out
+    assert server.job(20)["job-name"] == [name]
+    assert server.job(20)["copies"] == [1]
+    record("sealprint", "huge response", "10,000-byte name written back", status, err)
+
+
+@pytest.mark.parametrize("tag,values", [
+    ("textWithoutLanguage", ["x" * 32767]),
+    ("keyword", ["k%04d" % i + "y" * 95 for i in range(1000)]),
+    ("octetString", [{"hex": "ff00" * 16000}]),
+    ("integer", list(range(-500, 500))),
+], ids=["one-32767-byte-value", "1000-values-100-KiB", "octets", "1000-integers"])
+def test_quillset_huge_attributes(simserver, tag, values):
+    job = override(held(17), "job-huge", tag, values)
+    server = simserver({"jobs": [job]})
+    result = run([binary("quillset"), "-j", "17", "-q", "job-huge"],
+                 server.env(LC_ALL="C.UTF-8"), timeout=60)
+    out = result.stdout.decode("utf-8")
+    assert (result.stderr, result.returncode) == (b"", 0)
+    assert out.startswith("job-huge=") and out.endswith("\n") and out.count("\n") == 1
+    value = out[len("job-huge="):-1]
+    assert len(value.encode()) <= 65535
+    assert not re.search("[\x00-\x1f\x7f-\x9f]", value)
+    first = value.split(",")[0]
+    assert len(first.encode()) <= 511
+    record("quillset", "huge attribute", "%s, %d values" % (tag, len(values)),
+           result.returncode, result.stderr)
+
+
+def test_quillset_values_without_text(simserver):
+    job = held(17)
+    for name, tag in [("a-no-value", "no-value"), ("a-unknown", "unknown"),
+                      ("a-unsupported", "unsupported")]:
+        override(job, name, tag, [])
+    server = simserver({"jobs": [job]})
+    result = run([binary("quillset"), "-j", "17", "-q", "a-no-value", "-q", "a-unknown",
+                  "-q", "a-unsupported", "-q", "job-id"], server.env(), timeout=60)
+    # Out-of-band values have no text, so they give no line.
+    assert (result.stdout, result.stderr, result.returncode) == (b"job-id=17\n", b"", 0)
