@@ -12,16 +12,19 @@ namespace simserver {
 
 namespace {
 
-// Sends a short text body with an HTTP status (400, 401).
+// Sends an HTTP status (400, 401) with a short text. Without one when the
+// request body could not be read to its end: libcups would not send it.
 bool sendText(http_t *http, http_status_t status, bool keepOpen) {
-  const std::string message = std::to_string(status) + " - " + httpStatus(status) + "\n";
+  std::string message = std::to_string(status) + " - " + httpStatus(status) + "\n";
+  if (httpGetState(http) == HTTP_STATE_POST_RECV) message.clear();
   httpClearFields(http);
   if (status == HTTP_STATUS_UNAUTHORIZED) httpSetField(http, HTTP_FIELD_WWW_AUTHENTICATE, "Basic realm=\"CUPS\"");
   if (!keepOpen) httpSetField(http, HTTP_FIELD_CONNECTION, "close");
   httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/plain");
-  httpSetLength(http, message.size());
+  if (message.empty()) httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, "0"); // httpSetLength(0) means chunked
+  else httpSetLength(http, message.size());
   if (httpWriteResponse(http, status) < 0) return false;
-  return httpWrite2(http, message.data(), message.size()) >= 0;
+  return message.empty() || httpWrite2(http, message.data(), message.size()) >= 0;
 }
 
 // Sends the IPP reply as the delivery asks; false when the connection must
@@ -53,11 +56,12 @@ bool sendReply(http_t *http, const Reply &reply, StopSignal &stop) {
   return false;
 }
 
-// Reads what is left of the request body, so that libcups lets the
-// response go out (and the next request can be read).
+// Reads what is left of the request body, and no further: libcups sends a
+// response body only once the request body is read to its end (state
+// POST_SEND); one read too many would move it on to WAITING.
 void drainBody(http_t *http) {
   char buffer[8192];
-  while (httpRead2(http, buffer, sizeof(buffer)) > 0) {
+  while (httpGetState(http) == HTTP_STATE_POST_RECV && httpRead2(http, buffer, sizeof(buffer)) > 0) {
   }
 }
 
@@ -111,8 +115,10 @@ bool serveRequest(http_t *http, Service &service, StopSignal &stop) {
       break;
     }
   }
-  if (!in.readFailed) drainBody(http); // no operation takes a document
-  in.ipp = request.get();
+  drainBody(http); // no operation takes a document
+  // A body that ends early (or is empty) leaves libcups unable to send a
+  // response body: that request is answered as not IPP.
+  if (httpGetState(http) != HTTP_STATE_POST_RECV) in.ipp = request.get();
 
   Reply reply = service.handle(in);
   if (!keepAlive) reply.keepOpen = false;

@@ -79,7 +79,8 @@ def test_a_request_that_is_not_ipp_gets_http_400(simserver):
     server = simserver({"jobs": JOBS})
     assert post(server, b"hello", content_type="text/plain")[0] == 400
     assert post(server, None, method="GET")[0] == 400
-    assert [r["http_status"] for r in server.requests(include_challenges=True)] == [400, 400]
+    assert post(server, b"") == (400, b"")  # libcups cannot answer an empty body with one
+    assert [r["http_status"] for r in server.requests(include_challenges=True)] == [400, 400, 400]
 
 
 @pytest.mark.parametrize("signal_number", [signal.SIGTERM, signal.SIGINT])
