@@ -19,7 +19,9 @@ bool sendText(http_t *http, http_status_t status, bool keepOpen) {
   if (httpGetState(http) == HTTP_STATE_POST_RECV) message.clear();
   httpClearFields(http);
   if (status == HTTP_STATUS_UNAUTHORIZED) httpSetField(http, HTTP_FIELD_WWW_AUTHENTICATE, "Basic realm=\"CUPS\"");
-  if (!keepOpen) httpSetField(http, HTTP_FIELD_CONNECTION, "close");
+  // httpWriteResponse would say "close" for any status from 400 up; after a
+  // 401 the connection stays open for the client's second try.
+  httpSetField(http, HTTP_FIELD_CONNECTION, keepOpen ? "Keep-Alive" : "close");
   httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/plain");
   if (message.empty()) httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, "0"); // httpSetLength(0) means chunked
   else httpSetLength(http, message.size());
