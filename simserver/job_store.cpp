@@ -62,12 +62,12 @@ Printer &JobStore::addPrinter(const std::string &name, ipp_t *extra) {
   static const int operations[] = {
       IPP_OP_CANCEL_JOB, IPP_OP_GET_JOB_ATTRIBUTES, IPP_OP_GET_JOBS, IPP_OP_GET_PRINTER_ATTRIBUTES,
       IPP_OP_RELEASE_JOB, IPP_OP_PURGE_JOBS, IPP_OP_SET_JOB_ATTRIBUTES, IPP_OP_CUPS_GET_DEFAULT,
-      IPP_OP_CUPS_GET_PRINTERS, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printserver::kMacSetJobAttributes,
+      IPP_OP_CUPS_GET_PRINTERS, IPP_OP_CUPS_GET_CLASSES, IPP_OP_CUPS_ADD_MODIFY_PRINTER, printserver::kMacSetJobAttributes,
       printserver::kMacMarkJob};
   ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, name.c_str());
   ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr, uri.c_str());
   ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-security-supported", nullptr, "none");
-  ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "file:///dev/null");
+  ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "socket://127.0.0.1:9100");
   ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr, name.c_str());
   ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr, "");
   ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-make-and-model", nullptr, "Simulated labelled printer");

@@ -174,6 +174,7 @@ IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *chang
     case IPP_OP_GET_PRINTER_ATTRIBUTES: getPrinterAttributes(call); break;
     case IPP_OP_CUPS_GET_DEFAULT: getDefault(call); break;
     case IPP_OP_CUPS_GET_PRINTERS: getPrinters(call); break;
+    case IPP_OP_CUPS_GET_CLASSES: break; // no classes: successful-ok without groups, as cupsd
     case IPP_OP_RELEASE_JOB: releaseJob(call); break;
     case IPP_OP_CANCEL_JOB: cancelJob(call); break;
     case IPP_OP_PURGE_JOBS: purgeJobs(call); break;

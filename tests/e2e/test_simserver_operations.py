@@ -1,6 +1,8 @@
 """The simulated server's operations, driven by ipptool and lpstat, checked
 through what they read and through the server's request log and state."""
 
+import subprocess
+
 from simserver import attribute
 from simserver_tools import ipptool, lpstat_jobs, passed
 
@@ -89,6 +91,11 @@ def test_scenario_attributes_travel_with_their_tags(simserver):
     assert job["copies"] == {"tag": "no-value", "values": []}
 
 
-def test_demo_scenario(simserver):
+def test_demo_scenario_and_lpstat_t(simserver):
     server = simserver(demo=True)
     assert lpstat_jobs(server) == [101, 102, 103, 104, 105, 106]
+    done = subprocess.run(["lpstat", "-h", server.address, "-t"], env=server.env(),
+                          capture_output=True, text=True, timeout=60)
+    assert (done.returncode, done.stderr) == (0, "")
+    assert "system default destination: office" in done.stdout
+    assert "CUPS-Get-Printers" in server.operations()
