@@ -96,9 +96,10 @@ json collectionToJson(ipp_t *collection) {
   json members = json::array();
   for (ipp_attribute_t *member = ippFirstAttribute(collection); member;
        member = ippNextAttribute(collection)) {
-    if (!ippGetName(member)) continue;
-    json entry = attributeBody(member);
-    entry["name"] = ippGetName(member);
+    const char *name = ippGetName(member);
+    if (!name) continue;
+    json entry = {{"name", bytesToJson(name, std::strlen(name))}};
+    entry.update(attributeBody(member));
     members.push_back(std::move(entry));
   }
   return members;

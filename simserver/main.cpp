@@ -114,7 +114,7 @@ int main(int argc, char **argv) {
     const int port = server.listen(options.port);
     simserver::StopSignal stop;
     simserver::Service service(std::move(scenario), port, options.log, options.state, stop);
-    service.writeState();
+    if (!service.writeState()) return 1;
 
     g_server = &server;
     struct sigaction action {};

@@ -61,7 +61,10 @@ void Server::run(Service &service, StopSignal &stop) {
     if (fds[1].revents) break;
     if (!(fds[0].revents & POLLIN)) continue;
     http_t *http = httpAcceptConnection(listenFd_, 1);
-    if (!http) continue;
+    if (!http) { // out of descriptors, say: do not spin
+      poll(nullptr, 0, 50);
+      continue;
+    }
     const int fd = httpGetFd(http);
     std::lock_guard<std::mutex> lock(mutex_);
     connections_.insert(fd);

@@ -68,10 +68,12 @@ Service::Service(Scenario scenario, int port, const std::string &logPath, const 
   for (const JobSpec &job : scenario_.jobs) store_.addJob(job.id, job.printer, job.attributes.get());
 }
 
-void Service::writeState() {
-  if (statePath_.empty()) return;
+bool Service::writeState() {
+  if (statePath_.empty()) return true;
   std::string error;
-  if (!writeStateFile(statePath_, store_, &error)) std::fprintf(stderr, "simserver: state file %s\n", error.c_str());
+  if (writeStateFile(statePath_, store_, &error)) return true;
+  std::fprintf(stderr, "simserver: state file %s\n", error.c_str());
+  return false;
 }
 
 std::string Service::authenticatedUser(const std::string &authorization) const {

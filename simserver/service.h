@@ -60,8 +60,9 @@ public:
   Service(Scenario scenario, int port, const std::string &logPath, const std::string &statePath,
           StopSignal &stop);
 
-  // Writes the state file as it stands (done once at start).
-  void writeState();
+  // Writes the state file as it stands; false (and a message on standard
+  // error) when it cannot.
+  bool writeState();
   Reply handle(const IncomingRequest &request);
 
 private:
