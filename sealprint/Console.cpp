@@ -4,6 +4,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <iostream>
@@ -37,10 +38,17 @@ void useLocaleEncoding()
 
 QString printable(QString text)
 {
-    for (QChar &c : text) {
+    const auto isControl = [](QChar c) {
         const ushort u = c.unicode();
-        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
-            c = QLatin1Char('?');
+        return u < 0x20 || (u >= 0x7f && u <= 0x9f);
+    };
+    // Clean text, the usual case, is handed back shared, without a copy.
+    const auto offset = std::find_if(text.cbegin(), text.cend(), isControl) - text.cbegin();
+    if (offset == text.size())
+        return text;
+    for (auto c = text.begin() + offset; c != text.end(); ++c) {
+        if (isControl(*c))
+            *c = QLatin1Char('?');
     }
     return text;
 }

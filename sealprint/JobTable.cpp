@@ -15,17 +15,6 @@ void extendWidths(QList<int> &widths, int cellCount)
         widths.append(0);
 }
 
-// Exactly `length` UTF-16 units; a cut never leaves half a surrogate pair.
-QString fitted(const QString &text, int length)
-{
-    if (text.size() <= length)
-        return text.leftJustified(length, QLatin1Char(' '));
-    QString cut = text.left(length);
-    if (length > 0 && cut.at(length - 1).isHighSurrogate())
-        cut[length - 1] = QLatin1Char(' ');
-    return cut;
-}
-
 } // namespace
 
 QList<int> standardWidths()
@@ -56,15 +45,34 @@ QString headerLine(QList<int> &widths, const QStringList &headers)
     return line;
 }
 
+// Built in one string: a table of many rows is printed row by row, and
+// temporaries per cell would cost more than the row itself.
 QString rowLine(QList<int> &widths, const QStringList &cells)
 {
     extendWidths(widths, cells.size());
-    QString line = QStringLiteral("|");
+    int capacity = 1;
+    for (int i = 0; i < cells.size(); ++i)
+        capacity += (widths.at(i) > 0 ? widths.at(i) : cells.at(i).size() + 2) + 1;
+    QString line;
+    line.reserve(capacity);
+    line += QLatin1Char('|');
     for (int i = 0; i < cells.size(); ++i) {
-        QString cell = QLatin1Char(' ') + Console::printable(cells.at(i));
-        if (widths.at(i) > 0)
-            cell = fitted(cell, widths.at(i) - 1);
-        line += cell + QLatin1Char(' ') + QLatin1Char('|');
+        const int width = widths.at(i);
+        const int start = line.size();
+        line += QLatin1Char(' ');
+        line += Console::printable(cells.at(i));
+        if (width > 0) {
+            // Exactly width - 1 units; a cut never leaves half a surrogate pair.
+            const int end = start + width - 1;
+            if (line.size() > end) {
+                line.truncate(end);
+                if (end > start && line.at(end - 1).isHighSurrogate())
+                    line[end - 1] = QLatin1Char(' ');
+            } else {
+                line.resize(end, QLatin1Char(' '));
+            }
+        }
+        line += QLatin1String(" |");
     }
     return line;
 }
@@ -75,11 +83,10 @@ void JobMarker::printJobTable(const JobList &jobs)
 {
     m_columnWidths = JobTable::standardWidths();
     printTableHeader({tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")});
+    const QString hidden = tr("<hidden>");
     for (const JobInfo &job : jobs) {
-        printTableRow({QString::number(job.id),
-                       job.owner.isEmpty() ? tr("<hidden>") : job.owner,
-                       job.name.isEmpty() ? tr("<hidden>") : job.name,
-                       QString::number(job.size)});
+        printTableRow({QString::number(job.id), job.owner.isEmpty() ? hidden : job.owner,
+                       job.name.isEmpty() ? hidden : job.name, QString::number(job.size)});
     }
     printTableBorder();
 }
