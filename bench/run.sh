@@ -1,0 +1,311 @@
+#!/usr/bin/env bash
+# The listing benchmark: `sealprint -l` and `quillset -l` side by side with
+# `lpstat -o` and getjobs_floor (the least a client built on cupsDoRequest
+# does), against the simulated server with 1,000, 10,000 and 100,000 held
+# jobs and against a sandboxed Debian cupsd with 1,000 and 10,000.
+#
+#   bench/run.sh [--out DIR] [--quick] [--no-cupsd] [--no-callgrind] [--docs]
+#
+# The commands run interleaved (A B C ... A B C ...), so that a busy machine
+# slows every command of a round alike; ratios are medians of the ratios
+# within a round. Results: DIR/results.tsv (every run), DIR/summary.md (the
+# tables), DIR/benchmarks.svg (wall time and peak memory against N). --docs
+# copies the last two to docs/. Needs root for cupsd (skipped otherwise).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
+build=$top/build-bench
+out=$build/bench
+quick=0
+with_cupsd=1
+with_callgrind=1
+to_docs=0
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --out) out=$2; shift ;;
+    --quick) quick=1 ;;
+    --no-cupsd) with_cupsd=0 ;;
+    --no-callgrind) with_callgrind=0 ;;
+    --docs) to_docs=1 ;;
+    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+for tool in cmake cc cups-config lpstat ipptool awk /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
+if [ "$with_callgrind" = 1 ] && ! command -v valgrind >/dev/null; then
+  echo "run.sh: valgrind is missing (scripts/install-deps.sh)" >&2; exit 1
+fi
+if [ "$with_cupsd" = 1 ] && { [ "$(id -u)" -ne 0 ] || [ ! -x /usr/sbin/cupsd ]; }; then
+  echo "run.sh: cupsd needs root and cups-daemon; measuring the simulated server only" >&2
+  with_cupsd=0
+fi
+
+# Rounds per size: enough for a stable median, few enough for ~20 minutes.
+rounds_for() {
+  if [ "$quick" = 1 ]; then echo 3; return; fi
+  case $1 in
+    1000) echo 15 ;;
+    10000) echo 7 ;;
+    *) echo 3 ;;
+  esac
+}
+
+mkdir -p "$out"
+work=$(mktemp -d /tmp/sealprint-bench.XXXXXX)
+chmod 755 "$work"
+results=$out/results.tsv
+printf 'server\tjobs\tcommand\tround\twall_s\tcpu_s\trss_kib\n' >"$results"
+callgrind=$out/callgrind.tsv
+printf 'server\tjobs\tcommand\tinstructions\n' >"$callgrind"
+
+sim_pid=
+cupsd_pid=
+cleanup() {
+  [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
+  [ -n "$cupsd_pid" ] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# -- build ------------------------------------------------------------------
+
+echo "== building (Release) in $build"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 ||
+  { cat "$work/cmake.log" >&2; exit 1; }
+cmake --build "$build" --target sealprint quillset simserver -j2 >"$work/build.log" 2>&1 ||
+  { tail -40 "$work/build.log" >&2; exit 1; }
+mkdir -p "$build/bench"
+floor=$build/bench/getjobs_floor
+# shellcheck disable=SC2046
+cc -O2 -Wall -Wextra -o "$floor" "$here/getjobs_floor.c" $(cups-config --cflags --libs)
+
+sealprint=$build/sealprint/sealprint
+quillset=$build/quillset/quillset
+
+# The clients of one measurement, by label. Each reads what it lists from
+# CUPS_SERVER and CUPS_USER and writes it to /dev/null, in a UTF-8 locale as
+# an operator's terminal has.
+labels=(sealprint quillset lpstat floor floor-t floor-1piece)
+command_of() {
+  case $1 in
+    sealprint) echo "$sealprint -l" ;;
+    quillset) echo "$quillset -l" ;;
+    lpstat) echo "lpstat -o" ;;
+    floor) echo "$floor" ;;
+    floor-t) echo "$floor -t" ;;
+    floor-1piece) echo "$floor -b" ;;
+    sealprint-version) echo "$sealprint --version" ;;
+    sealprint-help) echo "$sealprint -h" ;;
+    quillset-version) echo "$quillset --version" ;;
+    quillset-help) echo "$quillset -h" ;;
+    floor-startup) echo "$floor -n" ;;
+  esac
+}
+
+client_env() {
+  env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home" LC_ALL=C.UTF-8 \
+    CUPS_SERVER="127.0.0.1:$1" CUPS_USER=bench "${@:2}"
+}
+mkdir -p "$work/home"
+
+# One run: wall, CPU (user + system) and peak RSS of the client process.
+measure_once() {
+  local server=$1 jobs=$2 port=$3 label=$4 round=$5 times rss status=0
+  local -a cmd
+  read -r -a cmd <<<"$(command_of "$label")"
+  TIMEFORMAT='%3R %3U %3S'
+  { time client_env "$port" /usr/bin/time -f '%M' -o "$work/rss" "${cmd[@]}" \
+      >/dev/null 2>"$work/stderr"; } 2>"$work/times" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "run.sh: $label failed against $server with $jobs jobs:" >&2
+    cat "$work/stderr" >&2
+    exit 1
+  fi
+  times=$(tail -1 "$work/times")
+  rss=$(tail -1 "$work/rss")
+  awk -v s="$server" -v n="$jobs" -v l="$label" -v r="$round" -v rss="$rss" -v t="$times" \
+    'BEGIN { split(t, f, " "); printf "%s\t%s\t%s\t%s\t%.3f\t%.3f\t%s\n", s, n, l, r, f[1], f[2] + f[3], rss }' \
+    >>"$results"
+}
+
+measure_round_robin() {
+  local server=$1 jobs=$2 port=$3 rounds=$4 round label
+  shift 4
+  for ((round = 1; round <= rounds; round++)); do
+    for label in "$@"; do
+      measure_once "$server" "$jobs" "$port" "$label" "$round"
+    done
+  done
+}
+
+count_check() {
+  # Every client must see the same held jobs before anything is timed.
+  local port=$1 jobs=$2 seen
+  seen=$(client_env "$port" "$floor")
+  if [ "$seen" != "$jobs" ]; then
+    echo "run.sh: the server holds $seen held jobs, expected $jobs" >&2
+    exit 1
+  fi
+}
+
+run_callgrind() {
+  local server=$1 jobs=$2 port=$3 label ir
+  local -a cmd
+  [ "$with_callgrind" = 1 ] || return 0
+  for label in "${labels[@]}"; do
+    read -r -a cmd <<<"$(command_of "$label")"
+    client_env "$port" valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
+      "${cmd[@]}" >/dev/null 2>"$work/cg.log"
+    ir=$(awk '/^(summary|totals):/ { print $2; exit }' "$work/cg.out")
+    printf '%s\t%s\t%s\t%s\n' "$server" "$jobs" "$label" "$ir" >>"$callgrind"
+    rm -f "$work/cg.out"
+  done
+}
+
+measure_server() {
+  local server=$1 jobs=$2 port=$3
+  echo "== $server, $jobs held jobs: $(rounds_for "$jobs") interleaved rounds"
+  count_check "$port" "$jobs"
+  measure_round_robin "$server" "$jobs" "$port" "$(rounds_for "$jobs")" "${labels[@]}"
+  # Instructions are the client's own: one server is enough.
+  if [ "$server" = simserver ] && [ "$jobs" -le 10000 ]; then
+    echo "   callgrind"
+    run_callgrind "$server" "$jobs" "$port"
+  fi
+}
+
+# -- the simulated server ---------------------------------------------------
+
+# Half the jobs carry a label and wait to be marked, half wait to be printed.
+write_scenario() {
+  awk -v n="$1" 'BEGIN {
+    printf "{\"jobs\": ["
+    for (i = 1; i <= n; i++) {
+      label = (i % 2) ? ", \"mac-job-mac\": \"SECRET:1\"" : ""
+      printf "%s{\"id\": %d, \"name\": \"report-%d.odt\", \"owner\": \"bench\", \"job-k-octets\": %d, \"state\": 4, \"copies\": 1%s}", \
+        (i > 1 ? "," : ""), i, i, 1 + i % 300, label
+    }
+    print "]}"
+  }' >"$2"
+}
+
+start_simserver() {
+  local scenario=$1 deadline
+  rm -f "$work/sim.port"
+  "$build/simserver/simserver" --scenario "$scenario" --port-file "$work/sim.port" \
+    >"$work/sim.log" 2>&1 &
+  sim_pid=$!
+  deadline=$((SECONDS + 60))
+  until [ -s "$work/sim.port" ]; do
+    if ! kill -0 "$sim_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+      echo "run.sh: simserver did not start" >&2; cat "$work/sim.log" >&2; exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+stop_simserver() {
+  kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true
+  sim_pid=
+}
+
+for jobs in 1000 10000 100000; do
+  write_scenario "$jobs" "$work/scenario.json"
+  start_simserver "$work/scenario.json"
+  measure_server simserver "$jobs" "$(cat "$work/sim.port")"
+  if [ "$jobs" = 1000 ]; then
+    echo "== start-up: --version and -h"
+    measure_round_robin simserver "$jobs" "$(cat "$work/sim.port")" "$(rounds_for 1000)" \
+      sealprint-version sealprint-help quillset-version quillset-help floor-startup
+  fi
+  stop_simserver
+done
+
+# -- Debian's cupsd ---------------------------------------------------------
+
+# The configuration of the end-to-end tests (tests/e2e/cupsd), with what a
+# large queue needs: no job limit, and quiet logs.
+start_cupsd() {
+  local root=$work/cupsd port deadline name
+  port=$(awk 'BEGIN { srand(); print 20000 + int(rand() * 20000) }')
+  mkdir -p "$root"/{etc/ppd,etc/ssl,spool/tmp,cache,state,log,home,files}
+  chmod 755 "$root" "$root/etc" "$root/etc/ppd" "$root/state" "$root/log" "$root/files"
+  chmod 700 "$root/etc/ssl" "$root/home"
+  chmod 710 "$root/spool"; chmod 1770 "$root/spool/tmp"; chmod 770 "$root/cache"
+  chgrp -R lp "$root"
+  for name in cupsd.conf cups-files.conf printers.conf; do
+    sed -e "s|@ROOT@|$root|g; s|@ETC@|$root/etc|g; s|@SPOOL@|$root/spool|g" \
+        -e "s|@LOGS@|$root/log|g; s|@PORT@|$port|g; s|@USER@|lp|g; s|@GROUP@|lp|g" \
+        -e "s|@SYSTEM_GROUP@|lpadmin|g; s|@QUEUE@|office|g; s|@ENCRYPTION@|IfRequested|g" \
+        "$top/tests/e2e/cupsd/$name.in" >"$root/etc/$name"
+  done
+  printf 'LogLevel warn\nAccessLogLevel config\nMaxJobs 0\nMaxJobsPerUser 0\nMaxJobsPerPrinter 0\n' \
+    >>"$root/etc/cupsd.conf"
+  chmod 600 "$root/etc/printers.conf"
+  chmod 640 "$root/etc/cupsd.conf" "$root/etc/cups-files.conf"
+  /usr/sbin/cupsd -f -c "$root/etc/cupsd.conf" -s "$root/etc/cups-files.conf" \
+    >"$root/log/stderr" 2>&1 &
+  cupsd_pid=$!
+  cupsd_port=$port
+  deadline=$((SECONDS + 30))
+  until client_env "$port" lpstat -p office >/dev/null 2>&1; do
+    if ! kill -0 "$cupsd_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+      echo "run.sh: cupsd did not start" >&2; cat "$root/log/stderr" "$root/log/error_log" >&2; exit 1
+    fi
+    sleep 0.1
+  done
+}
+
+# Held jobs by Print-Job with job-hold-until=indefinite, one ipptool run per
+# batch; every other job carries a label, as on the simulated server.
+fill_cupsd() {
+  local from=$1 to=$2 i test=$work/fill.test
+  printf 'report\n' >"$work/document.txt"
+  : >"$test"
+  for ((i = from; i <= to; i++)); do
+    {
+      printf '{\n OPERATION Print-Job\n GROUP operation-attributes-tag\n'
+      printf ' ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n'
+      printf ' ATTR uri printer-uri $uri\n ATTR name requesting-user-name "bench"\n'
+      printf ' ATTR name job-name "report-%d.odt"\n ATTR mimeMediaType document-format text/plain\n' "$i"
+      printf ' GROUP job-attributes-tag\n ATTR keyword job-hold-until indefinite\n'
+      if ((i % 2)); then printf ' ATTR textWithLanguage mac-job-mac "SECRET:1"\n'; fi
+      printf ' FILE $filename\n STATUS successful-ok\n}\n'
+    } >>"$test"
+  done
+  client_env "$cupsd_port" ipptool -q -T 60 -f "$work/document.txt" \
+    "ipp://127.0.0.1:$cupsd_port/printers/office" "$test"
+}
+
+if [ "$with_cupsd" = 1 ]; then
+  start_cupsd
+  filled=0
+  for jobs in 1000 10000; do
+    echo "== filling cupsd to $jobs held jobs"
+    start=$SECONDS
+    fill_cupsd $((filled + 1)) "$jobs"
+    filled=$jobs
+    echo "   filled in $((SECONDS - start)) s"
+    printf 'cupsd\t%s\tfill\t0\t%s\t0\t0\n' "$jobs" "$((SECONDS - start))" >>"$results"
+    measure_server cupsd "$jobs" "$cupsd_port"
+  done
+fi
+
+# -- summary ----------------------------------------------------------------
+
+"$here/summarize.sh" "$results" "$callgrind" >"$out/summary.md"
+cat "$out/summary.md"
+if command -v gnuplot >/dev/null; then
+  "$here/plot.sh" "$results" "$out/benchmarks.svg"
+fi
+if [ "$to_docs" = 1 ]; then
+  mkdir -p "$top/docs"
+  cp "$out/summary.md" "$top/docs/benchmark-figures.md"
+  [ -f "$out/benchmarks.svg" ] && cp "$out/benchmarks.svg" "$top/docs/benchmarks.svg"
+fi
