@@ -12,6 +12,7 @@ packages=(
   python3 python3-pytest
   locales
   time valgrind gnuplot-nox
+  bash-completion lintian
 )
 
 missing=()
