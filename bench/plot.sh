@@ -15,7 +15,7 @@ function median(list,    n, a, i, j, t) {
   for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
-NR == 1 || $3 == "fill" || $3 ~ /-(version|help)$/ { next }
+NR == 1 || $3 == "fill" || $3 ~ /-(version|help|startup)$/ { next }
 { k = $1 "-" $3 SUBSEP $2; wall[k] = wall[k] " " $5; rss[k] = rss[k] " " $7; keys[k] = 1 }
 END {
   for (k in keys) {
@@ -26,19 +26,27 @@ END {
 
 plots_wall=
 plots_rss=
-for file in "$data"/*.dat; do
-  label=$(basename "$file" .dat)
-  plots_wall+="'$file' using 1:2 with linespoints title '$label', "
-  plots_rss+="'$file' using 1:3 with linespoints title '$label', "
+# Same colour for a client on both servers; dashed lines for cupsd.
+colour=0
+for file in "$data"/simserver-*.dat; do
+  client=${file##*/simserver-}; client=${client%.dat}
+  colour=$((colour + 1))
+  for server in simserver cupsd; do
+    [ -f "$data/$server-$client.dat" ] || continue
+    style="linecolor $colour dashtype $([ $server = cupsd ] && echo 2 || echo 1)"
+    plots_wall+="'$data/$server-$client.dat' using 1:2 with linespoints $style title '$client ($server)', "
+    plots_rss+="'$data/$server-$client.dat' using 1:3 with linespoints $style title '$client ($server)', "
+  done
 done
 
 gnuplot <<EOF
-set terminal svg size 1100,480 dynamic font "sans,11"
+set terminal svg size 1100,620 dynamic font "sans,11"
 set output '$svg'
 set multiplot layout 1,2
 set logscale xy
+set xrange [700:150000]
 set grid
-set key top left font ",9"
+set key outside below maxrows 6 font ",9"
 set xlabel 'held jobs'
 set ylabel 'wall time (s), median'
 set title 'Listing: wall time'

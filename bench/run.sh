@@ -299,7 +299,16 @@ fi
 
 # -- summary ----------------------------------------------------------------
 
-"$here/summarize.sh" "$results" "$callgrind" >"$out/summary.md"
+{
+  echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/run.sh\` on $(nproc) ×" \
+    "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
+    "$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
+    "Linux $(uname -r), $(. /etc/os-release && echo "$PRETTY_NAME");" \
+    "$(dpkg-query -W -f='${Package} ${Version}, ' libcups2 cups-daemon cups-client libqt5core5a valgrind 2>/dev/null)" \
+    "$(cc --version | head -1). Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+  echo
+  "$here/summarize.sh" "$results" "$callgrind"
+} >"$out/summary.md"
 cat "$out/summary.md"
 if command -v gnuplot >/dev/null; then
   "$here/plot.sh" "$results" "$out/benchmarks.svg"
