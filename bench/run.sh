@@ -91,7 +91,7 @@ quillset=$build/quillset/quillset
 # The clients of one measurement, by label. Each reads what it lists from
 # CUPS_SERVER and CUPS_USER and writes it to /dev/null, in a UTF-8 locale as
 # an operator's terminal has.
-labels=(sealprint quillset lpstat floor floor-t floor-1piece)
+labels=(sealprint quillset lpstat floor floor-t floor-1piece floor-t-1piece)
 command_of() {
   case $1 in
     sealprint) echo "$sealprint -l" ;;
@@ -100,6 +100,7 @@ command_of() {
     floor) echo "$floor" ;;
     floor-t) echo "$floor -t" ;;
     floor-1piece) echo "$floor -b" ;;
+    floor-t-1piece) echo "$floor -t -b" ;;
     sealprint-version) echo "$sealprint --version" ;;
     sealprint-help) echo "$sealprint -h" ;;
     quillset-version) echo "$quillset --version" ;;

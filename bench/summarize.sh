@@ -31,10 +31,11 @@ BEGIN {
     split(line, f, "\t")
     if (f[1] != "server") ir[f[1], f[2], f[3]] = f[4]
   }
-  ncmd = split("sealprint quillset lpstat floor floor-t floor-1piece", cmds, " ")
+  ncmd = split("sealprint quillset lpstat floor floor-t floor-1piece floor-t-1piece", cmds, " ")
   name["sealprint"] = "`sealprint -l`"; name["quillset"] = "`quillset -l`"
   name["lpstat"] = "`lpstat -o`"; name["floor"] = "floor (cupsDoRequest)"
   name["floor-t"] = "floor with httpSetTimeout"; name["floor-1piece"] = "floor, body read in one piece"
+  name["floor-t-1piece"] = "floor with httpSetTimeout, body read in one piece"
 }
 NR == 1 { next }
 $3 == "fill" { fill[$1, $2] = $5; next }
@@ -57,6 +58,7 @@ END {
     print "|---|---:|---:|---:|---:|---:|---:|---:|"
     for (i = 1; i <= ncmd; i++) {
       c = cmds[i]
+      if (med(s, n, c, "wall") == "") continue
       printf "| %s | %s | %s | %.1f MiB | %s | %.2f | %.2f | %.2f |\n", name[c],
         fmt_time(med(s, n, c, "wall")), fmt_time(med(s, n, c, "cpu")),
         med(s, n, c, "rss") / 1024,
@@ -86,6 +88,7 @@ END {
     if (med(s, 1000, "floor", "wall") == "" || med(s, 10000, "floor", "wall") == "") continue
     for (i = 1; i <= ncmd; i++) {
       c = cmds[i]
+      if (med(s, 1000, c, "wall") == "" || med(s, 10000, c, "wall") == "") continue
       big = med(s, 100000, c, "wall") != ""
       printf "| %s | %s | %.1f | %s | %.2f KiB | %s |\n", s, name[c],
         med(s, 10000, c, "wall") / med(s, 1000, c, "wall"),
