@@ -1,6 +1,6 @@
 // One client connection; see connection.h. Built the way CUPS's own sample
 // server (ippeveprinter) is: httpReadRequest, httpUpdate, ippRead, then
-// httpWriteResponse and ippWrite.
+// httpWriteResponse and the response as libcups encoded it (Service).
 #include "connection.h"
 
 #include <strings.h>

@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <deque>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace simserver {
 
@@ -29,12 +30,14 @@ class StringArena {
 public:
   // A copy of text that lives as long as the arena.
   const char *keep(const char *text) {
-    strings_.emplace_back(text);
-    return strings_.back().c_str();
+    const std::size_t size = std::strlen(text) + 1;
+    strings_.emplace_back(new char[size]);
+    std::memcpy(strings_.back().get(), text, size);
+    return strings_.back().get();
   }
 
 private:
-  std::deque<std::string> strings_; // elements never move
+  std::vector<std::unique_ptr<char[]>> strings_; // the characters never move
 };
 
 // IPP attributes together with the strings they point to.

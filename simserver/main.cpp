@@ -46,6 +46,33 @@ void onSignal(int) {
   if (g_server) g_server->requestStop();
 }
 
+// Routes SIGTERM and SIGINT to the server while it exists: from the start,
+// so that a stop asked for while a large scenario loads is not lost (a
+// shell starts background programs with SIGINT ignored), and run() ends at
+// once when it comes to it.
+class SignalRoute {
+public:
+  explicit SignalRoute(simserver::Server &server) {
+    g_server = &server;
+    route(onSignal);
+  }
+  ~SignalRoute() {
+    route(SIG_DFL);
+    g_server = nullptr;
+  }
+  SignalRoute(const SignalRoute &) = delete;
+  SignalRoute &operator=(const SignalRoute &) = delete;
+
+private:
+  static void route(void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+  }
+};
+
 [[noreturn]] void usageError(const std::string &message) {
   std::fprintf(stderr, "simserver: %s\n%s", message.c_str(), kUsage);
   std::exit(2);
@@ -105,30 +132,22 @@ bool writePortFile(const std::string &path, int port) {
 
 int main(int argc, char **argv) {
   const Options options = parseOptions(argc, argv);
+  std::signal(SIGPIPE, SIG_IGN);
   try {
+    simserver::Server server;
+    const SignalRoute signals(server);
     simserver::Scenario scenario = options.demo               ? simserver::demoScenario()
                                    : options.scenario.empty() ? simserver::parseScenario("{}", "the empty scenario")
                                                               : simserver::loadScenario(options.scenario);
-    std::signal(SIGPIPE, SIG_IGN);
-    simserver::Server server;
     const int port = server.listen(options.port);
     simserver::StopSignal stop;
     simserver::Service service(std::move(scenario), port, options.log, options.state, stop);
     if (!service.writeState()) return 1;
-
-    g_server = &server;
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-
     if (!options.portFile.empty() && !writePortFile(options.portFile, port)) {
       std::fprintf(stderr, "simserver: %s: cannot be written: %s\n", options.portFile.c_str(), std::strerror(errno));
       return 1;
     }
     server.run(service, stop);
-    g_server = nullptr;
     return 0;
   } catch (const simserver::ScenarioError &error) {
     std::fprintf(stderr, "simserver: scenario %s\n", error.what());

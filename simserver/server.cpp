@@ -12,7 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 namespace simserver {
 
@@ -65,33 +64,47 @@ void Server::run(Service &service, StopSignal &stop) {
       poll(nullptr, 0, 50);
       continue;
     }
-    const int fd = httpGetFd(http);
+    joinFinished();
     std::lock_guard<std::mutex> lock(mutex_);
-    connections_.insert(fd);
-    ++running_;
-    std::thread(&Server::serve, this, http, fd, std::ref(service), std::ref(stop)).detach();
+    connections_.emplace_back();
+    Connection &connection = connections_.back();
+    connection.fd = httpGetFd(http);
+    connection.thread = std::thread(&Server::serve, this, http, std::ref(connection), std::ref(service), std::ref(stop));
   }
+
+  // Stop: no new connections; wake every connection blocked on its socket
+  // (a fault's wait watches the stop signal itself); join them all.
   stop.request();
   close(listenFd_);
   listenFd_ = -1;
-  shutdownConnections();
-  std::unique_lock<std::mutex> lock(mutex_);
-  finished_.wait(lock, [this] { return running_ == 0; });
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Connection &connection : connections_) {
+      if (!connection.done) shutdown(connection.fd, SHUT_RDWR);
+    }
+  }
+  for (Connection &connection : connections_) connection.thread.join();
+  connections_.clear();
 }
 
-void Server::serve(http_t *http, int fd, Service &service, StopSignal &stop) {
+void Server::serve(http_t *http, Connection &connection, Service &service, StopSignal &stop) {
   serveConnection(http, service, stop);
-  std::lock_guard<std::mutex> lock(mutex_); // run() may return once this is released
-  connections_.erase(fd);
+  std::lock_guard<std::mutex> lock(mutex_); // the socket closes and leaves the list of open ones at once
   httpClose(http);
-  --running_;
-  finished_.notify_all();
+  connection.done = true;
 }
 
-// Wakes every connection thread blocked on its socket.
-void Server::shutdownConnections() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int fd : connections_) shutdown(fd, SHUT_RDWR);
+void Server::joinFinished() {
+  std::list<Connection> finished;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      auto next = std::next(it);
+      if (it->done) finished.splice(finished.end(), connections_, it);
+      it = next;
+    }
+  }
+  for (Connection &connection : finished) connection.thread.join();
 }
 
 } // namespace simserver

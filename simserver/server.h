@@ -5,9 +5,9 @@
 
 #include "service.h"
 
-#include <condition_variable>
+#include <list>
 #include <mutex>
-#include <set>
+#include <thread>
 
 namespace simserver {
 
@@ -28,16 +28,22 @@ public:
   void requestStop();
 
 private:
-  void serve(http_t *http, int fd, Service &service, StopSignal &stop);
-  void shutdownConnections();
+  struct Connection {
+    int fd = -1;
+    bool done = false; // serve() has returned; the thread only needs joining
+    std::thread thread;
+  };
+
+  void serve(http_t *http, Connection &connection, Service &service, StopSignal &stop);
+  void joinFinished();
 
   int listenFd_ = -1;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
   std::mutex mutex_;
-  std::condition_variable finished_;
-  std::set<int> connections_; // sockets of the running connections
-  int running_ = 0;
+  // Every connection thread is joined, so that none is still running (even
+  // its thread-local clean-up) when the server is gone.
+  std::list<Connection> connections_;
 };
 
 } // namespace simserver
