@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 static int run_action(quillset_action action);
+static int finish(int status);
 
 // Long options without a short form.
 enum
@@ -31,6 +33,8 @@ static const double kServerTimeout = 30.0;
 int quillset_main(int argc, char *argv[])
 {
     program_path = argv[0];
+    // A reader that went away is a write error to report, not a silent death.
+    signal(SIGPIPE, SIG_IGN);
     setlocale(LC_ALL, "");
     bindtextdomain("quillset", QUILLSET_LOCALEDIR);
     textdomain("quillset");
@@ -40,7 +44,7 @@ int quillset_main(int argc, char *argv[])
         free_state();
         cupsArrayDelete(query_names);
         query_names = nullptr;
-        return status;
+        return finish(status);
     }
 
     if (user_name)
@@ -61,7 +65,7 @@ int quillset_main(int argc, char *argv[])
         free_state();
         cupsArrayDelete(query_names);
         query_names = nullptr;
-        return 2;
+        return finish(2);
     }
 
     // Without a bound, a server that stalls mid-response blocks us for ever.
@@ -76,7 +80,19 @@ int quillset_main(int argc, char *argv[])
     query_names = nullptr;
     free_state();
     clear_password();
-    return status;
+    return finish(status);
+}
+
+// The status to end with: status, or 2 once standard output has turned out
+// unwritable (a full device, a reader that went away), which is said on
+// standard error: a result nobody could read is no success.
+static int finish(int status)
+{
+    errno = 0;
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return status;
+    fprintf(stderr, _("Unable to write to standard output: %s\n"), strerror(errno ? errno : EIO));
+    return 2;
 }
 
 static int run_action(quillset_action action)
