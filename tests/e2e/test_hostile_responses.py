@@ -11,6 +11,7 @@ import pytest
 from conftest import binary, run
 from robustness import record
 from sealprint_support import sealprint
+from simserver import SimServer
 
 WIDTH = 100  # characters of every table line
 
@@ -105,12 +106,22 @@ def test_hostile_jobs_in_the_table(simserver, program):
         record(program, "hostile job in a listing", case, status, err)
 
 
+@pytest.fixture(scope="module")
+def hundred_thousand(tmp_path_factory):
+    # One server for both programs: loading the jobs takes a while,
+    # much longer in a sanitizer build than the fixture waits.
+    scenario = {"jobs": [{"id": i, "name": "j%d" % i, "owner": "o", "job-k-octets": 1,
+                          "mac-job-mac": "0:0"} for i in range(1, 100001)]}
+    server = SimServer(scenario, workdir=str(tmp_path_factory.mktemp("big")))
+    server.start(timeout=180)
+    yield server
+    server.stop()
+
+
 @pytest.mark.parametrize("program", ["sealprint", "quillset"])
-def test_hundred_thousand_jobs(simserver, program):
+def test_hundred_thousand_jobs(hundred_thousand, program):
     count = 100000
-    server = simserver({"jobs": [{"id": i, "name": "j%d" % i, "owner": "o", "job-k-octets": 1,
-                                  "mac-job-mac": "0:0"} for i in range(1, count + 1)]})
-    out, err, status = run_program(server, program, "-l", timeout=300)
+    out, err, status = run_program(hundred_thousand, program, "-l", timeout=300)
     assert (err, status) == ("", 0)
     lines = out.splitlines()
     assert len(lines) == count + 5  # heading, border, header, border, rows, border
