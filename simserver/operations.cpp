@@ -593,14 +593,14 @@ void Operations::macMarkJob(Call &call) {
   if (wasMarked || derived == marking_.end()) return;
   const int origin = job->id;
   const std::string printer = job->printer; // job may move no more, but keep a copy
-  for (const JobSpec &spec : derived->second) {
+  for (const JobSpec &derivedJob : derived->second) {
     IppPtr given(ippNew()); // shares the strings of the scenario, which lives on
-    for (ipp_attribute_t *attr = ippFirstAttribute(spec.attributes.get()); attr;
-         attr = ippNextAttribute(spec.attributes.get()))
+    for (ipp_attribute_t *attr = ippFirstAttribute(derivedJob.attributes.get()); attr;
+         attr = ippNextAttribute(derivedJob.attributes.get()))
       copyAttribute(given.get(), attr, IPP_TAG_ZERO, nullptr);
     if (!ippFindAttribute(given.get(), printserver::kAttrMacJobOrigin, IPP_TAG_ZERO))
       ippAddInteger(given.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrMacJobOrigin, origin);
-    store_.addJob(spec.id, spec.printer.empty() ? printer : spec.printer, given.get());
+    store_.addJob(derivedJob.id, derivedJob.printer.empty() ? printer : derivedJob.printer, given.get());
   }
 }
 
