@@ -4,6 +4,7 @@
 #include "printserver.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 namespace simserver {
@@ -14,6 +15,13 @@ ipp_tag_t constant(ipp_tag_t tag) { return static_cast<ipp_tag_t>(tag | IPP_TAG_
 
 bool has(ipp_t *attributes, const char *name) {
   return attributes && ippFindAttribute(attributes, name, IPP_TAG_ZERO) != nullptr;
+}
+
+int stateOf(ipp_attribute_t *state) {
+  if (!state || ippGetCount(state) < 1) return 0;
+  const ipp_tag_t tag = ippGetValueTag(state);
+  if (tag != IPP_TAG_ENUM && tag != IPP_TAG_INTEGER) return 0;
+  return ippGetInteger(state, 0);
 }
 
 const char *stateReason(int state) {
@@ -108,20 +116,50 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given) {
   job.printer = printer;
   ipp_t *a = job.attributes.get();
   StringArena &strings = *job.attributes.strings;
+  // In the order cupsd sends a job group: the attributes it makes at the
+  // time of asking, then those it stored when the job was created.
   const auto uri = [&](const char *name, const std::string &value) {
     if (!has(given, name)) ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_URI), name, nullptr, strings.keep(value.c_str()));
   };
-  if (!has(given, printserver::kAttrJobId))
-    ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrJobId, id);
-  uri(printserver::kAttrJobUri, jobUri(id));
-  if (given) copyAttributes(job.attributes, given);
+  const auto integer = [&](const char *name, int value) {
+    if (!has(given, name)) ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, name, value);
+  };
+  const auto noValue = [&](const char *name) {
+    if (!has(given, name)) ippAddOutOfBand(a, IPP_TAG_JOB, IPP_TAG_NOVALUE, name);
+  };
+  const auto date = [&](const char *name) {
+    if (!has(given, name)) ippAddDate(a, IPP_TAG_JOB, name, ippTimeToDate(startTime_));
+  };
+  const int givenState = given ? stateOf(ippFindAttribute(given, printserver::kAttrJobState, IPP_TAG_ZERO)) : 0;
+  uri("job-more-info", "http://" + host_ + ":" + std::to_string(port_) + "/jobs/" + std::to_string(id));
+  integer("job-printer-up-time", static_cast<int>(startTime_));
   if (!has(given, "job-state-reasons"))
-    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr, stateReason(jobState(job)));
+    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr, stateReason(givenState));
+  uri(printserver::kAttrJobUri, jobUri(id));
   uri(printserver::kAttrJobPrinterUri, printerUri(printer));
-  if (!has(given, "time-at-creation"))
-    ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, "time-at-creation", static_cast<int>(startTime_));
-  if (!has(given, "time-at-processing")) ippAddOutOfBand(a, IPP_TAG_JOB, IPP_TAG_NOVALUE, "time-at-processing");
-  if (!has(given, "time-at-completed")) ippAddOutOfBand(a, IPP_TAG_JOB, IPP_TAG_NOVALUE, "time-at-completed");
+  if (given) copyAttributes(job.attributes, given);
+  if (!has(given, "job-hold-until"))
+    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-hold-until", nullptr,
+                 givenState == IPP_JSTATE_HELD ? "indefinite" : "no-hold");
+  if (!has(given, "job-sheets")) {
+    static const char *const none[] = {"none", "none"};
+    ippAddStrings(a, IPP_TAG_JOB, constant(IPP_TAG_NAME), "job-sheets", 2, nullptr, none);
+  }
+  if (!has(given, "job-uuid")) {
+    char uuid[64];
+    std::snprintf(uuid, sizeof(uuid), "urn:uuid:00000000-0000-3000-8000-%012x", static_cast<unsigned>(id));
+    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_URI), "job-uuid", nullptr, strings.keep(uuid));
+  }
+  integer("time-at-creation", static_cast<int>(startTime_));
+  noValue("time-at-processing");
+  noValue("time-at-completed");
+  integer(printserver::kAttrJobId, id);
+  date("date-time-at-creation");
+  noValue("date-time-at-processing");
+  noValue("date-time-at-completed");
+  if (!has(given, "document-format"))
+    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_MIMETYPE), "document-format", nullptr, "application/octet-stream");
+  integer("number-of-documents", 1);
 
   jobs_.push_back(std::move(job));
   index_[id] = std::prev(jobs_.end());
@@ -142,19 +180,27 @@ bool JobStore::removeJob(int id) {
 }
 
 int JobStore::jobState(const Job &job) {
-  ipp_attribute_t *state = ippFindAttribute(job.attributes.get(), printserver::kAttrJobState, IPP_TAG_ZERO);
-  if (!state || ippGetCount(state) < 1) return 0;
-  const ipp_tag_t tag = ippGetValueTag(state);
-  if (tag != IPP_TAG_ENUM && tag != IPP_TAG_INTEGER) return 0;
-  return ippGetInteger(state, 0);
+  return stateOf(ippFindAttribute(job.attributes.get(), printserver::kAttrJobState, IPP_TAG_ZERO));
 }
 
 void JobStore::setJobState(Job &job, int state) {
+  // In place where the attribute is as the server made it, so that the job
+  // group keeps its order.
   ipp_t *a = job.attributes.get();
-  deleteAttributes(a, printserver::kAttrJobState);
-  deleteAttributes(a, "job-state-reasons");
-  ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState, state);
-  ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr, stateReason(state));
+  ipp_attribute_t *attr = ippFindAttribute(a, printserver::kAttrJobState, IPP_TAG_ZERO);
+  if (attr && ippGetValueTag(attr) == IPP_TAG_ENUM && ippGetCount(attr) == 1) {
+    ippSetInteger(a, &attr, 0, state);
+  } else {
+    deleteAttributes(a, printserver::kAttrJobState);
+    ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState, state);
+  }
+  attr = ippFindAttribute(a, "job-state-reasons", IPP_TAG_ZERO);
+  if (attr && ippGetValueTag(attr) == IPP_TAG_KEYWORD && ippGetCount(attr) == 1) {
+    ippSetString(a, &attr, 0, stateReason(state));
+  } else {
+    deleteAttributes(a, "job-state-reasons");
+    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr, stateReason(state));
+  }
 }
 
 } // namespace simserver

@@ -38,8 +38,8 @@ public:
   const std::vector<std::unique_ptr<Printer>> &printers() const { return printers_; }
 
   // Adds a job with the given attributes (job-state among them, as the
-  // scenario says) and the ones the server makes (job-id, job-uri,
-  // job-printer-uri, time-at-creation, ...) that are not among them.
+  // scenario says) and the ones cupsd gives a job (job-id, job-uri,
+  // job-uuid, time-at-creation, ...) that are not among them, in cupsd's order.
   // id 0 or an id in use: the next free number.
   Job &addJob(int id, const std::string &printer, ipp_t *given);
   Job *findJob(int id);
