@@ -148,6 +148,7 @@ struct Operations::Call {
   ipp_attribute_t *uri = nullptr; // printer-uri, else job-uri
   std::string resource;          // of that URI
   bool changed = false;
+  http_status_t refused = HTTP_STATUS_OK;
 
   bool byPrinterUri() const { return uri && !std::strcmp(ippGetName(uri), printserver::kAttrPrinterUri); }
   void fail(ipp_status_t status, const std::string &message) { setStatus(response.get(), status, message); }
@@ -161,7 +162,7 @@ struct Operations::Call {
   }
 };
 
-IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *changed) {
+IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *changed, http_status_t *httpStatus) {
   Call call;
   call.request = request;
   call.user = user;
@@ -189,6 +190,7 @@ IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *chang
     }
   }
   *changed = call.changed;
+  *httpStatus = call.refused;
   return std::move(call.response);
 }
 
@@ -273,6 +275,15 @@ bool Operations::findTargetJob(Call &call, Job **job) {
     return false;
   }
   return true;
+}
+
+// The owner or an administrator (cupsd's default policy, @OWNER @SYSTEM);
+// job null: administrators only. Anyone else is refused at the HTTP level.
+bool Operations::mayActOn(Call &call, const Job *job) {
+  const std::string user = call.requestingUser();
+  if (admins_.isAdmin(user) || (job && !user.empty() && jobOwner(*job) == user)) return true;
+  call.refused = call.user.empty() ? HTTP_STATUS_UNAUTHORIZED : HTTP_STATUS_FORBIDDEN;
+  return false;
 }
 
 void Operations::getJobs(Call &call) {
@@ -392,7 +403,11 @@ void Operations::releaseJob(Call &call) {
     call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage("Job #%s is not held.", job->id));
     return;
   }
+  if (!mayActOn(call, job)) return;
   JobStore::setJobState(*job, IPP_JSTATE_PENDING);
+  ipp_attribute_t *holdUntil = ippFindAttribute(job->attributes.get(), "job-hold-until", IPP_TAG_KEYWORD);
+  if (holdUntil && ippGetCount(holdUntil) == 1) // cupsd releases a job by clearing its hold
+    ippSetString(job->attributes.get(), &holdUntil, 0, "no-hold");
   call.changed = true;
 }
 
@@ -424,6 +439,7 @@ void Operations::cancelJob(Call &call) {
     }
   }
   if (!job && !findTargetJob(call, &job)) return;
+  if (!mayActOn(call, job)) return;
 
   const bool purge = isTrue(call.request, printserver::kAttrPurgeJob, false);
   const int state = JobStore::jobState(*job);
@@ -467,6 +483,7 @@ void Operations::purgeJobs(Call &call) {
     call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
     return;
   }
+  if (!mayActOn(call, nullptr)) return;
 
   const auto finish = [&](Job &job) {
     if (purge) store_.removeJob(job.id);
@@ -506,6 +523,7 @@ void Operations::setJobAttributes(Call &call) {
     call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage("Job #%s is finished and cannot be altered.", job->id));
     return;
   }
+  if (!mayActOn(call, job)) return;
   // Check everything first, so that a refused request changes nothing.
   ipp_t *request = call.request;
   for (ipp_attribute_t *attr = ippFirstAttribute(request); attr; attr = ippNextAttribute(request)) {

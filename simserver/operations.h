@@ -20,18 +20,22 @@ IppPtr statusResponse(ipp_t *request, ipp_status_t status, const std::string &me
 
 class Operations {
 public:
-  Operations(JobStore &store, const std::map<int, std::vector<JobSpec>> &marking, bool authEnabled)
-      : store_(store), marking_(marking), authEnabled_(authEnabled) {}
+  Operations(JobStore &store, const std::map<int, std::vector<JobSpec>> &marking, const AdminSpec &admins,
+             bool authEnabled)
+      : store_(store), marking_(marking), admins_(admins), authEnabled_(authEnabled) {}
 
   // Carries out one request; user is the authenticated user or empty.
-  // changed is set when the jobs or printers changed.
-  IppPtr carryOut(ipp_t *request, const std::string &user, bool *changed);
+  // changed is set when the jobs or printers changed. httpStatus is
+  // HTTP_STATUS_OK, or, for a user who may not do this, 401 (403 for an
+  // authenticated one), as cupsd; the response is then not to be sent.
+  IppPtr carryOut(ipp_t *request, const std::string &user, bool *changed, http_status_t *httpStatus);
 
 private:
   struct Call; // one request being carried out
 
   bool checkRequest(Call &call);
   bool findTargetJob(Call &call, Job **job);
+  bool mayActOn(Call &call, const Job *job);
   void getJobs(Call &call);
   void getJobAttributes(Call &call);
   void getPrinterAttributes(Call &call);
@@ -48,6 +52,7 @@ private:
 
   JobStore &store_;
   const std::map<int, std::vector<JobSpec>> &marking_;
+  const AdminSpec &admins_;
   bool authEnabled_;
 };
 

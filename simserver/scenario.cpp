@@ -260,6 +260,20 @@ std::vector<FaultSpec> parseFaults(const json &root) {
   return faults;
 }
 
+AdminSpec parseAdmins(const json &root) {
+  AdminSpec admins;
+  if (!root.contains("admins")) return admins;
+  const json &list = root["admins"];
+  if (!list.is_array()) fail("admins", "must be an array of user names");
+  admins.restricted = true;
+  for (const json &entry : list) {
+    const std::string name = text(entry, "admins", "admins");
+    if (name.empty()) fail("admins", "a user name must not be empty");
+    admins.users.insert(name);
+  }
+  return admins;
+}
+
 std::map<int, std::vector<JobSpec>> parseMarking(const json &root, const std::vector<PrinterSpec> &printers) {
   std::map<int, std::vector<JobSpec>> marking;
   if (!root.contains("marking")) return marking;
@@ -294,11 +308,12 @@ Scenario parseScenario(const std::string &text, const std::string &origin) {
   }
   try {
     if (!root.is_object()) fail("the top level", "must be an object");
-    allowOnlyKeys(root, "the top level", {"printers", "jobs", "auth", "faults", "marking"});
+    allowOnlyKeys(root, "the top level", {"printers", "jobs", "auth", "admins", "faults", "marking"});
     Scenario scenario;
     scenario.printers = parsePrinters(root);
     scenario.jobs = parseJobs(root, scenario.printers);
     scenario.auth = parseAuth(root);
+    scenario.admins = parseAdmins(root);
     scenario.faults = parseFaults(root);
     scenario.marking = parseMarking(root, scenario.printers);
     return scenario;

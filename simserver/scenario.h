@@ -55,10 +55,20 @@ struct FaultSpec {
   int count = -1;      // matching requests it applies to; -1: all
 };
 
+// Who may act on jobs that are not theirs and purge jobs. Without the
+// scenario key every user may, so that tests need not name one.
+struct AdminSpec {
+  bool restricted = false;
+  std::set<std::string> users;
+
+  bool isAdmin(const std::string &user) const { return !restricted || users.count(user) != 0; }
+};
+
 struct Scenario {
   std::vector<PrinterSpec> printers;
   std::vector<JobSpec> jobs;
   AuthSpec auth;
+  AdminSpec admins;
   std::vector<FaultSpec> faults;
   std::map<int, std::vector<JobSpec>> marking; // marked job -> derived jobs
 };

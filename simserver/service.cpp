@@ -62,7 +62,7 @@ std::string statusMessage(ipp_t *response) {
 Service::Service(Scenario scenario, int port, const std::string &logPath, const std::string &statePath,
                  StopSignal &stop)
     : scenario_(std::move(scenario)), store_("localhost", port, std::time(nullptr)),
-      operations_(store_, scenario_.marking, scenario_.auth.enabled), log_(logPath), statePath_(statePath),
+      operations_(store_, scenario_.marking, scenario_.admins, scenario_.auth.enabled), log_(logPath), statePath_(statePath),
       stop_(stop) {
   for (const PrinterSpec &printer : scenario_.printers) store_.addPrinter(printer.name, printer.attributes.get());
   for (const JobSpec &job : scenario_.jobs) store_.addJob(job.id, job.printer, job.attributes.get());
@@ -160,7 +160,14 @@ Reply Service::handle(const IncomingRequest &in) {
   }
 
   bool changed = false;
-  const IppPtr response = operations_.carryOut(in.ipp, entry.user, &changed);
+  http_status_t httpStatus = HTTP_STATUS_OK;
+  const IppPtr response = operations_.carryOut(in.ipp, entry.user, &changed, &httpStatus);
+  if (httpStatus != HTTP_STATUS_OK) {
+    entry.httpStatus = httpStatus;
+    log_.write(entry);
+    reply.httpStatus = httpStatus;
+    return reply;
+  }
   reply.body = encode(response.get());
   if (changed) writeState();
   entry.status = ippGetStatusCode(response.get());
