@@ -17,6 +17,22 @@ import xml.etree.ElementTree as ET
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
+# What the runs above found so far; the figures themselves come from the run.
+FINDINGS = [
+    "sealprint and quillset reported success when standard output could not be written "
+    "(a full device, a closed pipe: SIGPIPE killed them silently). Now the failure is said on "
+    "standard error, in English, German and Russian, with status 1 or 2 "
+    "(`tests/e2e/test_unwritable_output.py`).",
+    "quillset wrote a server's status-message to the terminal as sent, escapes and line "
+    "breaks included (`test_quillset_faults.py::test_server_message_cannot_forge_output`).",
+    "LeakSanitizer: quillset's unit tests leaked the request behind a test response "
+    "(`quillset.EntrySplit.*` in the sanitizer run).",
+    "UndefinedBehaviorSanitizer: the simulated server overflows a signed int when a scenario "
+    "names job 2147483647 (`simserver/job_store.cpp`, next free number); the tests give such "
+    "numbers through a job-id attribute instead. Open, for the server's owner.",
+]
+
+
 def read_tsv(path):
     if not os.path.exists(path):
         return []
@@ -109,6 +125,12 @@ def main(plain, sanitizer, fuzz):
             count_files(os.path.join(TOP, "fuzz", "regressions", target))))
     if not rows:
         w("| (no fuzzing results) | | | | | | | |")
+    w("")
+
+    w("## Found by this work (history; fixed unless marked open; the tests named keep them fixed)")
+    w("")
+    for line in FINDINGS:
+        w("- " + line)
     w("")
 
     w("## Faults and hostile inputs tried end to end")
