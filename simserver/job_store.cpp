@@ -4,6 +4,7 @@
 #include "printserver.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <utility>
 
@@ -109,7 +110,8 @@ Printer *JobStore::findPrinter(const std::string &name) {
 
 Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given) {
   if (id <= 0 || index_.count(id)) id = nextId_;
-  nextId_ = std::max(nextId_, id + 1);
+  // The largest number a job can have leaves the next free one where it is.
+  if (id < std::numeric_limits<int>::max()) nextId_ = std::max(nextId_, id + 1);
 
   Job job;
   job.id = id;

@@ -69,6 +69,15 @@ def test_mac_operations_store_attributes_and_derive_jobs(simserver):
     assert lpstat_jobs(server) == [17, 18, 30, 31]
 
 
+def test_the_largest_job_number_derives_jobs_without_overflow(simserver):
+    top = 2147483647
+    server = simserver({"jobs": [held(top), held(5)],
+                        "marking": {str(top): [{"name": "derived", "owner": "alice"}]}})
+    assert passed(ipptool(server, "mac-operations", job=top))
+    assert server.job_ids() == [top, 5, 6]
+    assert server.job(6)["mac-job-origin"] == [top]
+
+
 def test_statuses_of_a_cups_scheduler(simserver):
     server = simserver({"jobs": [held(17)]})
     assert passed(ipptool(server, "refusals"))
