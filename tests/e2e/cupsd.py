@@ -13,13 +13,14 @@ import pwd
 import re
 import secrets
 import shutil
-import signal
 import socket
 import subprocess
 import tempfile
 import time
 
 import pytest
+
+from processes import stop_process
 
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cupsd")
 QUEUE = "office"
@@ -198,14 +199,7 @@ class Cupsd:
         return False
 
     def stop(self, timeout=10.0):
-        if self.process is None or self.process.poll() is not None:
-            return
-        self.process.send_signal(signal.SIGTERM)
-        try:
-            self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop_process(self.process, timeout)
 
     # -- what clients need ------------------------------------------------
 

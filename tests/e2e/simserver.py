@@ -2,10 +2,11 @@
 
 import json
 import os
-import signal
 import subprocess
 import tempfile
 import time
+
+from processes import stop_process
 
 
 class SimServer:
@@ -64,14 +65,7 @@ class SimServer:
         raise RuntimeError("simserver did not write its port in %.0f s" % timeout)
 
     def stop(self, timeout=10.0):
-        if self.process is None or self.process.poll() is not None:
-            return
-        self.process.send_signal(signal.SIGTERM)
-        try:
-            self.process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        stop_process(self.process, timeout)
 
     def __enter__(self):
         return self.start()
