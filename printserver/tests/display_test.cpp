@@ -37,10 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EightBitControl, TheC1RangeOfAnEightBitCharset)
 {
     // KOI8-R puts box-drawing characters at 0x80-0x9F; its letters start at 0xC0.
-    for (unsigned char b : {0x80, 0x9b, 0x9f})
-        EXPECT_TRUE(printserver::isEightBitControl(b)) << int(b);
-    for (unsigned char b : {0x1b, 0x7f, 0xa0, 0xc1, 0xff})
-        EXPECT_FALSE(printserver::isEightBitControl(b)) << int(b);
+    for (int b : {0x80, 0x9b, 0x9f})
+        EXPECT_TRUE(printserver::isEightBitControl(static_cast<unsigned char>(b))) << b;
+    for (int b : {0x1b, 0x7f, 0xa0, 0xc1, 0xff})
+        EXPECT_FALSE(printserver::isEightBitControl(static_cast<unsigned char>(b))) << b;
 }
 
 } // namespace
