@@ -1,5 +1,9 @@
 #include "FuzzInput.h"
 
+#include <block_reader.h>
+#include <request.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -7,20 +11,25 @@ namespace fuzz {
 
 namespace {
 
-struct MemoryReader
+struct MemorySource
 {
     const std::uint8_t *data;
     std::size_t size;
     std::size_t offset;
+    std::size_t pieces;
 };
 
-ssize_t readMemory(void *context, ipp_uchar_t *buffer, std::size_t bytes)
+// Hands the body out in pieces of awkward sizes, as a network does, so that
+// the block reader's refills fall everywhere in the message.
+ssize_t fillFromMemory(void *context, char *buffer, std::size_t bytes)
 {
-    auto *reader = static_cast<MemoryReader *>(context);
-    const std::size_t left = reader->size - reader->offset;
-    const std::size_t count = bytes < left ? bytes : left;
-    std::memcpy(buffer, reader->data + reader->offset, count);
-    reader->offset += count;
+    static constexpr std::size_t kPieceSizes[] = {1, 2, 3, 7, 4093, 65536};
+    auto *source = static_cast<MemorySource *>(context);
+    const std::size_t piece =
+        kPieceSizes[source->pieces++ % (sizeof(kPieceSizes) / sizeof(kPieceSizes[0]))];
+    const std::size_t count = std::min({bytes, piece, source->size - source->offset});
+    std::memcpy(buffer, source->data + source->offset, count);
+    source->offset += count;
     return static_cast<ssize_t>(count);
 }
 
@@ -28,14 +37,12 @@ ssize_t readMemory(void *context, ipp_uchar_t *buffer, std::size_t bytes)
 
 ipp_t *readIpp(const std::uint8_t *data, std::size_t size)
 {
-    MemoryReader reader{data, size, 0};
+    MemorySource source{data, size, 0, 0};
+    printserver::BlockReader reader(fillFromMemory, &source, printserver::kAnswerLimitBytes);
     ipp_t *message = ippNew();
-    ipp_state_t state;
-    while ((state = ippReadIO(&reader, readMemory, 1, nullptr, message)) != IPP_STATE_DATA) {
-        if (state == IPP_STATE_ERROR) {
-            ippDelete(message);
-            return nullptr;
-        }
+    if (reader.readMessage(message) != IPP_STATE_DATA) {
+        ippDelete(message);
+        return nullptr;
     }
     return message;
 }

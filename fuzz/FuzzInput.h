@@ -12,8 +12,9 @@
 
 namespace fuzz {
 
-// The bytes read as an IPP message, as libcups reads a response off the
-// wire; null when libcups refuses them. The caller deletes the message.
+// The bytes read as an IPP message, as both programs read a response off
+// the wire (through the block reader, the bytes arriving in pieces of odd
+// sizes); null when it is refused. The caller deletes the message.
 ipp_t *readIpp(const std::uint8_t *data, std::size_t size);
 
 // The bytes cut at each zero byte into at most maxArguments arguments.

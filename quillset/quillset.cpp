@@ -28,7 +28,6 @@ enum
 };
 
 // How long any wait for the server may last before the request fails.
-static const double kServerTimeout = 30.0;
 
 int quillset_main(int argc, char *argv[])
 {
@@ -68,8 +67,6 @@ int quillset_main(int argc, char *argv[])
         return finish(2);
     }
 
-    // Without a bound, a server that stalls mid-response blocks us for ever.
-    httpSetTimeout(connection, kServerTimeout, server_timeout, nullptr);
     cupsSetPasswordCB(password_callback);
 
     status = run_action(choose_action());

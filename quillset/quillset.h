@@ -76,7 +76,6 @@ void usage(int status);
 // Requests.
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response);
 int modify_printer(option_list *options);
-int server_timeout(http_t *http, void *data);
 
 // Attributes.
 char *format_attribute_values(ipp_attribute_t *attribute);

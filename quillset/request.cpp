@@ -2,18 +2,15 @@
 #include "quillset.h"
 
 #include "printserver.h"
+#include "request.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 static bool assemble_target(ipp_op_t operation, char *uri, int size);
 static int encode_printer_options(ipp_t *request, option_list *options);
 static int count_attributes(ipp_t *request);
-static void report_request_error(bool answered);
-
-// Set when a wait for the server ran out of time.
-static bool server_timed_out = false;
+static void report_request_error();
 
 // Builds the request for the operation, sends it on the connection and
 // judges the answer. On success (0) *response holds the answer and belongs
@@ -62,14 +59,13 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
     }
 
     const char *resource = job_request ? printserver::kJobsResource : printserver::kRootResource;
-    server_timed_out = false;
-    ipp_t *answer = cupsDoRequest(connection, request, resource);
+    ipp_t *answer = printserver::exchangeRequest(connection, request, resource);
     if (!answer) {
-        report_request_error(false);
+        report_request_error();
         return 2;
     }
     if (ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
-        report_request_error(true);
+        report_request_error();
         ippDelete(answer);
         return 2;
     }
@@ -136,33 +132,15 @@ static int count_attributes(ipp_t *request)
     return count;
 }
 
-// Called by libcups when a wait for the server has lasted the time set with
-// httpSetTimeout: gives up the wait, so that the request fails.
-int server_timeout(http_t *http, void *data)
+// The text is the library's, or the server's own status-message; a
+// refusal without one is named by its status.
+static void report_request_error()
 {
-    (void)http;
-    (void)data;
-    server_timed_out = true;
-    return 0;
-}
-
-// Without a response the library's last error text is often stale (after a
-// time-out or a closed connection it reads "Success" or whatever errno last
-// held); the connection's own error then says what happened.
-static void report_request_error(bool answered)
-{
-    const char *reason = cupsLastErrorString();
-    const bool says_nothing = !reason || !*reason || !strcmp(reason, strerror(0)) ||
-                              cupsLastError() <= IPP_STATUS_OK_CONFLICTING;
-    const int error = connection ? httpError(connection) : 0;
-
-    if (!answered && server_timed_out)
-        reason = strerror(ETIMEDOUT);
-    else if (!answered && error != 0 &&
-             (says_nothing || cupsLastError() == IPP_STATUS_ERROR_INTERNAL))
-        reason = strerror(error);
-    else if (says_nothing)
-        reason = ippErrorString(cupsLastError());
-    // The text may be the server's own status-message.
+    const printserver::RequestError &error = printserver::lastRequestError();
+    const char *reason = error.message.c_str();
+    if (error.answerTooLarge)
+        reason = _("The server's answer is too large");
+    else if (!*reason || !strcmp(reason, strerror(0)))
+        reason = ippErrorString(error.status);
     fprintf(stderr, _("Error while requesting: %s\n"), printable_text(reason, strlen(reason)).c_str());
 }

@@ -3,9 +3,7 @@
 #include "Console.h"
 
 #include <printserver.h>
-
-#include <cerrno>
-#include <cstring>
+#include <request.h>
 
 namespace {
 
@@ -61,10 +59,9 @@ bool CupsClient::connectToServer()
     m_connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMsec, nullptr);
     if (m_connection == nullptr) {
-        reportFailure(tr("Unable to connect to server:"), cupsLastErrorString());
+        reportFailure(tr("Unable to connect to server:"), QString::fromLocal8Bit(cupsLastErrorString()));
         return false;
     }
-    httpSetTimeout(m_connection, kRequestTimeoutSeconds, &CupsClient::recordTimeout, this);
     return true;
 }
 
@@ -211,15 +208,18 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
         break;
     }
 
-    // The library consumes the request.
-    m_timedOut = false;
-    response = cupsDoRequest(m_connection, request, ps::kJobsResource);
+    // The request is consumed.
+    response = ps::exchangeRequest(m_connection, request, ps::kJobsResource);
+    const ps::RequestError &error = ps::lastRequestError();
     if (response == nullptr) {
-        reportFailure(tr("Can not do request:"), transportErrorText());
+        reportFailure(tr("Can not do request:"),
+                      error.answerTooLarge ? tr("The server's answer is too large")
+                                           : QString::fromLocal8Bit(error.message.c_str()));
         return false;
     }
     if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
-        reportFailure(tr("Error while requesting:"), cupsLastErrorString());
+        // The text is the server's status-message, which may not be clean.
+        reportFailure(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
         ippDelete(response);
         response = nullptr;
         return false;
@@ -227,27 +227,8 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     return true;
 }
 
-void CupsClient::reportFailure(const QString &text, const char *reason) const
+void CupsClient::reportFailure(const QString &text, const QString &reason) const
 {
-    // The library's text may be the server's status message.
-    Console::writeLine(stderr, text + QLatin1Char(' ')
-                                   + Console::printable(QString::fromLocal8Bit(reason)));
-}
-
-int CupsClient::recordTimeout(http_t *, void *client)
-{
-    // Give up the wait, but remember why: the library reports a response cut
-    // short by a time-out as an invalid one.
-    static_cast<CupsClient *>(client)->m_timedOut = true;
-    return 0;
-}
-
-const char *CupsClient::transportErrorText() const
-{
-    // When no response came, the library's text is whatever errno last held
-    // (after a time-out it reads "Success"); the connection knows better.
-    if (m_timedOut)
-        return std::strerror(ETIMEDOUT);
-    const int error = m_connection != nullptr ? httpError(m_connection) : 0;
-    return error != 0 ? std::strerror(error) : cupsLastErrorString();
+    // The reason may be the server's status message.
+    Console::writeLine(stderr, text + QLatin1Char(' ') + Console::printable(reason));
 }

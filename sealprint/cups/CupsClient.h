@@ -14,9 +14,6 @@ class CupsClient
     Q_DECLARE_TR_FUNCTIONS(CupsClient)
 
 public:
-    // Longest wait for the server once connected; a silent server must not
-    // freeze the console.
-    static constexpr double kRequestTimeoutSeconds = 30.0;
     static constexpr int kConnectTimeoutMsec = 3000;
 
     CupsClient() = default;
@@ -43,12 +40,9 @@ public:
 private:
     bool doRequest(int operation, ipp_t *&response, const JobInfo &job);
     bool requestForJob(int operation, ipp_t *&response, int jobId);
-    void reportFailure(const QString &text, const char *reason) const;
-    const char *transportErrorText() const;
-    static int recordTimeout(http_t *connection, void *client);
+    void reportFailure(const QString &text, const QString &reason) const;
 
     http_t *m_connection = nullptr;
-    bool m_timedOut = false; // during the current request
 };
 
 #endif

@@ -1,8 +1,7 @@
 """A server that stays silent, or stalls after the response headers, cannot
 freeze either program, also halfway through a marking: the request fails
-after the 30-second time-out (libcups may wait twice, so about a minute)
-with a line that names the time-out, and the server shows only the steps
-that took effect. Each case waits out a time-out, so there are few."""
+after one 30-second wait with a line that names the time-out, and the
+server shows only the steps that took effect. Each case waits out a time-out, so there are few."""
 
 from quillset_helpers import quillset, text
 from robustness import record

@@ -1,0 +1,54 @@
+// Serves the many small reads of ippReadIO out of large blocks, so that an
+// answer of a hundred thousand jobs costs a few hundred system calls, not a
+// million, and stops reading past a size limit.
+#ifndef PRINTSERVER_BLOCK_READER_H
+#define PRINTSERVER_BLOCK_READER_H
+
+#include <cups/ipp.h>
+
+#include <cstddef>
+#include <memory>
+#include <sys/types.h>
+
+namespace printserver {
+
+class BlockReader
+{
+public:
+    // Gives up to size bytes of the body: the number given, 0 at its end,
+    // below 0 on an error. httpRead2 is one.
+    using Fill = ssize_t (*)(void *source, char *buffer, std::size_t size);
+
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+    BlockReader(Fill fill, void *source, std::size_t limitBytes);
+
+    // Reads one IPP message into message: IPP_STATE_DATA when it is whole,
+    // IPP_STATE_ERROR otherwise.
+    ipp_state_t readMessage(ipp_t *message);
+
+    // Reads and drops the rest of the body; false when it did not end
+    // within the limit or could not be read.
+    bool discardRest();
+
+    // True once the body went past the limit.
+    bool tooLarge() const { return m_tooLarge; }
+
+private:
+    static ssize_t readForIpp(void *reader, ipp_uchar_t *buffer, std::size_t bytes);
+    bool refill();
+
+    Fill m_fill;
+    void *m_source;
+    std::size_t m_limit;
+    std::size_t m_total = 0;
+    std::unique_ptr<char[]> m_block;
+    std::size_t m_start = 0;
+    std::size_t m_end = 0;
+    bool m_ended = false;
+    bool m_tooLarge = false;
+};
+
+} // namespace printserver
+
+#endif

@@ -1,0 +1,289 @@
+#include "request.h"
+
+#include "block_reader.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace printserver {
+namespace {
+
+RequestError lastError;
+
+// Set by the wait call-back and the alarm, read after each library call.
+volatile std::sig_atomic_t waitTimedOut = 0;
+volatile std::sig_atomic_t limitReached = 0;
+http_t *volatile boundConnection = nullptr;
+
+// The tests lower the bounds so that they need not wait five minutes or
+// send half a gigabyte; nothing can raise them.
+unsigned long loweredBound(const char *variable, unsigned long bound)
+{
+    const char *text = std::getenv(variable);
+    if (!text || !*text)
+        return bound;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0 || value > bound)
+        return bound;
+    return value;
+}
+
+unsigned requestLimitSeconds()
+{
+    return static_cast<unsigned>(
+        loweredBound("PRINTSERVER_TEST_REQUEST_SECONDS", kRequestLimitSeconds));
+}
+
+std::size_t answerLimitBytes()
+{
+    return loweredBound("PRINTSERVER_TEST_ANSWER_BYTES", kAnswerLimitBytes);
+}
+
+int onWaitTimeout(http_t *, void *)
+{
+    waitTimedOut = 1;
+    return 0; // give the wait up
+}
+
+// Shutting the socket down wakes whatever wait or read the request is in,
+// also one that a trickle of bytes keeps alive; shutdown() may be called
+// from a signal handler.
+void onRequestLimit(int)
+{
+    limitReached = 1;
+    if (http_t *http = boundConnection) {
+        const int fd = httpGetFd(http);
+        if (fd >= 0)
+            shutdown(fd, SHUT_RDWR);
+    }
+}
+
+// Arms the bound on the whole request for the life of the object.
+class RequestLimit
+{
+public:
+    explicit RequestLimit(http_t *http)
+    {
+        limitReached = 0;
+        boundConnection = http;
+        struct sigaction action = {};
+        action.sa_handler = onRequestLimit;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGALRM, &action, &m_previous);
+        alarm(requestLimitSeconds());
+    }
+    ~RequestLimit()
+    {
+        alarm(0);
+        sigaction(SIGALRM, &m_previous, nullptr);
+        boundConnection = nullptr;
+    }
+    RequestLimit(const RequestLimit &) = delete;
+    RequestLimit &operator=(const RequestLimit &) = delete;
+
+private:
+    struct sigaction m_previous = {};
+};
+
+ssize_t readBody(void *http, char *buffer, std::size_t size)
+{
+    return httpRead2(static_cast<http_t *>(http), buffer, size);
+}
+
+bool outOfTime()
+{
+    return limitReached != 0 || waitTimedOut != 0;
+}
+
+void fail(ipp_status_t status, const char *message)
+{
+    lastError.status = status;
+    lastError.message = message ? message : "";
+}
+
+void failTimedOut()
+{
+    fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(ETIMEDOUT));
+    lastError.timedOut = true;
+}
+
+void failTooLarge()
+{
+    fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(EFBIG));
+    lastError.answerTooLarge = true;
+}
+
+// Without an answer the library's error text is stale; the connection
+// knows what went wrong.
+void failTransport(http_t *http)
+{
+    if (outOfTime()) {
+        failTimedOut();
+        return;
+    }
+    int error = httpError(http);
+    if (error == 0)
+        error = errno != 0 ? errno : EIO;
+    fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(error));
+}
+
+// The IPP status libcups gives an HTTP status that ends a request.
+ipp_status_t statusForHttp(http_status_t status)
+{
+    switch (status) {
+    case HTTP_STATUS_NOT_FOUND:
+        return IPP_STATUS_ERROR_NOT_FOUND;
+    case HTTP_STATUS_UNAUTHORIZED:
+        return IPP_STATUS_ERROR_NOT_AUTHENTICATED;
+    case HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED:
+        return IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED;
+    case HTTP_STATUS_FORBIDDEN:
+        return IPP_STATUS_ERROR_FORBIDDEN;
+    case HTTP_STATUS_BAD_REQUEST:
+        return IPP_STATUS_ERROR_BAD_REQUEST;
+    case HTTP_STATUS_REQUEST_TOO_LARGE:
+        return IPP_STATUS_ERROR_REQUEST_VALUE;
+    case HTTP_STATUS_NOT_IMPLEMENTED:
+        return IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED;
+    case HTTP_STATUS_NOT_SUPPORTED:
+        return IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED;
+    case HTTP_STATUS_UPGRADE_REQUIRED:
+        return IPP_STATUS_ERROR_CUPS_UPGRADE_REQUIRED;
+    case HTTP_STATUS_CUPS_PKI_ERROR:
+        return IPP_STATUS_ERROR_CUPS_PKI;
+    default:
+        return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    }
+}
+
+void failHttp(http_t *http, http_status_t status)
+{
+    if (status == HTTP_STATUS_ERROR)
+        failTransport(http);
+    else
+        fail(statusForHttp(status), httpStatus(status));
+}
+
+// Reads what is left of an answer that is not taken, within the bounds; a
+// body that does not end in them costs the connection, which the library
+// opens again for the next request.
+void discardAnswer(http_t *http)
+{
+    if (httpGetState(http) == HTTP_STATE_WAITING)
+        return;
+    // After a time-out, reading on would only wait once more.
+    if (!outOfTime()) {
+        BlockReader rest(readBody, http, answerLimitBytes());
+        if (rest.discardRest() || httpGetState(http) == HTTP_STATE_WAITING)
+            return;
+    }
+    httpShutdown(http);
+    httpFlush(http);
+}
+
+ipp_t *readAnswer(http_t *http)
+{
+    BlockReader reader(readBody, http, answerLimitBytes());
+    ipp_t *response = ippNew();
+    if (reader.readMessage(response) != IPP_STATE_DATA) {
+        ippDelete(response);
+        if (reader.tooLarge())
+            failTooLarge();
+        else if (outOfTime())
+            failTimedOut();
+        else
+            fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL));
+        discardAnswer(http);
+        return nullptr;
+    }
+    discardAnswer(http);
+
+    // As the library records every answer, so that a refusal reads as the
+    // server worded it.
+    const ipp_status_t status = ippGetStatusCode(response);
+    ipp_attribute_t *message = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
+    const char *text = message ? ippGetString(message, 0, nullptr) : nullptr;
+    fail(status, text ? text : ippErrorString(status));
+    return response;
+}
+
+} // namespace
+
+const RequestError &lastRequestError()
+{
+    return lastError;
+}
+
+ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource)
+{
+    lastError = RequestError();
+    if (!http || !request || !resource) {
+        ippDelete(request);
+        fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL));
+        return nullptr;
+    }
+
+    waitTimedOut = 0;
+    httpSetTimeout(http, kRequestWaitSeconds, onWaitTimeout, nullptr);
+    RequestLimit limit(http);
+
+    // Local certificates go stale between requests.
+    const char *auth = httpGetAuthString(http);
+    if (auth && std::strncmp(auth, "Local ", 6) == 0)
+        httpSetAuthString(http, nullptr, nullptr);
+
+    ipp_t *response = nullptr;
+    bool upgraded = false;
+    for (;;) {
+        http_status_t status = cupsSendRequest(http, request, resource, ippLength(request));
+        if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
+            do
+                status = httpUpdate(http);
+            while (status == HTTP_STATUS_CONTINUE && !outOfTime());
+        }
+        if (outOfTime()) {
+            failTimedOut();
+            break;
+        }
+
+        if (status == HTTP_STATUS_OK) {
+            response = readAnswer(http);
+            break;
+        }
+        if (status == HTTP_STATUS_UNAUTHORIZED) {
+            discardAnswer(http);
+            if (cupsDoAuthentication(http, "POST", resource) != 0) {
+                failHttp(http, HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED);
+                break;
+            }
+            httpReconnect2(http, 30000, nullptr);
+            continue;
+        }
+        // Encryption is required once; a server that asks again cannot be
+        // satisfied.
+        if (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded) {
+            discardAnswer(http);
+            upgraded = true;
+            if (httpReconnect2(http, 30000, nullptr) == 0)
+                httpEncryption(http, HTTP_ENCRYPTION_REQUIRED);
+            continue;
+        }
+        // Anything else ends the request: sending it again would only get
+        // the same answer, for ever.
+        if (status >= HTTP_STATUS_BAD_REQUEST)
+            discardAnswer(http);
+        failHttp(http, status);
+        break;
+    }
+
+    ippDelete(request);
+    return response;
+}
+
+} // namespace printserver

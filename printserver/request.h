@@ -1,0 +1,46 @@
+// The one way both programs send an IPP request to the print server and
+// read its answer. It does what cupsDoRequest does, with three differences
+// that a user can rely on: the answer is read in large blocks; an HTTP
+// answer other than 100 Continue, 200, 401 and 426 ends the request instead
+// of sending it again; and the whole request is bounded in time and size.
+//
+// Single-threaded: one request at a time in the process, on the calling
+// thread. The bound in time is kept with SIGALRM while a request runs.
+#ifndef PRINTSERVER_REQUEST_H
+#define PRINTSERVER_REQUEST_H
+
+#include <cups/cups.h>
+
+#include <cstddef>
+#include <string>
+
+namespace printserver {
+
+// Longest wait for the server once connected, as each program promises.
+constexpr double kRequestWaitSeconds = 30.0;
+// Longest time from sending a request to the end of its answer.
+constexpr unsigned kRequestLimitSeconds = 5 * 60;
+// Largest answer body taken: room for about a million jobs.
+constexpr std::size_t kAnswerLimitBytes = std::size_t{512} << 20;
+
+// How the last request ended, in the terms of cupsLastError and
+// cupsLastErrorString; the message may be the server's own text.
+struct RequestError
+{
+    ipp_status_t status = IPP_STATUS_OK;
+    std::string message;
+    bool timedOut = false;       // a wait or the whole request ran out of time
+    bool answerTooLarge = false; // the body went past the size bound
+};
+
+// Sends request (always consumed) to resource on http, authenticating and
+// upgrading to TLS as libcups does. Gives the answer, whatever its IPP
+// status, for the caller to ippDelete, or null when none could be read.
+ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource);
+
+// The outcome of the last exchangeRequest.
+const RequestError &lastRequestError();
+
+} // namespace printserver
+
+#endif

@@ -1,0 +1,151 @@
+#include "block_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using printserver::BlockReader;
+
+// A Get-Jobs answer of jobs jobs, as bytes.
+std::string encodedAnswer(int jobs)
+{
+    ipp_t *answer = ippNewResponse(ippNewRequest(IPP_OP_GET_JOBS));
+    for (int i = 1; i <= jobs; ++i) {
+        ippAddSeparator(answer);
+        ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", i);
+        ippAddString(answer, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr,
+                     std::string(static_cast<std::size_t>(i % 300), 'n').c_str());
+    }
+    std::string bytes;
+    const auto write = [](void *out, ipp_uchar_t *data, size_t size) -> ssize_t {
+        static_cast<std::string *>(out)->append(reinterpret_cast<char *>(data), size);
+        return static_cast<ssize_t>(size);
+    };
+    ipp_state_t state;
+    while ((state = ippWriteIO(&bytes, write, 1, nullptr, answer)) != IPP_STATE_DATA)
+        EXPECT_NE(state, IPP_STATE_ERROR);
+    ippDelete(answer);
+    return bytes;
+}
+
+// A body that arrives in pieces of the given sizes, in turn; -1 as a size
+// is an error of the connection.
+struct Body
+{
+    std::string bytes;
+    std::vector<long> pieces;
+    std::size_t offset = 0;
+    std::size_t calls = 0;
+
+    static ssize_t fill(void *self, char *buffer, std::size_t size)
+    {
+        auto *body = static_cast<Body *>(self);
+        const long piece = body->pieces[body->calls++ % body->pieces.size()];
+        if (piece < 0)
+            return -1;
+        const std::size_t n = std::min({size, static_cast<std::size_t>(piece),
+                                        body->bytes.size() - body->offset});
+        std::memcpy(buffer, body->bytes.data() + body->offset, n);
+        body->offset += n;
+        return static_cast<ssize_t>(n);
+    }
+};
+
+int jobCount(ipp_t *answer)
+{
+    int count = 0;
+    for (ipp_attribute_t *a = ippFirstAttribute(answer); a; a = ippNextAttribute(answer))
+        count += ippGetName(a) && std::strcmp(ippGetName(a), "job-id") == 0;
+    return count;
+}
+
+struct PieceCase
+{
+    const char *what;
+    std::vector<long> pieces;
+};
+
+class BlockReaderPieces : public ::testing::TestWithParam<PieceCase> {};
+
+TEST_P(BlockReaderPieces, ReadsTheWholeMessageHoweverItArrives)
+{
+    Body body{encodedAnswer(500), GetParam().pieces};
+    BlockReader reader(Body::fill, &body, body.bytes.size());
+    ipp_t *answer = ippNew();
+    ASSERT_EQ(reader.readMessage(answer), IPP_STATE_DATA);
+    EXPECT_EQ(jobCount(answer), 500);
+    EXPECT_FALSE(reader.tooLarge());
+    ippDelete(answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, BlockReaderPieces,
+    ::testing::Values(PieceCase{"whole blocks", {65536}}, PieceCase{"single bytes", {1}},
+                      PieceCase{"odd sizes", {1, 2, 3, 7, 4093}},
+                      PieceCase{"a block and a byte", {65535, 1}}),
+    [](const ::testing::TestParamInfo<PieceCase> &param) {
+        std::string name = param.param.what;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST(BlockReader, AMessageCutShortIsAnError)
+{
+    const std::string whole = encodedAnswer(20);
+    for (std::size_t cut : {std::size_t{0}, std::size_t{5}, std::size_t{17}, whole.size() - 1}) {
+        Body body{whole.substr(0, cut), {7}};
+        BlockReader reader(Body::fill, &body, whole.size());
+        ipp_t *answer = ippNew();
+        EXPECT_EQ(reader.readMessage(answer), IPP_STATE_ERROR) << cut;
+        ippDelete(answer);
+    }
+}
+
+TEST(BlockReader, AFailedReadIsAnError)
+{
+    Body body{encodedAnswer(20), {100, -1}};
+    BlockReader reader(Body::fill, &body, body.bytes.size());
+    ipp_t *answer = ippNew();
+    EXPECT_EQ(reader.readMessage(answer), IPP_STATE_ERROR);
+    EXPECT_FALSE(reader.tooLarge());
+    ippDelete(answer);
+}
+
+TEST(BlockReader, StopsReadingPastTheLimit)
+{
+    Body body{encodedAnswer(2000), {4096}};
+    BlockReader reader(Body::fill, &body, body.bytes.size() - 1);
+    ipp_t *answer = ippNew();
+    EXPECT_EQ(reader.readMessage(answer), IPP_STATE_ERROR);
+    EXPECT_TRUE(reader.tooLarge());
+    // Nothing more is taken from the connection once the limit is passed.
+    const std::size_t taken = body.offset;
+    EXPECT_FALSE(reader.discardRest());
+    EXPECT_EQ(body.offset, taken);
+    ippDelete(answer);
+}
+
+TEST(BlockReader, DiscardsWhatFollowsTheMessage)
+{
+    const std::string message = encodedAnswer(3);
+    Body body{message + std::string(200000, 'x'), {65536}};
+    BlockReader reader(Body::fill, &body, body.bytes.size());
+    ipp_t *answer = ippNew();
+    ASSERT_EQ(reader.readMessage(answer), IPP_STATE_DATA);
+    EXPECT_EQ(jobCount(answer), 3);
+    EXPECT_TRUE(reader.discardRest());
+    EXPECT_EQ(body.offset, body.bytes.size());
+    ippDelete(answer);
+
+    Body endless{std::string(300000, 'x'), {65536}};
+    BlockReader bounded(Body::fill, &endless, 100000);
+    EXPECT_FALSE(bounded.discardRest());
+    EXPECT_TRUE(bounded.tooLarge());
+}
+
+} // namespace
