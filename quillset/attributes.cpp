@@ -8,7 +8,9 @@
 #include <cstring>
 
 static bool is_queried(const char *name);
-static std::size_t utf8_sequence_length(const unsigned char *text, std::size_t length);
+static bool options_fit(const option_list *options);
+static int count_job_options(const option_list *options);
+static int count_request_attributes(ipp_t *request);
 
 // Longest text of one value, and of all values of one attribute.
 static const std::size_t kValueLimit = 511;
@@ -48,6 +50,8 @@ int print_attributes()
 // Both lists are sent when both kinds were given, whatever the first gave.
 int update_printer_attributes()
 {
+    if (!options_fit(&general_options) || !options_fit(&mac_options))
+        return 2;
     int status = 0;
     if (option_kinds & OPTION_KIND_GENERAL)
         status = modify_printer(&general_options);
@@ -56,8 +60,18 @@ int update_printer_attributes()
     return status;
 }
 
+// Nothing is sent when one of the two requests could not carry what was
+// asked: half an update would be reported as a failure after it was done.
 int update_job_attributes()
 {
+    if (!options_fit(&general_options) || !options_fit(&mac_options))
+        return 2;
+    if ((option_kinds & OPTION_KIND_GENERAL) && count_job_options(&general_options) == 0) {
+        // The scheduler would answer an empty update with success.
+        fputs(_("No job attribute to set; nothing was sent\n"), stderr);
+        return 2;
+    }
+
     int status = 0;
     ipp_t *response;
     if (option_kinds & OPTION_KIND_GENERAL) {
@@ -142,73 +156,58 @@ char *format_attribute_values(ipp_attribute_t *attribute)
     return strdup(output.c_str());
 }
 
-// The text with every control character (C0, DEL, C1) and every byte that
-// is not part of a valid UTF-8 sequence shown as "?": names and values come
-// from whoever submitted the job and must not drive the terminal or forge
-// lines of output. Never longer than the input.
-std::string printable_text(const char *text, std::size_t length)
-{
-    std::string result;
-    if (!text)
-        return result;
-    result.reserve(length);
-
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
-    std::size_t i = 0;
-    while (i < length) {
-        unsigned char c = bytes[i];
-        if (c < 0x80) {
-            result += (c < 0x20 || c == 0x7f) ? '?' : static_cast<char>(c);
-            i++;
-            continue;
-        }
-        std::size_t n = utf8_sequence_length(bytes + i, length - i);
-        if (n == 0 || (n == 2 && c == 0xc2 && bytes[i + 1] < 0xa0)) {
-            result += '?'; // invalid, or U+0080 to U+009F
-            i += n ? n : 1;
-            continue;
-        }
-        result.append(text + i, n);
-        i += n;
-    }
-    return result;
-}
-
-// Length of the well-formed UTF-8 sequence at text, or 0.
-static std::size_t utf8_sequence_length(const unsigned char *text, std::size_t length)
-{
-    unsigned char c = text[0];
-    std::size_t n;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf)
-        n = 2;
-    else if (c >= 0xe0 && c <= 0xef) {
-        n = 3;
-        if (c == 0xe0)
-            low = 0xa0; // overlong
-        else if (c == 0xed)
-            high = 0x9f; // surrogates
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        n = 4;
-        if (c == 0xf0)
-            low = 0x90;
-        else if (c == 0xf4)
-            high = 0x8f;
-    } else
-        return 0;
-
-    if (n > length)
-        return 0;
-    if (text[1] < low || text[1] > high)
-        return 0;
-    for (std::size_t k = 2; k < n; k++)
-        if (text[k] < 0x80 || text[k] > 0xbf)
-            return 0;
-    return n;
-}
-
 static bool is_queried(const char *name)
 {
     return name && cupsArrayFind(query_names, const_cast<char *>(name)) != nullptr;
+}
+
+// Whether every option's name and value fit in one IPP value; writes what
+// does not. A longer one would fail only once the request is on its way,
+// with a misleading error, after the requests before it took effect.
+static bool options_fit(const option_list *options)
+{
+    bool fit = true;
+    for (int i = 0; i < options->num_options; i++) {
+        const cups_option_t &option = options->options[i];
+        if (strlen(option.name) > IPP_MAX_LENGTH) {
+            fprintf(stderr, _("Option name longer than %d bytes: nothing was sent\n"),
+                    IPP_MAX_LENGTH);
+            fit = false;
+        } else if (strlen(option.value) > IPP_MAX_LENGTH) {
+            fprintf(stderr, _("Value of option \"%s\" is longer than %d bytes: nothing was sent\n"),
+                    printable_text(option.name, strlen(option.name)).c_str(), IPP_MAX_LENGTH);
+            fit = false;
+        }
+    }
+    return fit;
+}
+
+// Encodes the options one at a time into a scratch Set-Job-Attributes
+// request, as the request itself encodes them, and names every option the
+// library leaves out. Gives the number that would be sent.
+static int count_job_options(const option_list *options)
+{
+    int encoded = 0;
+    for (int i = 0; i < options->num_options; i++) {
+        ipp_t *scratch = ippNewRequest(printserver::kSetJobAttributes);
+        const int before = count_request_attributes(scratch);
+        cupsEncodeOptions(scratch, 1, options->options + i);
+        if (count_request_attributes(scratch) > before)
+            encoded++;
+        else
+            fprintf(stderr, _("Option \"%s\" is not a job attribute and was not sent\n"),
+                    printable_text(options->options[i].name, strlen(options->options[i].name))
+                        .c_str());
+        ippDelete(scratch);
+    }
+    return encoded;
+}
+
+static int count_request_attributes(ipp_t *request)
+{
+    int count = 0;
+    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
+         attr = ippNextAttribute(request))
+        count++;
+    return count;
 }

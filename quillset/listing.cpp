@@ -14,6 +14,7 @@ static std::string cell_text(const char *text);
 
 static const int kColumnWidths[] = {10, 30, 42, 13};
 static const int kColumnCount = 4;
+static const int kJobIdColumn = 0;
 
 int send_mark_command()
 {
@@ -141,9 +142,11 @@ std::size_t utf8_length(const char *text)
     return length;
 }
 
-// One line of the table. Header cells (cut false) keep their whole text and
-// may push the next separator right; row cells are cut to fit their column.
-// The line grows as needed, so no text is too long for it.
+// One line of the table, in the locale's character set; widths count its
+// characters. Header cells (cut false) keep their whole text and may push
+// the next separator right; row cells are cut to fit their column, except
+// the job number: a cut one would name another job. The line grows as
+// needed, so no text is too long for it.
 std::string format_table_line(const char *const cells[], int count, bool cut)
 {
     std::string line = "|";
@@ -153,21 +156,15 @@ std::string format_table_line(const char *const cells[], int count, bool cut)
     for (int i = 0; i < count; i++) {
         line += ' ';
         line += cells[i];
-        characters += 1 + utf8_length(cells[i]);
+        characters += 1 + text_length(cells[i]);
         end += static_cast<std::size_t>(i < kColumnCount ? kColumnWidths[i] : 0);
 
-        if (cut && end >= 2 && characters >= end) {
+        if (cut && i != kJobIdColumn && end >= 2 && characters >= end) {
             // Keep the first end - 2 characters; never split one.
             std::size_t keep = end - 2;
-            std::size_t seen = 0;
             std::size_t pos = 0;
-            for (; pos < line.size(); pos++) {
-                if ((static_cast<unsigned char>(line[pos]) & 0xc0) != 0x80) {
-                    if (seen == keep)
-                        break;
-                    seen++;
-                }
-            }
+            for (std::size_t seen = 0; seen < keep && pos < line.size(); seen++)
+                pos += character_bytes(line.data() + pos, line.size() - pos);
             line.resize(pos);
             characters = keep;
         }

@@ -74,8 +74,10 @@ static void wipe(void *data, std::size_t size)
 [[noreturn]] static void end_program()
 {
     free_option_sets();
-    if (connection)
+    if (connection) {
+        httpSetAuthString(connection, nullptr, nullptr);
         httpClose(connection);
+    }
     connection = nullptr;
     cupsArrayDelete(query_names);
     query_names = nullptr;

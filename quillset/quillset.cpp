@@ -16,6 +16,7 @@
 #include <cstring>
 #include <getopt.h>
 #include <libgen.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 static int run_action(quillset_action action);
@@ -31,6 +32,9 @@ enum
 
 int quillset_main(int argc, char *argv[])
 {
+    // The password, from the file or in the library's copies, must not end
+    // up in a core file or be read by another process of the same user.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     program_path = argv[0];
     // A reader that went away is a write error to report, not a silent death.
     signal(SIGPIPE, SIG_IGN);
@@ -71,6 +75,7 @@ int quillset_main(int argc, char *argv[])
 
     status = run_action(choose_action());
 
+    httpSetAuthString(connection, nullptr, nullptr);
     httpClose(connection);
     connection = nullptr;
     cupsArrayDelete(query_names);

@@ -79,10 +79,14 @@ int modify_printer(option_list *options);
 
 // Attributes.
 char *format_attribute_values(ipp_attribute_t *attribute);
-std::string printable_text(const char *text, std::size_t length);
 int print_attributes();
 int update_printer_attributes();
 int update_job_attributes();
+
+// Server text on the terminal.
+std::string printable_text(const char *text, std::size_t length);
+std::size_t character_bytes(const char *text, std::size_t length);
+std::size_t text_length(const char *text);
 
 // Password.
 const char *password_callback(const char *prompt);

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +33,9 @@ void checkOutputAtExit()
 
 int main(int argc, char *argv[])
 {
+    // The library's password prompt may be answered: no core file and no
+    // other process of the same user may read it.
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     // A reader that went away is a write error to report, not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);

@@ -69,23 +69,29 @@ TEST(TableLine, LongHeadersAreNotCutAndPushOnlyTheNextSeparator)
 
 TEST(TableLine, RowCellsAreCutToTheirColumn)
 {
+    // Job numbers are never cut: a longer one moves only its own separator.
     struct
     {
         const char *id;
         std::string shown;
+        std::size_t separator;
     } cases[] = {
-        {"17", " 17       "},
-        {"12345678", " 12345678 "},  // w - 2 characters show whole
-        {"123456789", " 1234567  "}, // w - 1 or more: w - 3 and two spaces
-        {"2147483647", " 2147483  "},
-        {"-2147483648", " -214748  "},
+        {"17", " 17       |", 11},
+        {"12345678", " 12345678 |", 11},
+        {"123456789", " 123456789|", 11},
+        {"2147483647", " 2147483647|", 12},
+        {"-2147483648", " -2147483648|", 13},
     };
     for (const auto &c : cases) {
         std::string line = row(c.id, "o", "n", "0");
-        EXPECT_EQ(line.substr(1, 10), c.shown) << c.id;
-        EXPECT_EQ(separators(line), kStandardSeparators) << c.id;
+        EXPECT_EQ(line.substr(1, c.shown.size()), c.shown) << c.id;
+        EXPECT_EQ(separators(line), (std::vector<std::size_t>{0, c.separator, 42, 85, 99}))
+            << c.id;
     }
 
+    // Other cells of w - 1 or more characters keep w - 3 and two spaces.
+    EXPECT_EQ(row("1", std::string(29, 'o').c_str(), "n", "0").substr(11, 32),
+              "| " + std::string(27, 'o') + "  |");
     // Sizes of several GiB fit the 13-wide column.
     EXPECT_EQ(row("1", "o", "n", "4294967296").substr(86), " 4294967296  |");
     EXPECT_EQ(row("1", "o", "n", "9223372036854774784").substr(86), " 9223372036  |");

@@ -68,6 +68,7 @@ bool CupsClient::connectToServer()
 void CupsClient::closeConnection()
 {
     if (m_connection != nullptr) {
+        httpSetAuthString(m_connection, nullptr, nullptr);
         httpClose(m_connection);
         m_connection = nullptr;
     }

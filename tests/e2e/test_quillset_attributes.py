@@ -111,7 +111,7 @@ def test_untrusted_values_cannot_forge_lines(simserver):
         "attributes": [{"name": "job-description", "tag": "textWithoutLanguage",
                         "values": [{"hex": "41c29b3332c2a0ff42"}]}]}]))
     result = quillset(server, "-j", "17", "-q", "job-name", "-q", "job-originating-user-name",
-                      "-q", "job-description", "-q", "job-state")
+                      "-q", "job-description", "-q", "job-state", LC_ALL="C.UTF-8")
     out = text(result.stdout)
     assert_result(result, 0, stdout=out)
     lines = out.splitlines()
@@ -237,6 +237,58 @@ def test_printer_update_with_only_mac_options_sends_nothing(server):
         'Option "mac-inv-num" is not a printer attribute and was not sent\n'
         "No printer attribute to set; nothing was sent\n"))
     assert server.requests(include_challenges=True) == []
+
+
+NOT_JOB = 'Option "%s" is not a job attribute and was not sent\n'
+NOTHING = "No job attribute to set; nothing was sent\n"
+
+
+@pytest.mark.parametrize("sets, stderr", [
+    (["job-id=5"], NOT_JOB % "job-id" + NOTHING),
+    (["printer-info=x job-state=3"], NOT_JOB % "job-state" + NOT_JOB % "printer-info" + NOTHING),
+    # Not even the mac- list goes when the other carries nothing.
+    (["printer-info=x", "mac-inv-num=1"], NOT_JOB % "printer-info" + NOTHING),
+])
+def test_job_update_that_would_carry_nothing_sends_nothing(server, sets, stderr):
+    args = ["-j", "17"]
+    for value in sets:
+        args += ["-s", value]
+    assert_result(quillset(server, *args), 2, stderr=stderr)
+    assert server.requests(include_challenges=True) == []
+    assert "mac-inv-num" not in server.job(17)
+
+
+def test_job_update_names_what_it_leaves_out_and_sends_the_rest(server):
+    result = quillset(server, "-j", "17", "-s", "job-name=final printer-info=x")
+    assert_result(result, 0, stderr=NOT_JOB % "printer-info")
+    [request] = server.requests()
+    assert [a[1] for a in own_attributes(request)[2:]] == ["job-name"]
+    assert server.job(17)["job-name"] == ["final"]
+
+
+LIMIT = 32767  # the longest value libcups writes
+
+
+@pytest.mark.parametrize("args, stderr", [
+    (["-j", "17", "-s", "job-name=" + "x" * (LIMIT + 1)],
+     'Value of option "job-name" is longer than 32767 bytes: nothing was sent\n'),
+    # Checked before the first request, so the other list is not sent either.
+    (["-j", "17", "-s", "copies=2", "-s", "mac-inv-num=" + "7" * (LIMIT + 1)],
+     'Value of option "mac-inv-num" is longer than 32767 bytes: nothing was sent\n'),
+    (["-j", "17", "-s", "mac-" + "n" * LIMIT + "=1"],
+     "Option name longer than 32767 bytes: nothing was sent\n"),
+    (["-p", "office", "-s", "printer-info=" + "i" * (LIMIT + 1)],
+     'Value of option "printer-info" is longer than 32767 bytes: nothing was sent\n'),
+])
+def test_values_longer_than_ipp_allows_are_refused_before_sending(server, args, stderr):
+    assert_result(quillset(server, *args), 2, stderr=stderr)
+    assert server.requests(include_challenges=True) == []
+    assert server.job(17)["copies"] == [1]
+
+
+def test_a_value_of_the_longest_length_is_sent(server):
+    assert_result(quillset(server, "-j", "17", "-s", "mac-inv-num=" + "7" * LIMIT), 0)
+    assert server.job(17)["mac-inv-num"] == ["7" * LIMIT]
 
 
 @pytest.mark.parametrize("args, operation", [

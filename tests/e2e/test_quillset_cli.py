@@ -198,3 +198,19 @@ def test_a_catalogue_cannot_inject_a_format(simserver, tmp_path):
 
     result = hostile(server, "-j", "17")
     assert_result(result, 1, stderr="%n%s%p\n")
+
+
+# gettext writes the catalogue's texts in the locale's encoding (KOI8-R has
+# no guillemets: it transliterates them); the option name is server-side text
+# the same way.
+@pytest.mark.parametrize("locale,encoding,quotes", [("ru_RU.UTF-8", "utf-8", "«»"),
+                                                    ("ru_RU.KOI8-R", "koi8_r", ["<<", ">>"])])
+def test_russian_refusal_in_the_locales_encoding(simserver, locale, encoding, quotes):
+    server = simserver({"jobs": [{"id": 17, "state": 4}]})
+    result = translated(server, "ru", locale, "-j", "17", "-s", "job-id=5")
+    assert result.returncode == 2
+    assert result.stdout == b""
+    assert result.stderr == ("Параметр %sjob-id%s не является атрибутом задания и не отправлен\n"
+                             "Нет атрибутов задания для установки; ничего не отправлено\n"
+                             % (quotes[0], quotes[1])).encode(encoding)
+    assert server.requests(include_challenges=True) == []

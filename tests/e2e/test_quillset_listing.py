@@ -86,13 +86,57 @@ def test_long_multibyte_and_hostile_texts(simserver):
             **{"mac-job-mac": "SECRET:1"}),
         job(8, name={"hex": "6f6bff9b"}, **{"mac-job-mac": "SECRET:1"}),
     ]})
-    result = quillset(server, "-l")
+    result = quillset(server, "-l", LC_ALL="C.UTF-8")
     assert_result(result, 0, stdout=(
         "Jobs waiting to be marked:\n" + table(
-            row("1234567", "Иванов Иван Иванович из отд", "x" * 39, "1024"),
+            row("123456789", "Иванов Иван Иванович из отд", "x" * 39, "1024"),
             row("7", "eve?[2J", "a?b??c?", "1024"),
             row("8", "alice", "ok??", "1024"))))
     assert "\x1b" not in text(result.stdout)
+
+
+def test_job_numbers_are_never_cut(simserver):
+    """Two jobs must never show one number: a number wider than its column
+    moves its own separator, and every other row keeps its widths."""
+    server = simserver({"jobs": [job(1234567890, owner="o" * 40), job(1234567891), job(5)]})
+    result = quillset(server, "-l")
+    assert_result(result, 0, stdout="Jobs waiting to be printed:\n" + table(
+        "| 1234567890| " + "o" * 26 + "  " + row("", "", "job1234567890", "1024")[42:],
+        "| 1234567891| alice" + " " * 23 + row("", "", "job1234567891", "1024")[42:],
+        row("5", "alice", "job5", "1024")))
+
+
+# The same jobs in a UTF-8 and an 8-bit locale: the texts are in the
+# locale's character set, and nothing reaches the terminal that acts as a
+# control there (U+2321 is the byte 0x9B, CSI, in KOI8-R; "Û" has no KOI8-R
+# byte; the bidirectional controls could reorder the line).
+HOSTILE = [job(41, owner="Иванов", name="X\u2321H\u23212J Û"),
+           job(42, owner="a\u202eb\u2066c", name="Отчёт ═")]
+
+
+@pytest.mark.parametrize("locale,encoding,owner41,name41,owner42", [
+    ("C.UTF-8", "utf-8", "Иванов", "X\u2321H\u23212J Û", "a?b?c"),
+    ("ru_RU.UTF-8", "utf-8", "Иванов", "X\u2321H\u23212J Û", "a?b?c"),
+    ("ru_RU.KOI8-R", "koi8_r", "Иванов", "X?H?2J ?", "a?b?c"),
+    ("C", "ascii", "??????", "X?H?2J ?", "a?b?c"),
+])
+def test_texts_in_the_locales_character_set(simserver, locale, encoding, owner41, name41,
+                                            owner42):
+    server = simserver({"jobs": HOSTILE})
+    result = quillset(server, "-l", LC_ALL=locale)
+    name42 = "Отчёт ═" if encoding != "ascii" else "????? ?"
+    expected = "Jobs waiting to be printed:\n" + table(
+        row("41", owner41, name41, "1024"), row("42", owner42, name42, "1024"))
+    assert (result.stderr, result.returncode) == (b"", 0)
+    assert result.stdout == expected.encode(encoding)
+    if encoding != "utf-8":
+        assert not any(0x80 <= byte <= 0x9f for byte in result.stdout)
+
+    result = quillset(server, "-j", "41", "-q", "job-name", "-q", "job-originating-user-name",
+                      LC_ALL=locale)
+    assert (result.stderr, result.returncode) == (b"", 0)
+    assert result.stdout == ("job-name=%s\njob-originating-user-name=%s\n"
+                             % (name41, owner41)).encode(encoding)
 
 
 def test_listing_refused(simserver):

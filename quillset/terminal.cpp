@@ -1,0 +1,175 @@
+// The server's text as the terminal of this locale may show it, and the
+// character counts of the tables.
+#include "quillset.h"
+
+#include "display.h"
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+#include <iconv.h>
+#include <langinfo.h>
+
+static std::size_t utf8_sequence_length(const unsigned char *text, std::size_t length);
+static char32_t utf8_code_point(const unsigned char *text, std::size_t length);
+static bool locale_is_utf8();
+
+namespace {
+
+// UTF-8 to the locale's character set, one character at a time, opened
+// only once a text needs it.
+class locale_converter
+{
+public:
+    ~locale_converter()
+    {
+        if (m_open)
+            iconv_close(m_descriptor);
+    }
+
+    // The character in the locale's set, or "?" when the set has no such
+    // character or its bytes would read as a C1 control there.
+    void append(const char *character, std::size_t length, std::string &output)
+    {
+        if (!m_open) {
+            m_descriptor = iconv_open(nl_langinfo(CODESET), "UTF-8");
+            m_open = m_descriptor != reinterpret_cast<iconv_t>(-1);
+        }
+        char buffer[16];
+        char *in = const_cast<char *>(character);
+        char *out = buffer;
+        std::size_t in_left = length;
+        std::size_t out_left = sizeof(buffer);
+        bool converted = m_open && iconv(m_descriptor, &in, &in_left, &out, &out_left) !=
+                                       static_cast<std::size_t>(-1);
+        if (m_open) {
+            // Back to the initial shift state for the next character.
+            char *flush_out = out;
+            iconv(m_descriptor, nullptr, nullptr, &flush_out, &out_left);
+            out = flush_out;
+        }
+        for (const char *p = buffer; converted && p < out; p++)
+            if (printserver::isEightBitControl(static_cast<unsigned char>(*p)))
+                converted = false;
+        if (converted)
+            output.append(buffer, static_cast<std::size_t>(out - buffer));
+        else
+            output += '?';
+    }
+
+private:
+    iconv_t m_descriptor = reinterpret_cast<iconv_t>(-1);
+    bool m_open = false;
+};
+
+} // namespace
+
+// The server's text (UTF-8) in the locale's character set. Every byte that
+// is not part of a valid UTF-8 sequence, every control character (also the
+// bidirectional ones) and every character the locale cannot show is one
+// "?": names and values come from whoever submitted the job and must not
+// drive the terminal or forge lines of output. One character of the input
+// gives one character of the output, so widths counted here hold there.
+std::string printable_text(const char *text, std::size_t length)
+{
+    std::string result;
+    if (!text)
+        return result;
+    result.reserve(length);
+
+    const bool utf8 = locale_is_utf8();
+    locale_converter converter;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+    std::size_t i = 0;
+    while (i < length) {
+        std::size_t n = bytes[i] < 0x80 ? 1 : utf8_sequence_length(bytes + i, length - i);
+        if (n == 0) {
+            result += '?';
+            i++;
+            continue;
+        }
+        if (printserver::isTerminalControl(utf8_code_point(bytes + i, n)))
+            result += '?';
+        else if (n == 1 || utf8)
+            result.append(text + i, n);
+        else
+            converter.append(text + i, n, result);
+        i += n;
+    }
+    return result;
+}
+
+// The length in bytes of the character at text in the locale's character
+// set; a byte that begins no character counts as one.
+std::size_t character_bytes(const char *text, std::size_t length)
+{
+    if (length == 0)
+        return 0;
+    std::mbstate_t state{};
+    std::size_t n = std::mbrlen(text, length, &state);
+    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2))
+        return 1;
+    return n;
+}
+
+// The number of characters of a text in the locale's character set.
+std::size_t text_length(const char *text)
+{
+    std::size_t characters = 0;
+    std::size_t length = strlen(text);
+    for (std::size_t i = 0; i < length; i += character_bytes(text + i, length - i))
+        characters++;
+    return characters;
+}
+
+static bool locale_is_utf8()
+{
+    const char *codeset = nl_langinfo(CODESET);
+    return codeset && (!strcmp(codeset, "UTF-8") || !strcmp(codeset, "utf8"));
+}
+
+// Length of the well-formed UTF-8 sequence of two or more bytes at text, or 0.
+static std::size_t utf8_sequence_length(const unsigned char *text, std::size_t length)
+{
+    unsigned char c = text[0];
+    std::size_t n;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    if (c >= 0xc2 && c <= 0xdf)
+        n = 2;
+    else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        if (c == 0xe0)
+            low = 0xa0; // overlong
+        else if (c == 0xed)
+            high = 0x9f; // surrogates
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        if (c == 0xf0)
+            low = 0x90;
+        else if (c == 0xf4)
+            high = 0x8f;
+    } else
+        return 0;
+
+    if (n > length)
+        return 0;
+    if (text[1] < low || text[1] > high)
+        return 0;
+    for (std::size_t k = 2; k < n; k++)
+        if (text[k] < 0x80 || text[k] > 0xbf)
+            return 0;
+    return n;
+}
+
+// The code point of a well-formed sequence of n bytes.
+static char32_t utf8_code_point(const unsigned char *text, std::size_t n)
+{
+    if (n == 1)
+        return text[0];
+    static const unsigned char kLeadMask[] = {0, 0, 0x1f, 0x0f, 0x07};
+    char32_t c = text[0] & kLeadMask[n];
+    for (std::size_t k = 1; k < n; k++)
+        c = (c << 6) | (text[k] & 0x3f);
+    return c;
+}
