@@ -15,7 +15,7 @@ function median(list,    n, a, i, j, t) {
   for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
-NR == 1 || $3 == "fill" || $3 ~ /-(version|help|startup)$/ { next }
+NR == 1 || $3 == "fill" || $1 == "startup" { next }
 { k = $1 "-" $3 SUBSEP $2; wall[k] = wall[k] " " $5; rss[k] = rss[k] " " $7; keys[k] = 1 }
 END {
   for (k in keys) {

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The listing benchmark: `sealprint -l` and `quillset -l` side by side with
-# `lpstat -o` and getjobs_floor (the least a client built on cupsDoRequest
-# does), against the simulated server with 1,000, 10,000 and 100,000 held
-# jobs and against a sandboxed Debian cupsd with 1,000 and 10,000.
+# `lpstat -o` and getjobs_floor (the least a libcups client does: through
+# cupsDoRequest, and with the block reader and the time-out of both
+# programs), against the simulated server with 1,000, 10,000 and 100,000 held
+# jobs and against a sandboxed Debian cupsd with 1,000 and 10,000; and the
+# start-up of both programs beside a client that only loads libcups.
 #
 #   bench/run.sh [--out DIR] [--quick] [--no-cupsd] [--no-callgrind] [--docs]
 #
 # The commands run interleaved (A B C ... A B C ...), so that a busy machine
 # slows every command of a round alike; ratios are medians of the ratios
 # within a round. Results: DIR/results.tsv (every run), DIR/summary.md (the
-# tables), DIR/benchmarks.svg (wall time and peak memory against N). --docs
-# copies the last two to docs/. Needs root for cupsd (skipped otherwise).
+# tables and the goals), DIR/benchmarks.svg (wall time and peak memory
+# against N). --docs copies the last two to docs/ and writes the overview and
+# the goals into the marked block of docs/benchmarks.md. Needs root for
+# cupsd (skipped otherwise).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +25,7 @@ quick=0
 with_cupsd=1
 with_callgrind=1
 to_docs=0
+invocation="$*"
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -29,13 +34,13 @@ while [ $# -gt 0 ]; do
     --no-cupsd) with_cupsd=0 ;;
     --no-callgrind) with_callgrind=0 ;;
     --docs) to_docs=1 ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 
-for tool in cmake cc cups-config lpstat ipptool awk /usr/bin/time; do
+for tool in cmake cc cups-config lpstat ipptool awk bash /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 if [ "$with_callgrind" = 1 ] && ! command -v valgrind >/dev/null; then
@@ -55,6 +60,15 @@ rounds_for() {
     *) echo 3 ;;
   esac
 }
+
+# Start-up: each round runs every command in a batch; a round's figure is the
+# median of its batch, so one slow run on a shared machine weighs little.
+startup_rounds=25
+startup_batch=10
+if [ "$quick" = 1 ]; then
+  startup_rounds=5
+  startup_batch=5
+fi
 
 mkdir -p "$out"
 work=$(mktemp -d /tmp/sealprint-bench.XXXXXX)
@@ -91,12 +105,14 @@ quillset=$build/quillset/quillset
 # The clients of one measurement, by label. Each reads what it lists from
 # CUPS_SERVER and CUPS_USER and writes it to /dev/null, in a UTF-8 locale as
 # an operator's terminal has.
-labels=(sealprint quillset lpstat floor floor-t floor-1piece floor-t-1piece)
+labels=(sealprint quillset lpstat floor-t-stream floor floor-t floor-1piece floor-t-1piece)
+startup_labels=(sealprint-version sealprint-help quillset-version quillset-help floor-startup)
 command_of() {
   case $1 in
     sealprint) echo "$sealprint -l" ;;
     quillset) echo "$quillset -l" ;;
     lpstat) echo "lpstat -o" ;;
+    floor-t-stream) echo "$floor -t -s" ;;
     floor) echo "$floor" ;;
     floor-t) echo "$floor -t" ;;
     floor-1piece) echo "$floor -b" ;;
@@ -115,6 +131,12 @@ client_env() {
 }
 mkdir -p "$work/home"
 
+failed() {
+  echo "run.sh: $1 failed $2:" >&2
+  cat "$work/stderr" >&2
+  exit 1
+}
+
 # One run: wall, CPU (user + system) and peak RSS of the client process.
 measure_once() {
   local server=$1 jobs=$2 port=$3 label=$4 round=$5 times rss status=0
@@ -123,11 +145,7 @@ measure_once() {
   TIMEFORMAT='%3R %3U %3S'
   { time client_env "$port" /usr/bin/time -f '%M' -o "$work/rss" "${cmd[@]}" \
       >/dev/null 2>"$work/stderr"; } 2>"$work/times" || status=$?
-  if [ "$status" -ne 0 ]; then
-    echo "run.sh: $label failed against $server with $jobs jobs:" >&2
-    cat "$work/stderr" >&2
-    exit 1
-  fi
+  [ "$status" -eq 0 ] || failed "$label" "against $server with $jobs jobs"
   times=$(tail -1 "$work/times")
   rss=$(tail -1 "$work/rss")
   awk -v s="$server" -v n="$jobs" -v l="$label" -v r="$round" -v rss="$rss" -v t="$times" \
@@ -141,6 +159,39 @@ measure_round_robin() {
   for ((round = 1; round <= rounds; round++)); do
     for label in "$@"; do
       measure_once "$server" "$jobs" "$port" "$label" "$round"
+    done
+  done
+}
+
+# Start-up, no server asked: per round, the peak RSS of one run, then a batch
+# timed run by run inside one shell (wall in microseconds from
+# EPOCHREALTIME) and as a whole (CPU of the batch).
+measure_startup() {
+  local port=$1 round label times rss wall status
+  local -a cmd
+  for ((round = 1; round <= startup_rounds; round++)); do
+    for label in "${startup_labels[@]}"; do
+      read -r -a cmd <<<"$(command_of "$label")"
+      client_env "$port" /usr/bin/time -f '%M' -o "$work/rss" "${cmd[@]}" \
+        >/dev/null 2>"$work/stderr" || failed "$label" "at start-up"
+      rss=$(tail -1 "$work/rss")
+      status=0
+      TIMEFORMAT='%3R %3U %3S'
+      # shellcheck disable=SC2016
+      { time client_env "$port" bash -c '
+          for ((i = 0; i < $0; i++)); do
+            start=$EPOCHREALTIME
+            "$@" >/dev/null || exit
+            end=$EPOCHREALTIME
+            echo $((${end/./} - ${start/./}))
+          done' "$startup_batch" "${cmd[@]}" >"$work/batch" 2>"$work/stderr"; } \
+        2>"$work/times" || status=$?
+      [ "$status" -eq 0 ] || failed "$label" "at start-up"
+      times=$(tail -1 "$work/times")
+      wall=$(sort -n "$work/batch" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
+      awk -v l="$label" -v r="$round" -v rss="$rss" -v t="$times" -v w="$wall" -v b="$startup_batch" \
+        'BEGIN { split(t, f, " "); printf "startup\t0\t%s\t%s\t%.6f\t%.6f\t%s\n", l, r, w / 1e6, (f[2] + f[3]) / b, rss }' \
+        >>"$results"
     done
   done
 }
@@ -175,7 +226,7 @@ measure_server() {
   count_check "$port" "$jobs"
   measure_round_robin "$server" "$jobs" "$port" "$(rounds_for "$jobs")" "${labels[@]}"
   # Instructions are the client's own: one server is enough.
-  if [ "$server" = simserver ] && [ "$jobs" -le 10000 ]; then
+  if [ "$with_callgrind" = 1 ] && [ "$server" = simserver ] && [ "$jobs" -le 10000 ]; then
     echo "   callgrind"
     run_callgrind "$server" "$jobs" "$port"
   fi
@@ -221,9 +272,8 @@ for jobs in 1000 10000 100000; do
   start_simserver "$work/scenario.json"
   measure_server simserver "$jobs" "$(cat "$work/sim.port")"
   if [ "$jobs" = 1000 ]; then
-    echo "== start-up: --version and -h"
-    measure_round_robin simserver "$jobs" "$(cat "$work/sim.port")" "$(rounds_for 1000)" \
-      sealprint-version sealprint-help quillset-version quillset-help floor-startup
+    echo "== start-up: --version and -h, $startup_rounds rounds of $startup_batch runs"
+    measure_startup "$(cat "$work/sim.port")"
   fi
   stop_simserver
 done
@@ -300,22 +350,40 @@ fi
 
 # -- summary ----------------------------------------------------------------
 
+about_run="Run of $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/run.sh${invocation:+ $invocation}\` in $(((SECONDS + 59) / 60)) min on $(nproc) × \
+$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), \
+$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), \
+Linux $(uname -r), $(. /etc/os-release && echo "$PRETTY_NAME"); \
+$(dpkg-query -W -f='${Package} ${Version}, ' libcups2 cups-daemon cups-client libqt5core5a valgrind 2>/dev/null)\
+$(cc --version | head -1). Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
 {
-  echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/run.sh\` on $(nproc) ×" \
-    "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)," \
-    "$(awk '/^MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo)," \
-    "Linux $(uname -r), $(. /etc/os-release && echo "$PRETTY_NAME");" \
-    "$(dpkg-query -W -f='${Package} ${Version}, ' libcups2 cups-daemon cups-client libqt5core5a valgrind 2>/dev/null)" \
-    "$(cc --version | head -1). Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
+  echo "$about_run"
   echo
   "$here/summarize.sh" "$results" "$callgrind"
 } >"$out/summary.md"
+{
+  echo "$about_run"
+  echo
+  "$here/summarize.sh" --headline "$results" "$callgrind"
+} >"$out/headline.md"
 cat "$out/summary.md"
 if command -v gnuplot >/dev/null; then
   "$here/plot.sh" "$results" "$out/benchmarks.svg"
 fi
 if [ "$to_docs" = 1 ]; then
-  mkdir -p "$top/docs"
+  # The block between the two markers of docs/benchmarks.md is the script's.
+  docs=$top/docs/benchmarks.md
+  begin='<!-- begin: written by bench/run.sh --docs -->'
+  end='<!-- end: written by bench/run.sh --docs -->'
+  if [ "$(grep -cxF -e "$begin" -e "$end" "$docs")" != 2 ]; then
+    echo "run.sh: $docs lacks the markers of its figures block" >&2
+    exit 1
+  fi
+  awk -v begin="$begin" -v end="$end" -v block="$out/headline.md" '
+    $0 == begin { print; while ((getline line < block) > 0) print line; skip = 1; next }
+    $0 == end { skip = 0 }
+    !skip' "$docs" >"$out/benchmarks.md"
+  cp "$out/benchmarks.md" "$docs"
   cp "$out/summary.md" "$top/docs/benchmark-figures.md"
   [ -f "$out/benchmarks.svg" ] && cp "$out/benchmarks.svg" "$top/docs/benchmarks.svg"
 fi

@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Turns the runs of bench/run.sh into Markdown tables: medians per command,
-# ratios of paired runs, memory per job, growth with N, and the goals.
-#   bench/summarize.sh results.tsv callgrind.tsv
+# ratios of paired runs, memory per job, growth with N, start-up, and the
+# goals with their verdicts.
+#   bench/summarize.sh [--headline] results.tsv callgrind.tsv
+# --headline prints only the overview and the goals (the block that
+# run.sh --docs writes into docs/benchmarks.md).
 set -euo pipefail
+part=all
+if [ "${1:-}" = --headline ]; then
+  part=headline
+  shift
+fi
 results=$1
 callgrind=$2
 
-awk -F'\t' -v cgfile="$callgrind" '
+awk -F'\t' -v cgfile="$callgrind" -v part="$part" '
 function median(list,    n, a, i, j, t) {
   n = split(list, a, " ")
-  for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   if (n == 0) return ""
+  for (i = 2; i <= n; i++) { t = a[i]; for (j = i - 1; j >= 1 && a[j] > t; j--) a[j + 1] = a[j]; a[j + 1] = t }
   return (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
 }
 function add(key, value) { store[key] = (key in store) ? store[key] " " value : value }
@@ -24,18 +32,84 @@ function ratio(s, n, a, b, what,    r, list, x, y) {
   }
   return median(list)
 }
-function fmt_time(t) { return t >= 1 ? sprintf("%.2f s", t) : sprintf("%.0f ms", t * 1000) }
-function verdict(ok) { return ok ? "met" : "**not met**" }
+# Peak RSS growth in KiB per held job between two sizes ("" if not measured).
+function growth(s, a, b, c,    x, y) {
+  x = med(s, a, c, "rss"); y = med(s, b, c, "rss")
+  return (x == "" || y == "") ? "" : (y - x) / (b - a)
+}
+function fmt_time(t) { return t == "" ? "–" : t >= 1 ? sprintf("%.2f s", t) : sprintf("%.0f ms", t * 1000) }
+function fmt_ratio(x) { return x == "" ? "–" : sprintf("%.2f", x) }
+function fmt_kib(x) { return x == "" ? "–" : sprintf("%.2f KiB", x) }
+function fmt_jobs(n) { return n >= 1000 ? sprintf("%d,%03d", int(n / 1000), n % 1000) : n }
+# Growth ratios only where the yardstick grew by a measurable amount.
+function growth_ratio(x, y) { return (x == "" || y == "" || y < 0.05) ? "–" : sprintf("%.2f", x / y) }
+function goal(text, where, value, limit, shown,    verdict) {
+  ngoals++
+  if (value == "") { verdict = "not measured"; unmeasured++ }
+  else if (value <= limit) { verdict = "met"; met++ }
+  else verdict = "**not met**"
+  printf "| %s | %s | %s | %s |\n", text, where, value == "" ? "–" : shown, verdict
+}
+function goals(    v, s, i, j, p, n, c, x, sizes, from, to, limit) {
+  print "| goal | where | measured | result |"
+  print "|---|---|---:|---|"
+  ngoals = met = unmeasured = 0
+  for (i = 1; i <= 2; i++) {
+    p = progs[i]
+    split("cupsd 1000 0.8|cupsd 10000 0.8|simserver 10000 0.35|simserver 100000 0.35", sizes, "|")
+    for (j = 1; j <= 4; j++) {
+      split(sizes[j], x, " ")
+      goal(sprintf("`%s -l` wall ≤ %s × `lpstat -o`", p, x[3]), x[1] ", " fmt_jobs(x[2]) " held jobs",
+        ratio(x[1], x[2], p, "lpstat", "wall"), x[3], fmt_ratio(ratio(x[1], x[2], p, "lpstat", "wall")))
+    }
+  }
+  for (i = 1; i <= 2; i++) {
+    p = progs[i]
+    split("simserver 1000|simserver 10000|simserver 100000|cupsd 1000|cupsd 10000", sizes, "|")
+    for (j = 1; j <= 5; j++) {
+      split(sizes[j], x, " ")
+      goal(sprintf("`%s -l` wall ≤ 1.15 × block-reader floor", p), x[1] ", " fmt_jobs(x[2]) " held jobs",
+        ratio(x[1], x[2], p, "floor-t-stream", "wall"), 1.15,
+        fmt_ratio(ratio(x[1], x[2], p, "floor-t-stream", "wall")))
+    }
+  }
+  for (i = 1; i <= 2; i++) {
+    p = progs[i]; limit = (p == "quillset") ? 1.0 : 1.6
+    split("simserver 1000 10000|simserver 10000 100000|cupsd 1000 10000", sizes, "|")
+    for (j = 1; j <= 3; j++) {
+      split(sizes[j], x, " ")
+      goal(sprintf("`%s -l` peak RSS growth ≤ %.1f KiB per held job", p, limit),
+        x[1] ", " fmt_jobs(x[2]) " → " fmt_jobs(x[3]), growth(x[1], x[2], x[3], p), limit,
+        fmt_kib(growth(x[1], x[2], x[3], p)))
+    }
+  }
+  for (i = 1; i <= 4; i++) {
+    c = startup[i]; limit = (c ~ /^quillset/) ? 1.2 : 1.5
+    goal(sprintf("`%s` start-up ≤ %.1f × `getjobs_floor -n`", label[c], limit), "no server",
+      ratio("startup", 0, c, "floor-startup", "wall"), limit,
+      fmt_ratio(ratio("startup", 0, c, "floor-startup", "wall")))
+  }
+  printf "\nGoals met: %d of %d", met, ngoals
+  if (unmeasured) printf " (%d not measured in this run)", unmeasured
+  print "."
+}
 BEGIN {
   while ((getline line < cgfile) > 0) {
     split(line, f, "\t")
     if (f[1] != "server") ir[f[1], f[2], f[3]] = f[4]
   }
-  ncmd = split("sealprint quillset lpstat floor floor-t floor-1piece floor-t-1piece", cmds, " ")
+  ncmd = split("sealprint quillset lpstat floor-t-stream floor floor-t floor-1piece floor-t-1piece", cmds, " ")
+  split("sealprint quillset", progs, " ")
   name["sealprint"] = "`sealprint -l`"; name["quillset"] = "`quillset -l`"
-  name["lpstat"] = "`lpstat -o`"; name["floor"] = "floor (cupsDoRequest)"
-  name["floor-t"] = "floor with httpSetTimeout"; name["floor-1piece"] = "floor, body read in one piece"
+  name["lpstat"] = "`lpstat -o`"; name["floor-t-stream"] = "block-reader floor (httpSetTimeout, 64 KiB blocks)"
+  name["floor"] = "floor (cupsDoRequest)"; name["floor-t"] = "floor with httpSetTimeout (cupsDoRequest)"
+  name["floor-1piece"] = "floor, body read in one piece"
   name["floor-t-1piece"] = "floor with httpSetTimeout, body read in one piece"
+  nstartup = split("sealprint-version sealprint-help quillset-version quillset-help floor-startup", startup, " ")
+  label["sealprint-version"] = "sealprint --version"; label["sealprint-help"] = "sealprint -h"
+  label["quillset-version"] = "quillset --version"; label["quillset-help"] = "quillset -h"
+  label["floor-startup"] = "getjobs_floor -n"
+  split("simserver 1000|simserver 10000|simserver 100000|cupsd 1000|cupsd 10000", sets, "|")
 }
 NR == 1 { next }
 $3 == "fill" { fill[$1, $2] = $5; next }
@@ -46,25 +120,43 @@ $3 == "fill" { fill[$1, $2] = $5; next }
   add(s SUBSEP n SUBSEP c SUBSEP "rss", $7)
   run[s, n, c, r, "wall"] = $5; run[s, n, c, r, "cpu"] = $6
   if (r > rounds[s, n]) rounds[s, n] = r
-  if (!((s, n) in seen)) { seen[s, n] = 1; order[++nsets] = s SUBSEP n }
 }
 END {
-  for (k = 1; k <= nsets; k++) {
-    split(order[k], sn, SUBSEP); s = sn[1]; n = sn[2]
-    if (med(s, n, "floor", "wall") == "") continue
-    printf "### %s, %d held jobs (%d rounds)\n\n", s, n, rounds[s, n]
+  if (part == "headline") {
+    print "Wall time, median (÷ block-reader floor, ÷ `lpstat -o`: medians of the ratios within a round):\n"
+    print "| server | held jobs | `sealprint -l` | `quillset -l` | `lpstat -o` | block-reader floor | floor with httpSetTimeout (cupsDoRequest) |"
+    print "|---|---:|---:|---:|---:|---:|---:|"
+    for (k = 1; k <= 5; k++) {
+      split(sets[k], x, " "); s = x[1]; n = x[2]
+      if (med(s, n, "floor-t-stream", "wall") == "") continue
+      printf "| %s | %s |", s, fmt_jobs(n)
+      for (i = 1; i <= 2; i++)
+        printf " %s (%s, %s) |", fmt_time(med(s, n, progs[i], "wall")),
+          fmt_ratio(ratio(s, n, progs[i], "floor-t-stream", "wall")), fmt_ratio(ratio(s, n, progs[i], "lpstat", "wall"))
+      printf " %s | %s | %s |\n", fmt_time(med(s, n, "lpstat", "wall")),
+        fmt_time(med(s, n, "floor-t-stream", "wall")), fmt_time(med(s, n, "floor-t", "wall"))
+    }
+    print "\nThe goals, with the request time-out on in both programs:\n"
+    goals()
+    exit
+  }
+
+  for (k = 1; k <= 5; k++) {
+    split(sets[k], x, " "); s = x[1]; n = x[2]
+    if (rounds[s, n] == "") continue
+    printf "### %s, %s held jobs (%d rounds)\n\n", s, fmt_jobs(n), rounds[s, n]
     if ((s, n) in fill) printf "Filled with Print-Job in %d s.\n\n", fill[s, n]
-    print "| client | wall | CPU | peak RSS | instructions | wall ÷ floor | wall ÷ floor with time-out | wall ÷ lpstat |"
-    print "|---|---:|---:|---:|---:|---:|---:|---:|"
+    print "| client | wall | CPU | peak RSS | instructions | wall ÷ block-reader floor | wall ÷ lpstat | wall ÷ floor | wall ÷ floor with time-out |"
+    print "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
     for (i = 1; i <= ncmd; i++) {
       c = cmds[i]
       if (med(s, n, c, "wall") == "") continue
-      printf "| %s | %s | %s | %.1f MiB | %s | %.2f | %.2f | %.2f |\n", name[c],
+      printf "| %s | %s | %s | %.1f MiB | %s | %s | %s | %s | %s |\n", name[c],
         fmt_time(med(s, n, c, "wall")), fmt_time(med(s, n, c, "cpu")),
         med(s, n, c, "rss") / 1024,
         ((s, n, c) in ir) ? sprintf("%.0f M", ir[s, n, c] / 1e6) : "–",
-        ratio(s, n, c, "floor", "wall"), ratio(s, n, c, "floor-t", "wall"),
-        ratio(s, n, c, "lpstat", "wall")
+        fmt_ratio(ratio(s, n, c, "floor-t-stream", "wall")), fmt_ratio(ratio(s, n, c, "lpstat", "wall")),
+        fmt_ratio(ratio(s, n, c, "floor", "wall")), fmt_ratio(ratio(s, n, c, "floor-t", "wall"))
     }
     printf "\nWall ratios pair by pair (row ÷ column, median of the rounds):\n\n|   |"
     for (j = 1; j <= ncmd; j++) printf " %s |", cmds[j]
@@ -73,68 +165,61 @@ END {
     print ""
     for (i = 1; i <= ncmd; i++) {
       printf "| %s |", cmds[i]
-      for (j = 1; j <= ncmd; j++) printf " %.2f |", ratio(s, n, cmds[i], cmds[j], "wall")
+      for (j = 1; j <= ncmd; j++) printf " %s |", fmt_ratio(ratio(s, n, cmds[i], cmds[j], "wall"))
       print ""
     }
     print ""
   }
 
+  print "### Both programs against the block-reader floor and `lpstat -o`\n"
+  print "Medians of the ratios within a round.\n"
+  print "| server | held jobs | client | wall ÷ block-reader floor | wall ÷ lpstat | CPU ÷ block-reader floor | CPU ÷ lpstat |"
+  print "|---|---:|---|---:|---:|---:|---:|"
+  for (k = 1; k <= 5; k++) {
+    split(sets[k], x, " "); s = x[1]; n = x[2]
+    for (i = 1; i <= 2; i++) {
+      c = progs[i]
+      if (med(s, n, c, "wall") == "") continue
+      printf "| %s | %s | %s | %s | %s | %s | %s |\n", s, fmt_jobs(n), name[c],
+        fmt_ratio(ratio(s, n, c, "floor-t-stream", "wall")), fmt_ratio(ratio(s, n, c, "lpstat", "wall")),
+        fmt_ratio(ratio(s, n, c, "floor-t-stream", "cpu")), fmt_ratio(ratio(s, n, c, "lpstat", "cpu"))
+    }
+  }
+  print ""
+
   print "### Growth with the number of jobs\n"
-  print "| server | client | wall 10,000 ÷ 1,000 | wall 100,000 ÷ 10,000 | peak RSS per job, 1,000 → 10,000 | peak RSS per job, 10,000 → 100,000 |"
-  print "|---|---|---:|---:|---:|---:|"
-  split("simserver cupsd", servers, " ")
-  for (v = 1; v <= 2; v++) {
-    s = servers[v]
-    if (med(s, 1000, "floor", "wall") == "" || med(s, 10000, "floor", "wall") == "") continue
+  print "Peak RSS growth per held job from the medians; its ratio to the block-reader floor'"'"'s and to `lpstat -o`'"'"'s growth.\n"
+  print "| server | from → to | client | wall, to ÷ from | peak RSS growth per held job | ÷ block-reader floor | ÷ lpstat |"
+  print "|---|---|---|---:|---:|---:|---:|"
+  split("simserver 1000 10000|simserver 10000 100000|cupsd 1000 10000", spans, "|")
+  for (k = 1; k <= 3; k++) {
+    split(spans[k], x, " "); s = x[1]
     for (i = 1; i <= ncmd; i++) {
       c = cmds[i]
-      if (med(s, 1000, c, "wall") == "" || med(s, 10000, c, "wall") == "") continue
-      big = med(s, 100000, c, "wall") != ""
-      printf "| %s | %s | %.1f | %s | %.2f KiB | %s |\n", s, name[c],
-        med(s, 10000, c, "wall") / med(s, 1000, c, "wall"),
-        big ? sprintf("%.1f", med(s, 100000, c, "wall") / med(s, 10000, c, "wall")) : "–",
-        (med(s, 10000, c, "rss") - med(s, 1000, c, "rss")) / 9000,
-        big ? sprintf("%.2f KiB", (med(s, 100000, c, "rss") - med(s, 10000, c, "rss")) / 90000) : "–"
+      if (med(s, x[2], c, "wall") == "" || med(s, x[3], c, "wall") == "") continue
+      printf "| %s | %s → %s | %s | %.1f | %s | %s | %s |\n", s, fmt_jobs(x[2]), fmt_jobs(x[3]), name[c],
+        med(s, x[3], c, "wall") / med(s, x[2], c, "wall"), fmt_kib(growth(s, x[2], x[3], c)),
+        growth_ratio(growth(s, x[2], x[3], c), growth(s, x[2], x[3], "floor-t-stream")),
+        growth_ratio(growth(s, x[2], x[3], c), growth(s, x[2], x[3], "lpstat"))
     }
   }
   print ""
 
   print "### Start-up\n"
-  print "| command | wall | peak RSS |"
-  print "|---|---:|---:|"
-  split("sealprint-version sealprint-help quillset-version quillset-help floor-startup", st, " ")
-  for (i = 1; i <= 5; i++) {
-    c = st[i]; sub(/-version$/, " --version", c); sub(/-help$/, " -h", c)
-    sub(/^floor-startup$/, "getjobs_floor -n (libcups loaded, nothing done)", c)
-    printf "| `%s` | %s | %.1f MiB |\n", c, fmt_time(med("simserver", 1000, st[i], "wall")),
-      med("simserver", 1000, st[i], "rss") / 1024
+  if (rounds["startup", 0] != "") {
+    printf "%d rounds; in each, every command runs in a batch, one after the other. Wall: median of the runs of a batch, then of the rounds; CPU: mean of a batch.\n\n", rounds["startup", 0]
+    print "| command | wall | CPU | peak RSS | wall ÷ `getjobs_floor -n` | CPU ÷ `getjobs_floor -n` |"
+    print "|---|---:|---:|---:|---:|---:|"
+    for (i = 1; i <= nstartup; i++) {
+      c = startup[i]
+      printf "| `%s` | %.1f ms | %.1f ms | %.1f MiB | %s | %s |\n", label[c], med("startup", 0, c, "wall") * 1000,
+        med("startup", 0, c, "cpu") * 1000, med("startup", 0, c, "rss") / 1024,
+        fmt_ratio(ratio("startup", 0, c, "floor-startup", "wall")),
+        fmt_ratio(ratio("startup", 0, c, "floor-startup", "cpu"))
+    }
+    print ""
   }
-  print ""
 
   print "### Goals (request time-out on in both programs)\n"
-  print "| goal | server | measured against the floor | against the floor with the same time-out |"
-  print "|---|---|---|---|"
-  for (v = 1; v <= 2; v++) {
-    s = servers[v]
-    if (med(s, 1000, "floor", "wall") == "" || med(s, 10000, "floor", "wall") == "") continue
-    split("quillset 1000 1.10|quillset 10000 1.10|sealprint 1000 1.25|sealprint 10000 1.15", g, "|")
-    for (i = 1; i <= 4; i++) {
-      split(g[i], p, " ")
-      a = ratio(s, p[2], p[1], "floor", "wall"); b = ratio(s, p[2], p[1], "floor-t", "wall")
-      printf "| `%s -l` wall ≤ %s × floor at %d | %s | %.2f, %s | %.2f, %s |\n", p[1], p[3], p[2], s,
-        a, verdict(a <= p[3]), b, verdict(b <= p[3])
-    }
-    for (i = 1; i <= 2; i++) {
-      c = (i == 1) ? "quillset" : "sealprint"; limit = (i == 1) ? 1.0 : 1.6
-      per = (med(s, 10000, c, "rss") - med(s, 1000, c, "rss")) / 9000
-      printf "| `%s -l` peak RSS ≤ %.1f KiB per job | %s | %.2f KiB, %s | |\n", c, limit, s, per, verdict(per <= limit)
-      grow = med(s, 10000, c, "wall") / med(s, 1000, c, "wall")
-      printf "| `%s -l` wall 10,000 ÷ 1,000 ≤ 12 | %s | %.1f, %s | |\n", c, s, grow, verdict(grow <= 12)
-    }
-  }
-  for (i = 1; i <= 4; i++) {
-    c = st[i]; label = c; sub(/-version$/, " --version", label); sub(/-help$/, " -h", label)
-    t = med("simserver", 1000, c, "wall")
-    printf "| `%s` ≤ 20 ms | – | %.0f ms, %s | |\n", label, t * 1000, verdict(t <= 0.020)
-  }
+  goals()
 }' "$results"
