@@ -189,8 +189,8 @@ bool sendReply(http_t *http, const Reply &reply, StopSignal &stop) {
   case Delivery::Send:
     return httpWrite2(http, reply.body.data(), reply.body.size()) >= 0 && reply.keepOpen;
   case Delivery::Truncate: {
-    const std::size_t half = reply.body.size() / 2;
-    const std::size_t size = reply.bytes < 0 ? half : std::min<std::size_t>(static_cast<std::size_t>(reply.bytes), reply.body.size());
+    const std::size_t size = reply.bytes < 0 ? reply.body.size() / 2
+                                             : std::min(static_cast<std::size_t>(reply.bytes), reply.body.size());
     if (size > 0) writeAll(http, reply.body.data(), size);
     return false;
   }
