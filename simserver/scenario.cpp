@@ -3,7 +3,9 @@
 
 #include "printserver.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -215,7 +217,56 @@ FaultAction actionOf(const std::string &name, const std::string &where) {
   if (name == "truncate") return FaultAction::Truncate;
   if (name == "silent") return FaultAction::Silent;
   if (name == "stall") return FaultAction::Stall;
-  fail(where, "unknown action \"" + name + "\" (close, close-after, truncate, silent, stall)");
+  if (name == "http-status") return FaultAction::HttpStatus;
+  if (name == "trickle") return FaultAction::Trickle;
+  if (name == "continue-forever") return FaultAction::ContinueForever;
+  if (name == "endless") return FaultAction::Endless;
+  if (name == "chunked") return FaultAction::Chunked;
+  fail(where, "unknown action \"" + name +
+                  "\" (close, close-after, truncate, silent, stall, http-status, trickle, continue-forever, "
+                  "endless, chunked)");
+}
+
+double defaultSeconds(FaultAction action) {
+  switch (action) {
+  case FaultAction::Stall: return 3600;
+  case FaultAction::ContinueForever: return 1;
+  default: return 10;
+  }
+}
+
+// A key that only one action takes: required by it (when required), an
+// error on any other fault.
+bool actionKey(const json &object, const std::string &where, const FaultSpec &fault, const char *key,
+               FaultAction owner, const char *ownerName, bool required) {
+  const bool given = object.contains(key);
+  if (given && fault.action != owner)
+    fail(where, std::string("only the action \"") + ownerName + "\" takes \"" + key + "\"");
+  if (!given && required && fault.action == owner)
+    fail(where, std::string("the action \"") + ownerName + "\" needs \"" + key + "\"");
+  return given;
+}
+
+void parseActionKeys(const json &object, const std::string &where, FaultSpec &fault) {
+  if (actionKey(object, where, fault, "http-status", FaultAction::HttpStatus, "http-status", true)) {
+    const json &status = object["http-status"];
+    if (!status.is_number_integer() || status.get<long long>() < 100 || status.get<long long>() > 599)
+      fail(where, "\"http-status\" must be an HTTP status from 100 to 599");
+    fault.httpStatus = status.get<int>();
+  }
+  if (actionKey(object, where, fault, "bytes", FaultAction::Truncate, "truncate", false)) {
+    const json &bytes = object["bytes"];
+    if (!bytes.is_number_integer() || (!bytes.is_number_unsigned() && bytes.get<long long>() < 0))
+      fail(where, "\"bytes\" must be a number of bytes, 0 or more");
+    fault.bytes = static_cast<long long>(std::min<unsigned long long>(bytes.get<unsigned long long>(), INT64_MAX));
+  }
+  if (fault.action == FaultAction::Chunked) fault.chunks = {1, 2, 3, 7, 4093};
+  if (actionKey(object, where, fault, "chunks", FaultAction::Chunked, "chunked", false)) {
+    const json &chunks = object["chunks"];
+    if (!chunks.is_array() || chunks.empty()) fail(where, "\"chunks\" must be a non-empty array of chunk sizes");
+    fault.chunks.clear();
+    for (const json &size : chunks) fault.chunks.push_back(positiveInteger(size, where, "chunks"));
+  }
 }
 
 std::vector<FaultSpec> parseFaults(const json &root) {
@@ -227,7 +278,8 @@ std::vector<FaultSpec> parseFaults(const json &root) {
     const std::string where = "faults[" + std::to_string(i) + "]";
     const json &object = list[i];
     if (!object.is_object()) fail(where, "a fault must be an object");
-    allowOnlyKeys(object, where, {"operation", "status", "message", "action", "seconds", "count"});
+    allowOnlyKeys(object, where,
+                  {"operation", "status", "message", "action", "http-status", "seconds", "bytes", "chunks", "count"});
     FaultSpec fault;
     if (!object.contains("operation")) fail(where, "a fault needs an \"operation\"");
     const std::string operation = text(object["operation"], where, "operation");
@@ -247,12 +299,16 @@ std::vector<FaultSpec> parseFaults(const json &root) {
     } else {
       if (object.contains("message")) fail(where, "only a \"status\" fault takes a \"message\"");
       fault.action = actionOf(text(object["action"], where, "action"), where);
-      fault.seconds = fault.action == FaultAction::Stall ? 3600 : 10;
+      fault.seconds = defaultSeconds(fault.action);
     }
+    parseActionKeys(object, where, fault);
     if (object.contains("seconds")) {
       if (!object["seconds"].is_number() || object["seconds"].get<double>() < 0)
         fail(where, "\"seconds\" must be a number of seconds");
       fault.seconds = object["seconds"].get<double>();
+      // Zero would send without a pause, as fast as the socket takes it.
+      if (fault.seconds == 0 && (fault.action == FaultAction::Trickle || fault.action == FaultAction::ContinueForever))
+        fail(where, "\"seconds\" must be more than 0 for this action");
     }
     if (object.contains("count")) fault.count = positiveInteger(object["count"], where, "count");
     faults.push_back(fault);

@@ -44,15 +44,20 @@ struct AuthSpec {
   }
 };
 
-enum class FaultAction { Status, Close, CloseAfter, Truncate, Silent, Stall };
+enum class FaultAction {
+  Status, Close, CloseAfter, Truncate, Silent, Stall, HttpStatus, Trickle, ContinueForever, Endless, Chunked
+};
 
 struct FaultSpec {
   int operation = 0;
   FaultAction action = FaultAction::Status;
-  int status = 0;      // for FaultAction::Status
-  std::string message; // its status-message; empty: none
-  double seconds = 0;  // for Silent and Stall
-  int count = -1;      // matching requests it applies to; -1: all
+  int status = 0;         // for FaultAction::Status
+  std::string message;    // its status-message; empty: none
+  int httpStatus = 0;     // for HttpStatus: 100 to 599
+  double seconds = 0;     // for Silent, Stall, Trickle and ContinueForever
+  long long bytes = -1;   // for Truncate: body bytes sent; -1: half
+  std::vector<int> chunks; // for Chunked: chunk sizes, used in turn
+  int count = -1;         // matching requests it applies to; -1: all
 };
 
 // Who may act on jobs that are not theirs and purge jobs. Without the

@@ -33,6 +33,11 @@ const char *faultName(FaultAction action) {
   case FaultAction::Truncate: return "truncate";
   case FaultAction::Silent: return "silent";
   case FaultAction::Stall: return "stall";
+  case FaultAction::HttpStatus: return "http-status";
+  case FaultAction::Trickle: return "trickle";
+  case FaultAction::ContinueForever: return "continue-forever";
+  case FaultAction::Endless: return "endless";
+  case FaultAction::Chunked: return "chunked";
   }
   return "";
 }
@@ -63,7 +68,7 @@ Service::Service(Scenario scenario, int port, const std::string &logPath, const 
                  StopSignal &stop)
     : scenario_(std::move(scenario)), store_("localhost", port, std::time(nullptr)),
       operations_(store_, scenario_.marking, scenario_.admins, scenario_.auth.enabled), log_(logPath), statePath_(statePath),
-      stop_(stop) {
+      stop_(stop), port_(port) {
   for (const PrinterSpec &printer : scenario_.printers) store_.addPrinter(printer.name, printer.attributes.get());
   for (const JobSpec &job : scenario_.jobs) store_.addJob(job.id, job.printer, job.attributes.get());
 }
@@ -142,9 +147,19 @@ Reply Service::handle(const IncomingRequest &in) {
     log_.write(entry);
     return reply;
   }
-  if (fault && action == FaultAction::Close) {
+  if (fault && action == FaultAction::HttpStatus) {
+    entry.httpStatus = fault->httpStatus;
     log_.write(entry);
-    reply.delivery = Delivery::Close;
+    reply.delivery = Delivery::BareStatus;
+    reply.httpStatus = static_cast<http_status_t>(fault->httpStatus);
+    // As a proxy that sends every client to HTTPS would.
+    reply.location = "https://localhost:" + std::to_string(port_) + in.resource;
+    return reply;
+  }
+  if (fault && (action == FaultAction::Close || action == FaultAction::ContinueForever)) {
+    log_.write(entry);
+    reply.delivery = action == FaultAction::Close ? Delivery::Close : Delivery::ContinueForever;
+    reply.seconds = fault->seconds;
     return reply;
   }
   if (fault && action == FaultAction::Silent) {
@@ -173,11 +188,22 @@ Reply Service::handle(const IncomingRequest &in) {
   entry.status = ippGetStatusCode(response.get());
   entry.statusMessage = statusMessage(response.get());
   log_.write(entry);
-  if (fault && action == FaultAction::CloseAfter) reply.delivery = Delivery::Close;
-  if (fault && action == FaultAction::Truncate) reply.delivery = Delivery::Truncate;
-  if (fault && action == FaultAction::Stall) {
-    reply.delivery = Delivery::Stall;
-    reply.seconds = fault->seconds;
+  if (!fault) return reply;
+  reply.seconds = fault->seconds;
+  switch (action) {
+  case FaultAction::CloseAfter: reply.delivery = Delivery::Close; break;
+  case FaultAction::Truncate:
+    reply.delivery = Delivery::Truncate;
+    reply.bytes = fault->bytes;
+    break;
+  case FaultAction::Stall: reply.delivery = Delivery::Stall; break;
+  case FaultAction::Trickle: reply.delivery = Delivery::Trickle; break;
+  case FaultAction::Endless: reply.delivery = Delivery::Endless; break;
+  case FaultAction::Chunked:
+    reply.delivery = Delivery::Chunked;
+    reply.chunks = fault->chunks;
+    break;
+  default: break;
   }
   return reply;
 }

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace simserver {
 
@@ -41,15 +42,18 @@ struct IncomingRequest {
 };
 
 // How the reply goes out; anything but Send is a fault of the scenario.
-enum class Delivery { Send, Close, Truncate, Stall };
+enum class Delivery { Send, Close, Truncate, Stall, BareStatus, Trickle, ContinueForever, Endless, Chunked };
 
 struct Reply {
-  http_status_t httpStatus = HTTP_STATUS_OK;
+  http_status_t httpStatus = HTTP_STATUS_OK; // for BareStatus: the status sent
   std::string body;       // for HTTP_STATUS_OK: the IPP response, encoded by
                           // libcups while the request still held the lock
                           // (it shares the strings of the jobs)
   Delivery delivery = Delivery::Send;
-  double seconds = 0;     // for Stall
+  double seconds = 0;     // for Stall, Trickle and ContinueForever
+  long long bytes = -1;   // for Truncate: body bytes sent; -1: half
+  std::vector<int> chunks; // for Chunked
+  std::string location;   // for a BareStatus redirection
   bool keepOpen = true;   // false: close the connection after the reply
 };
 
@@ -75,6 +79,7 @@ private:
   RequestLog log_;
   std::string statePath_;
   StopSignal &stop_;
+  int port_;
   std::mutex mutex_;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,6 +79,43 @@ const BadScenario kBadScenarios[] = {
     {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"close\", \"count\": 0}]}",
      "faults[0]: \"count\" must be a positive integer"},
     {"{\"faults\": [{\"operation\": \"Fly\", \"action\": \"close\"}]}", "faults[0]: unknown operation \"Fly\""},
+    // The keys of the actions that shape the HTTP answer.
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"http-status\"}]}",
+     "faults[0]: the action \"http-status\" needs \"http-status\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"http-status\", \"http-status\": 99}]}",
+     "faults[0]: \"http-status\" must be an HTTP status from 100 to 599"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"http-status\", \"http-status\": 600}]}",
+     "faults[0]: \"http-status\" must be an HTTP status from 100 to 599"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"http-status\", \"http-status\": \"302\"}]}",
+     "faults[0]: \"http-status\" must be an HTTP status from 100 to 599"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"close\", \"http-status\": 302}]}",
+     "faults[0]: only the action \"http-status\" takes \"http-status\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"status\": 1024, \"http-status\": 302}]}",
+     "faults[0]: only the action \"http-status\" takes \"http-status\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"chunked\", \"chunks\": []}]}",
+     "faults[0]: \"chunks\" must be a non-empty array of chunk sizes"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"chunked\", \"chunks\": 4}]}",
+     "faults[0]: \"chunks\" must be a non-empty array of chunk sizes"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"chunked\", \"chunks\": [1, 0]}]}",
+     "faults[0]: \"chunks\" must be a positive integer"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"chunked\", \"chunks\": [1.5]}]}",
+     "faults[0]: \"chunks\" must be a positive integer"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"endless\", \"chunks\": [1]}]}",
+     "faults[0]: only the action \"chunked\" takes \"chunks\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"truncate\", \"bytes\": -1}]}",
+     "faults[0]: \"bytes\" must be a number of bytes, 0 or more"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"truncate\", \"bytes\": \"8\"}]}",
+     "faults[0]: \"bytes\" must be a number of bytes, 0 or more"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"stall\", \"bytes\": 8}]}",
+     "faults[0]: only the action \"truncate\" takes \"bytes\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"trickle\", \"seconds\": 0}]}",
+     "faults[0]: \"seconds\" must be more than 0 for this action"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"continue-forever\", \"seconds\": 0}]}",
+     "faults[0]: \"seconds\" must be more than 0 for this action"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"trickle\", \"seconds\": \"1\"}]}",
+     "faults[0]: \"seconds\" must be a number of seconds"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"endless\", \"size\": 1}]}",
+     "faults[0]: unknown key \"size\""},
     {"{\"marking\": {\"x\": []}}", "marking[\"x\"]: the key must be a job number"},
     {"{\"marking\": {\"17\": [{\"id\": 30, \"state\": \"held\"}]}}", "marking[\"17\"][0]: \"state\" must be a job state"},
 };
@@ -164,6 +202,50 @@ TEST(Scenario, AuthFaultsAndMarking) {
   EXPECT_EQ(scenario.marking.at(17)[0].id, 0);
   EXPECT_EQ(scenario.marking.at(17)[1].id, 40);
 }
+
+struct GoodFault {
+  const char *fault; // one entry of "faults"
+  simserver::FaultAction action;
+  int httpStatus;
+  double seconds;
+  long long bytes;
+  std::vector<int> chunks;
+};
+
+class GoodFaultTest : public testing::TestWithParam<GoodFault> {};
+
+TEST_P(GoodFaultTest, KeysAndDefaults) {
+  const simserver::Scenario scenario =
+      parseScenario(std::string("{\"faults\": [") + GetParam().fault + "]}", "x");
+  ASSERT_EQ(scenario.faults.size(), 1u);
+  const simserver::FaultSpec &fault = scenario.faults[0];
+  EXPECT_EQ(fault.action, GetParam().action);
+  EXPECT_EQ(fault.httpStatus, GetParam().httpStatus);
+  EXPECT_EQ(fault.seconds, GetParam().seconds);
+  EXPECT_EQ(fault.bytes, GetParam().bytes);
+  EXPECT_EQ(fault.chunks, GetParam().chunks);
+}
+
+using simserver::FaultAction;
+
+const GoodFault kGoodFaults[] = {
+    {R"({"operation": "Get-Jobs", "action": "http-status", "http-status": 100})", FaultAction::HttpStatus, 100, 10, -1, {}},
+    {R"({"operation": "*", "action": "http-status", "http-status": 599})", FaultAction::HttpStatus, 599, 10, -1, {}},
+    {R"({"operation": "Get-Jobs", "action": "trickle"})", FaultAction::Trickle, 0, 10, -1, {}},
+    {R"({"operation": "Get-Jobs", "action": "trickle", "seconds": 0.5})", FaultAction::Trickle, 0, 0.5, -1, {}},
+    {R"({"operation": "Get-Jobs", "action": "continue-forever"})", FaultAction::ContinueForever, 0, 1, -1, {}},
+    {R"({"operation": "Get-Jobs", "action": "continue-forever", "seconds": 0.25})", FaultAction::ContinueForever, 0, 0.25,
+     -1, {}},
+    {R"({"operation": "Get-Jobs", "action": "endless"})", FaultAction::Endless, 0, 10, -1, {}},
+    {R"({"operation": "Get-Jobs", "action": "chunked"})", FaultAction::Chunked, 0, 10, -1, {1, 2, 3, 7, 4093}},
+    {R"({"operation": "Get-Jobs", "action": "chunked", "chunks": [5, 1]})", FaultAction::Chunked, 0, 10, -1, {5, 1}},
+    {R"({"operation": "Get-Jobs", "action": "truncate"})", FaultAction::Truncate, 0, 10, -1, {}},
+    {R"({"operation": "Get-Jobs", "action": "truncate", "bytes": 0})", FaultAction::Truncate, 0, 10, 0, {}},
+    {R"({"operation": "Get-Jobs", "action": "truncate", "bytes": 37})", FaultAction::Truncate, 0, 10, 37, {}},
+    {R"({"operation": "Get-Jobs", "action": "stall"})", FaultAction::Stall, 0, 3600, -1, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, GoodFaultTest, testing::ValuesIn(kGoodFaults));
 
 TEST(Scenario, DemoLoads) {
   const simserver::Scenario scenario = simserver::demoScenario();
