@@ -1,0 +1,121 @@
+"""Both programs send every request through one path that reads the answer
+in blocks and bounds it: an HTTP answer other than 100 Continue, 200, 401
+and 426 ends the request after one try with the library's text for it; a
+trickling, endless or never-ending answer ends at the bounds (lowered here
+through the variables that only the tests set); an answer cut short fails
+cleanly; a chunked answer reads as one with a length."""
+
+import pytest
+
+from quillset_helpers import quillset, text
+from robustness import record
+from sealprint_support import JOBS, sealprint
+
+# (bare HTTP status, the text libcups gives it)
+BARE_STATUSES = [
+    (102, "Unknown"), (103, "Unknown"), (204, "No Content"), (206, "Unknown"),
+    (301, "Moved Permanently"), (302, "Found"), (303, "See Other"), (307, "Unknown"),
+    (308, "Unknown"), (400, "Bad Request"), (403, "Forbidden"), (404, "Not Found"),
+    (413, "Request Entity Too Large"), (500, "Internal Server Error"),
+    (503, "Service Unavailable"),
+]
+
+
+
+def received(server, operation):
+    return [r for r in server.requests(include_challenges=True)
+            if r["operation"] == operation]
+
+
+def both_list(server, timeout=60, **env):
+    """(quillset's stderr and status, sealprint's stderr and status) of -l."""
+    q = quillset(server, "-l", timeout=timeout, **env)
+    _, s_err, s_status = sealprint(server, "-l", timeout=timeout, **env)
+    return (text(q.stderr), q.returncode), (s_err, s_status)
+
+
+@pytest.mark.parametrize("status,reason", BARE_STATUSES)
+def test_a_bare_http_answer_ends_the_listing_after_one_request(simserver, status, reason):
+    server = simserver({"jobs": JOBS, "faults": [
+        {"operation": "Get-Jobs", "action": "http-status", "http-status": status}]})
+    quillset_result, sealprint_result = both_list(server)
+    assert quillset_result == ("Error while requesting: %s\n" % reason, 2)
+    assert sealprint_result == ("Can not do request: %s\nCould not get job list\n" % reason, 1)
+    # One request from each program, never a second.
+    assert len(received(server, "Get-Jobs")) == 2
+    record("quillset", "bare HTTP answer", str(status), quillset_result[1],
+           quillset_result[0], ["Get-Jobs"], [])
+
+
+def test_a_redirected_marking_command_is_sent_once(simserver):
+    server = simserver({"jobs": JOBS, "faults": [
+        {"operation": "MAC-Mark-Job", "action": "http-status", "http-status": 308}]})
+    out, err, status = sealprint(server, "-m", "17", stdin=b"I\nP\nW\nD\n")
+    assert (err, status) == (
+        "Can not do request: Unknown\nCould not send marking command to CUPS.\n", 1)
+    assert len(received(server, "MAC-Mark-Job")) == 1
+    assert server.job(17)["mac-job-marked"] == [False]
+    result = quillset(server, "-m", "-j", "17")
+    assert (text(result.stderr), result.returncode) == ("Error while requesting: Unknown\n", 2)
+    assert len(received(server, "MAC-Mark-Job")) == 2
+
+
+# (fault, the environment that lowers a bound, the reason both programs give)
+ENDLESS = [
+    ({"action": "trickle", "seconds": 0.5}, {"PRINTSERVER_TEST_REQUEST_SECONDS": "3"},
+     "Connection timed out"),
+    ({"action": "continue-forever", "seconds": 0.2}, {"PRINTSERVER_TEST_REQUEST_SECONDS": "3"},
+     "Connection timed out"),
+    ({"action": "endless"}, {"PRINTSERVER_TEST_ANSWER_BYTES": str(4 << 20)},
+     "The server's answer is too large"),
+]
+
+
+@pytest.mark.parametrize("fault,env,reason", ENDLESS, ids=lambda v: str(v)[:40])
+def test_an_answer_that_never_ends_is_ended_by_the_bounds(simserver, fault, env, reason):
+    server = simserver({"jobs": JOBS, "faults": [dict(fault, operation="Get-Jobs")]})
+    quillset_result, sealprint_result = both_list(server, **env)
+    assert quillset_result == ("Error while requesting: %s\n" % reason, 2)
+    assert sealprint_result == ("Can not do request: %s\nCould not get job list\n" % reason, 1)
+    assert len(received(server, "Get-Jobs")) == 2
+    record("sealprint", "endless answer", fault["action"], sealprint_result[1],
+           sealprint_result[0], ["Get-Jobs"], [])
+
+
+def test_bounds_cannot_be_raised_or_garbled(simserver):
+    # Only a smaller whole number lowers a bound; anything else leaves it.
+    server = simserver({"jobs": JOBS})
+    for value in ("999999", "-1", "3x", "0"):
+        result = quillset(server, "-l", PRINTSERVER_TEST_ANSWER_BYTES=value,
+                          PRINTSERVER_TEST_REQUEST_SECONDS=value)
+        assert (result.returncode, text(result.stderr)) == (0, ""), value
+
+
+def test_a_chunked_answer_with_odd_chunk_sizes_reads_as_one_with_a_length(simserver):
+    plain = simserver({"jobs": JOBS})
+    chunked = simserver({"jobs": JOBS, "faults": [
+        {"operation": "*", "action": "chunked", "chunks": [1, 2, 3, 7, 4093]}]})
+    for program_args in (["-l"], ["-j", "17", "-q", "job-name", "-q", "mac-job-mac"]):
+        expected = quillset(plain, *program_args)
+        got = quillset(chunked, *program_args)
+        assert (got.stdout, got.stderr, got.returncode) == \
+            (expected.stdout, expected.stderr, 0)
+    assert sealprint(chunked, "-l") == sealprint(plain, "-l")
+    assert sealprint(chunked, "-l")[2] == 0
+
+
+# Where the answer to Get-Jobs is cut: in the IPP header, in the first
+# attribute's name (attributes-charset) and in its value (utf-8).
+CUTS = [("in the header", 5), ("in an attribute name", 17), ("in a value", 34)]
+
+
+@pytest.mark.parametrize("where,size", CUTS, ids=[c[0] for c in CUTS])
+def test_an_answer_cut_short_fails_cleanly(simserver, where, size):
+    server = simserver({"jobs": JOBS, "faults": [
+        {"operation": "Get-Jobs", "action": "truncate", "bytes": size}]})
+    quillset_result, sealprint_result = both_list(server)
+    assert quillset_result == ("Error while requesting: Invalid argument\n", 2)
+    assert sealprint_result == ("Can not do request: Invalid argument\n"
+                                "Could not get job list\n", 1)
+    record("quillset", "answer cut short", where, quillset_result[1], quillset_result[0],
+           ["Get-Jobs"], [])
