@@ -4,7 +4,7 @@ the names, owners and numbers hold."""
 from sealprint_support import BORDER, HEADER, sealprint, table, row
 
 
-LONG_ID = 1050221076  # ten digits: the cell shows eight
+LONG_ID = 1050221076  # ten digits: wider than its cell, shown whole
 LONG_NAME = "Отчёт за квартал №3, сводный, окончательный, для архива"
 
 
@@ -31,10 +31,10 @@ def test_hostile_text_and_numbers(simserver):
         row(1, "mallory", "?[2J?]0;owned?evil??line?31m", 4294967296),
         row(2, "y" * 28, "x" * 40, "21990232545"),  # 2199023254528: cut like any cell
         row(3, "<hidden>", "\ufffdbad", -1024),
-        row(str(LONG_ID)[:8], "<hidden>", LONG_NAME[:40], 0),
+        "| %d | %-28s | %-40s | %-11s |" % (LONG_ID, "<hidden>", LONG_NAME[:40], 0),
     ) + [""]
-    for line in lines[1:-1]:
-        assert len(line) == 100
+    # Only the row of the long job number is longer.
+    assert [len(line) for line in lines[1:-1]] == [100] * 6 + [102, 100]
 
 
 def test_texts_the_locale_cannot_show(simserver):
