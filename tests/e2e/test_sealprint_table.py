@@ -1,6 +1,9 @@
 """What the server sends is outside input: the table stays a table whatever
 the names, owners and numbers hold."""
 
+import pytest
+
+from conftest import binary, run
 from sealprint_support import BORDER, HEADER, sealprint, table, row
 
 
@@ -49,3 +52,21 @@ def test_job_without_state_is_never_listed(simserver):
                                "attributes": [{"name": "job-state", "tag": "integer",
                                                "values": [4]}]}))
     assert sealprint(server, "-l") == ("No waiting jobs.\n", "", 0)
+
+
+# KOI8-R encodes U+2321 as 0x9B, CSI to an 8-bit terminal: "X⌡H⌡2J" would home
+# the cursor and clear the screen. NBSP is 0x9A there. The bidirectional
+# controls could reorder the line on any terminal that honours them.
+@pytest.mark.parametrize("locale,encoding,owner,name", [
+    ("ru_RU.KOI8-R", "koi8_r", "Пётр?Ё", "X?H?2J ?evil? Отчёт"),
+    ("ru_RU.UTF-8", "utf-8", "Пётр\u00a0Ё", "X\u2321H\u23212J ?evil? Отчёт"),
+])
+def test_server_text_in_the_locales_charset(simserver, locale, encoding, owner, name):
+    server = simserver(listed({"id": 7, "owner": "Пётр\u00a0Ё",
+                               "name": "X\u2321H\u23212J \u202eevil\u2066 Отчёт"}))
+    result = run([binary("sealprint"), "-l"], server.env(LC_ALL=locale))
+    assert (result.stderr, result.returncode) == (b"", 0)
+    if encoding != "utf-8":
+        assert not any(0x80 <= byte <= 0x9f for byte in result.stdout)
+    lines = result.stdout.decode(encoding).split("\n")
+    assert lines[1:] == table(row(7, owner, name, 0)) + [""]
