@@ -45,8 +45,8 @@ bool JobMarker::markHeldJob(int jobId)
         Console::writeLine(stderr, tr("Unable to get job attribues"));
         return false;
     }
-    // Another operator may have marked, released or deleted it since the
-    // table was shown: their values must not be overwritten.
+    // Another operator may have marked or released it since the table was
+    // shown: what they did must not be overwritten.
     if (CupsClient::filterJobs({job}, WaitingForMarking, -1).isEmpty()) {
         Console::writeLine(stderr, tr("Job %1 is no longer waiting to be marked").arg(job.id));
         return false;
