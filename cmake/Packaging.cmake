@@ -20,6 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # Each program keeps its own version (the one its --version prints).
 set(CPACK_DEBIAN_SEALPRINT_PACKAGE_NAME sealprint)
 set(CPACK_DEBIAN_SEALPRINT_PACKAGE_VERSION ${PROJECT_VERSION})
+# Qt's own texts (usage, options, the parser's errors) come from Qt's catalogue.
+set(CPACK_DEBIAN_SEALPRINT_PACKAGE_RECOMMENDS "bash-completion, qttranslations5-l10n")
 set(CPACK_DEBIAN_SEALPRINT_DESCRIPTION
     "operator's console for marking held print jobs\nThe console lists the held jobs of a print server whose jobs carry a MAC\nlabel, marks a job with its MAC accounting data, and releases or deletes\nheld jobs.")
 set(CPACK_DEBIAN_QUILLSET_PACKAGE_NAME quillset)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qtbase5-dev qttools5-dev qttools5-dev-tools
+  qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
   libcups2-dev gettext
   libgtest-dev nlohmann-json3-dev
   cups-ipp-utils cups-client cups-daemon

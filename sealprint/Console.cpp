@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include <display.h>
+
 #include <QTextCodec>
 
 #include <langinfo.h>
@@ -36,21 +38,60 @@ void useLocaleEncoding()
         QTextCodec::setCodecForLocale(codec);
 }
 
+namespace {
+
+constexpr int kUtf8Mib = 106;
+
+bool isPlainAscii(QChar c)
+{
+    const ushort u = c.unicode();
+    return u >= 0x20 && u < 0x7f;
+}
+
+// Whether one character reaches an 8-bit terminal as itself: it has a code
+// in the locale's charset, and that code is no byte the terminal reads as a
+// C1 control (KOI8-R puts box drawing and U+2321 on 0x80-0x9F; 0x9B is CSI).
+bool encodesHarmlessly(const QTextCodec *codec, const QChar *units, int count)
+{
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    const QByteArray bytes = codec->fromUnicode(units, count, &state);
+    if (state.invalidChars != 0 || bytes.isEmpty())
+        return false;
+    return std::none_of(bytes.cbegin(), bytes.cend(), [](char byte) {
+        return printserver::isEightBitControl(static_cast<unsigned char>(byte));
+    });
+}
+
+} // namespace
+
 QString printable(QString text)
 {
-    const auto isControl = [](QChar c) {
-        const ushort u = c.unicode();
-        return u < 0x20 || (u >= 0x7f && u <= 0x9f);
-    };
-    // Clean text, the usual case, is handed back shared, without a copy.
-    const auto offset = std::find_if(text.cbegin(), text.cend(), isControl) - text.cbegin();
-    if (offset == text.size())
+    // Clean ASCII, the usual case, is handed back shared, without a copy.
+    if (std::all_of(text.cbegin(), text.cend(), isPlainAscii))
         return text;
-    for (auto c = text.begin() + offset; c != text.end(); ++c) {
-        if (isControl(*c))
-            *c = QLatin1Char('?');
+
+    const QTextCodec *codec = QTextCodec::codecForLocale();
+    const bool eightBit = codec->mibEnum() != kUtf8Mib;
+    QString shown;
+    shown.reserve(text.size());
+    for (int i = 0; i < text.size();) {
+        const QChar unit = text.at(i);
+        int count = 1;
+        char32_t code = unit.unicode();
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(unit, text.at(i + 1));
+            count = 2;
+        }
+        const bool shownAsIs = !QChar::isSurrogate(code) && !printserver::isTerminalControl(code)
+                               && (!eightBit || isPlainAscii(unit)
+                                   || encodesHarmlessly(codec, text.constData() + i, count));
+        if (shownAsIs)
+            shown.append(text.constData() + i, count);
+        else
+            shown += QLatin1Char('?');
+        i += count;
     }
-    return text;
+    return shown;
 }
 
 void writeLine(std::FILE *stream, const QString &text)

@@ -15,8 +15,12 @@ namespace Console {
 // locale says). Call once, after the application object set the locale.
 void useLocaleEncoding();
 
-// The text with every control character (C0, DEL, C1) shown as "?": text
-// from the server must not reach the terminal as escape sequences or breaks.
+// Text from the server as the terminal may see it: every character that
+// could drive the terminal or reorder the line (C0, DEL, C1, bidirectional
+// controls) is shown as "?". When the locale's charset is not UTF-8, so is
+// every character that it cannot encode or that it encodes as a byte
+// 0x80-0x9F, which an 8-bit terminal reads as a C1 control. One "?" per
+// character, so widths counted on the result hold on the terminal.
 QString printable(QString text);
 
 // The text, a line end, and a flush.

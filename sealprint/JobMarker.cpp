@@ -76,6 +76,12 @@ void JobMarker::finish(int exitCode)
     m_exitCode = exitCode;
 }
 
+int JobMarker::emptyListStatus() const
+{
+    // Asked to act on one job, and nothing was done: that is no success.
+    return m_interactive ? 0 : 1;
+}
+
 void JobMarker::dispatch()
 {
     m_mode = NoMode;
@@ -125,7 +131,7 @@ void JobMarker::dispatch()
     case MarkMode:
         if (toMark.isEmpty()) {
             Console::writeLine(stdout, tr("No jobs for marking"));
-            finish(0);
+            finish(emptyListStatus());
             return;
         }
         m_jobs = toMark;
@@ -139,7 +145,7 @@ void JobMarker::dispatch()
     case ResumeMode:
         if (toPrint.isEmpty()) {
             Console::writeLine(stdout, tr("No jobs for printing"));
-            finish(0);
+            finish(emptyListStatus());
             return;
         }
         m_jobs = toPrint;
@@ -166,7 +172,7 @@ void JobMarker::dispatch()
     case DeleteMode:
         if (toPrint.isEmpty() && toMark.isEmpty()) {
             Console::writeLine(stdout, tr("No waiting jobs."));
-            finish(0);
+            finish(emptyListStatus());
             return;
         }
         m_jobs = toPrint + toMark;

@@ -55,12 +55,17 @@ private:
     // The mark-job dialogue (MarkJobDialogue.cpp).
     bool markHeldJob(int jobId);
     QString promptLine(const QString &prompt, const QString &emptyMessage);
+    // False, after saying so, for an answer longer than one IPP value.
+    static bool fitsInValue(const QString &answer);
 
     // Release and deletion (HeldJobActions.cpp).
     bool releaseHeldJob(int jobId);
     bool deleteHeldJob(int jobId);
 
     void finish(int exitCode);
+    // When the mode's list is empty: 0 for a table that would have been
+    // shown, 1 when a job number was given and nothing was done with it.
+    int emptyListStatus() const;
 
     int m_exitCode = 0;
     bool m_finished = false;

@@ -47,7 +47,7 @@ QString headerLine(QList<int> &widths, const QStringList &headers)
 
 // Built in one string: a table of many rows is printed row by row, and
 // temporaries per cell would cost more than the row itself.
-QString rowLine(QList<int> &widths, const QStringList &cells)
+QString rowLine(QList<int> &widths, const QStringList &cells, int wholeColumn)
 {
     extendWidths(widths, cells.size());
     int capacity = 1;
@@ -64,12 +64,12 @@ QString rowLine(QList<int> &widths, const QStringList &cells)
         if (width > 0) {
             // Exactly width - 1 units; a cut never leaves half a surrogate pair.
             const int end = start + width - 1;
-            if (line.size() > end) {
+            if (line.size() < end) {
+                line.resize(end, QLatin1Char(' '));
+            } else if (line.size() > end && i != wholeColumn) {
                 line.truncate(end);
                 if (end > start && line.at(end - 1).isHighSurrogate())
                     line[end - 1] = QLatin1Char(' ');
-            } else {
-                line.resize(end, QLatin1Char(' '));
             }
         }
         line += QLatin1String(" |");
@@ -102,7 +102,7 @@ void JobMarker::printTableHeader(const QStringList &headers)
 
 void JobMarker::printTableRow(const QStringList &cells)
 {
-    Console::writeLine(stdout, JobTable::rowLine(m_columnWidths, cells));
+    Console::writeLine(stdout, JobTable::rowLine(m_columnWidths, cells, JobTable::kJobIdColumn));
 }
 
 void JobMarker::printTableBorder()

@@ -17,9 +17,14 @@ QString borderLine(const QList<int> &widths);
 // A header cell is its text between blanks, padded to the width, never cut.
 QString headerLine(QList<int> &widths, const QStringList &headers);
 
+// The column of the job number: a number cut short would name another job.
+constexpr int kJobIdColumn = 0;
+
 // A row cell of width w is exactly w characters: a blank, at most w - 2
-// characters of the text (control characters shown as "?"), blanks to fill.
-QString rowLine(QList<int> &widths, const QStringList &cells);
+// characters of the text (shown through Console::printable), blanks to
+// fill. The cell of wholeColumn is never cut: a longer text stands whole
+// between blanks, and only this line's later separators move.
+QString rowLine(QList<int> &widths, const QStringList &cells, int wholeColumn = -1);
 
 } // namespace JobTable
 

@@ -5,6 +5,8 @@
 
 #include <QSocketNotifier>
 
+#include <cups/ipp.h>
+
 #include <cstdio>
 
 bool JobMarker::markHeldJob(int jobId)
@@ -20,18 +22,20 @@ bool JobMarker::markHeldJob(int jobId)
 
     const QString inventoryNumber =
         promptLine(tr("Enter MAC inventory number:"), tr("MAC inventory number is empty"));
-    if (inventoryNumber.isEmpty())
+    if (inventoryNumber.isEmpty() || !fitsInValue(inventoryNumber))
         return false;
     const QString ownerPhone =
         promptLine(tr("Enter job owner phone:"), tr("Job owner phone is empty"));
-    if (ownerPhone.isEmpty())
+    if (ownerPhone.isEmpty() || !fitsInValue(ownerPhone))
         return false;
     const QString workplaceId =
         promptLine(tr("Enter workplace ID:"), tr("Workplace ID is empty"));
-    if (workplaceId.isEmpty())
+    if (workplaceId.isEmpty() || !fitsInValue(workplaceId))
         return false;
     QString distribution =
         promptLine(tr("Enter distribution list, addresses separated by '^':"), QString());
+    if (!fitsInValue(distribution))
+        return false;
     if (distribution.isEmpty())
         distribution = tr("Not specified");
 
@@ -39,6 +43,12 @@ bool JobMarker::markHeldJob(int jobId)
     JobInfo job = m_cups.getJobAttributes(listed.id, ok);
     if (!ok) {
         Console::writeLine(stderr, tr("Unable to get job attribues"));
+        return false;
+    }
+    // Another operator may have marked or released it since the table was
+    // shown: what they did must not be overwritten.
+    if (CupsClient::filterJobs({job}, WaitingForMarking, -1).isEmpty()) {
+        Console::writeLine(stderr, tr("Job %1 is no longer waiting to be marked").arg(job.id));
         return false;
     }
 
@@ -87,8 +97,23 @@ bool JobMarker::markHeldJob(int jobId)
 QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage)
 {
     Console::writePrompt(prompt);
-    const QByteArray line = Console::readLine();
+    QByteArray line = Console::readLine();
+    // Answers from a file written elsewhere end in CR LF; the CR is no part
+    // of the value.
+    if (line.endsWith('\r'))
+        line.chop(1);
     if (line.isEmpty() && !emptyMessage.isEmpty())
         Console::writeLine(stderr, emptyMessage);
     return QString::fromLocal8Bit(line);
+}
+
+bool JobMarker::fitsInValue(const QString &answer)
+{
+    // The library refuses to send a longer value, but only after the
+    // requests before it have changed the job.
+    if (answer.toUtf8().size() <= IPP_MAX_LENGTH)
+        return true;
+    Console::writeLine(stderr, tr("Answer is too long: at most %1 bytes are allowed")
+                                   .arg(IPP_MAX_LENGTH));
+    return false;
 }

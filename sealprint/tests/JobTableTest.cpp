@@ -65,6 +65,43 @@ INSTANTIATE_TEST_SUITE_P(
         CellCase{"a\x7f" "b\xc2\x9b" "c\xc2\x85", 10, " a?b?c?   "},
         CellCase{"\xc2\xa0x", 5, " \xc2\xa0x  "})); // U+00A0 is no control character
 
+struct JobNumberCase {
+    const char *id;
+    const char *line;
+};
+
+class JobNumber : public testing::TestWithParam<JobNumberCase> {};
+
+// Cut short, a job number would name another job; only this row's later
+// separators move, the widths stay those of the other rows.
+TEST_P(JobNumber, IsNeverCut)
+{
+    QList<int> widths = JobTable::standardWidths();
+    EXPECT_EQ(JobTable::rowLine(widths, {u(GetParam().id), u("alice"), u("a.pdf"), u("12")},
+                                JobTable::kJobIdColumn),
+              u(GetParam().line));
+    EXPECT_EQ(widths, JobTable::standardWidths());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JobNumber,
+    testing::Values(
+        JobNumberCase{"12345678", "| 12345678 | alice                        "
+                                  "| a.pdf                                    | 12          |"},
+        JobNumberCase{"123456789", "| 123456789 | alice                        "
+                                   "| a.pdf                                    | 12          |"},
+        JobNumberCase{"2147483647", "| 2147483647 | alice                        "
+                                    "| a.pdf                                    | 12          |"},
+        JobNumberCase{"-2147483648", "| -2147483648 | alice                        "
+                                     "| a.pdf                                    | 12          |"}));
+
+TEST(JobTable, OnlyTheWholeColumnKeepsItsLength)
+{
+    QList<int> widths{4, 4};
+    EXPECT_EQ(JobTable::rowLine(widths, {u("12345"), u("abcde")}, 0), u("| 12345 | ab |"));
+    EXPECT_EQ(JobTable::rowLine(widths, {u("12345"), u("abcde")}, 1), u("| 12 | abcde |"));
+}
+
 TEST(JobTable, WideHeaderIsNotCutAndPushesLaterSeparators)
 {
     QList<int> widths{10, 5};

@@ -24,7 +24,7 @@
     <message>
         <location filename="../HeldJobActions.cpp" line="+10"/>
         <location line="+14"/>
-        <location filename="../MarkJobDialogue.cpp" line="+14"/>
+        <location filename="../MarkJobDialogue.cpp" line="+16"/>
         <source>Job %1 does not exist</source>
         <translation>Auftrag %1 existiert nicht</translation>
     </message>
@@ -56,7 +56,7 @@
     <message>
         <location line="+1"/>
         <source>Mark job.</source>
-        <translation>Auftrag kennzeichnen.</translation>
+        <translation>Auftrag markieren.</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -70,9 +70,9 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../JobTable.cpp" line="+77"/>
+        <location filename="../JobTable.cpp" line="+85"/>
         <source>Job ID</source>
-        <translation>Auftrags-ID</translation>
+        <translation>Auftrag</translation>
     </message>
     <message>
         <location line="+33"/>
@@ -80,7 +80,7 @@
         <translation>Standardausgabe kann nicht geschrieben werden:</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+51"/>
         <location line="+95"/>
         <source>Invalid job ID</source>
         <translation>Ungültige Auftrags-ID</translation>
@@ -93,12 +93,12 @@
     <message>
         <location line="+10"/>
         <source>No jobs for marking</source>
-        <translation>Keine Aufträge zum Kennzeichnen</translation>
+        <translation>Keine Aufträge zum Markieren</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Select job ID to mark:</source>
-        <translation>Auftrags-ID zum Kennzeichnen wählen:</translation>
+        <translation>Auftrags-ID zum Markieren wählen:</translation>
     </message>
     <message>
         <location line="+7"/>
@@ -120,7 +120,7 @@
         <location line="-16"/>
         <location line="+20"/>
         <source>Jobs waiting to be marked:</source>
-        <translation>Aufträge, die auf die Kennzeichnung warten:</translation>
+        <translation>Aufträge, die auf Markierung warten:</translation>
     </message>
     <message>
         <location line="-16"/>
@@ -149,7 +149,6 @@
         <translation>Gesamtgröße</translation>
     </message>
     <message>
-        <location line="+3"/>
         <location line="+1"/>
         <source>&lt;hidden&gt;</source>
         <translation>&lt;verborgen&gt;</translation>
@@ -190,7 +189,7 @@
         <translation>Verteiler eingeben, Adressen durch &apos;^&apos; getrennt:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>Not specified</source>
         <translation>Nicht angegeben</translation>
     </message>
@@ -198,6 +197,11 @@
         <location line="+5"/>
         <source>Unable to get job attribues</source>
         <translation>Auftragsattribute können nicht abgerufen werden</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Job %1 is no longer waiting to be marked</source>
+        <translation>Auftrag %1 wartet nicht mehr auf Markierung</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -237,17 +241,22 @@
     <message>
         <location line="+3"/>
         <source>Markering job #%1...</source>
-        <translation>Auftrag #%1 wird gekennzeichnet...</translation>
+        <translation>Auftrag #%1 wird markiert...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Could not send marking command to CUPS.</source>
-        <translation>Kennzeichnungsbefehl konnte nicht an CUPS gesendet werden.</translation>
+        <translation>Markierungsbefehl konnte nicht an CUPS gesendet werden.</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Abgeleitete Auftrags-IDs: %1.</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Answer is too long: at most %1 bytes are allowed</source>
+        <translation>Antwort zu lang: höchstens %1 Bytes sind erlaubt</translation>
     </message>
 </context>
 </TS>

@@ -24,7 +24,7 @@
     <message>
         <location filename="../HeldJobActions.cpp" line="+10"/>
         <location line="+14"/>
-        <location filename="../MarkJobDialogue.cpp" line="+14"/>
+        <location filename="../MarkJobDialogue.cpp" line="+16"/>
         <source>Job %1 does not exist</source>
         <translation>Задание %1 не существует</translation>
     </message>
@@ -70,9 +70,9 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../JobTable.cpp" line="+77"/>
+        <location filename="../JobTable.cpp" line="+85"/>
         <source>Job ID</source>
-        <translation>Номер задания</translation>
+        <translation>Задание</translation>
     </message>
     <message>
         <location line="+33"/>
@@ -80,7 +80,7 @@
         <translation>Не удалось записать в стандартный вывод:</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+51"/>
         <location line="+95"/>
         <source>Invalid job ID</source>
         <translation>Неверный номер задания</translation>
@@ -146,10 +146,9 @@
     <message>
         <location line="+0"/>
         <source>Total Size</source>
-        <translation>Общий размер</translation>
+        <translation>Размер</translation>
     </message>
     <message>
-        <location line="+3"/>
         <location line="+1"/>
         <source>&lt;hidden&gt;</source>
         <translation>&lt;скрыто&gt;</translation>
@@ -190,7 +189,7 @@
         <translation>Введите список рассылки, адреса через &apos;^&apos;:</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>Not specified</source>
         <translation>Не указан</translation>
     </message>
@@ -198,6 +197,11 @@
         <location line="+5"/>
         <source>Unable to get job attribues</source>
         <translation>Не удалось получить атрибуты задания</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Job %1 is no longer waiting to be marked</source>
+        <translation>Задание %1 больше не ожидает маркировки</translation>
     </message>
     <message>
         <location line="+6"/>
@@ -248,6 +252,11 @@
         <location line="+11"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Номера производных заданий: %1.</translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Answer is too long: at most %1 bytes are allowed</source>
+        <translation>Ответ слишком длинный: допускается не более %1 байт</translation>
     </message>
 </context>
 </TS>

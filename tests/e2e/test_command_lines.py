@@ -144,13 +144,13 @@ def test_sealprint_end_of_input_at_each_question(simserver, answered):
            server.operations())
 
 
-def test_sealprint_answers_keep_carriage_returns_and_replace_invalid_utf8(simserver):
+def test_sealprint_answers_drop_the_cr_of_cr_lf_and_replace_invalid_utf8(simserver):
     server = simserver({"jobs": JOBS})
     out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\xff\xfeP\nW\x1b[2J\nD\n",
                                  LC_ALL="C.UTF-8")
     assert (err, status) == ("", 0)
     job = server.job(17)
-    assert job["mac-inv-num"] == ["I\r"]  # only the line feed ends an answer
+    assert job["mac-inv-num"] == ["I"]  # a CR LF line end is no part of the answer
     assert job["mac-owner-phone"] == ["\ufffd\ufffdP"]
     assert job["mac-workplace-id"] == ["W\x1b[2J"]  # sent as typed; never shown
     assert job["mac-job-marked"] == [True]

@@ -165,12 +165,13 @@ def test_quillset_marking_is_refused_and_changes_nothing(server):
 def test_sealprint_finds_nothing_to_mark_on_a_standard_scheduler(server):
     # A standard scheduler hands back no label (it even returns a client's
     # textWithLanguage job attributes empty), so no job waits for marking
-    # and sealprint asks nothing and sends no marking request.
+    # and sealprint asks nothing and sends no marking request. It was asked
+    # to mark this job and did not: status 1.
     chosen = server.ids[0]
     before = stable(server.job(chosen))
     done = run_client([binary("sealprint"), "-m", str(chosen)], server.env(),
                       stdin=b"INV-1\n555\nWP-7\n\n")
-    assert (done.stdout, done.stderr, done.returncode) == (b"No jobs for marking\n", b"", 0)
+    assert (done.stdout, done.stderr, done.returncode) == (b"No jobs for marking\n", b"", 1)
     assert stable(server.job(chosen)) == before
     assert "Get-Jobs" in server.access_log()
     for operation in ("Set-Job-Attributes", "0x5000", "0x5001"):

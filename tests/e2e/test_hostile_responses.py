@@ -40,8 +40,15 @@ def table_rows(out):
     border and the closing one), checking the shape of every line."""
     rows = []
     for line in out.splitlines():
-        if line.startswith(("|", "+")):
+        if line.startswith("+") or line.startswith("| Job ID"):
             assert len(line) == WIDTH, line[:120]
+        elif line.startswith("|"):
+            # A job number wider than its column is shown whole and may move
+            # its own row's separators; the last columns keep their widths.
+            cells = line.split("|")
+            assert [len(c) for c in cells[3:]] == [42, 13, 0], line[:120]
+            if len(cells[1].strip()) <= 8:
+                assert len(line) == WIDTH, line[:120]
         if line.startswith("|") and not line.startswith("| Job ID"):
             rows.append([cell.strip() for cell in line[1:-1].split("|")])
     assert not re.search("[\x00-\x1f\x7f-\x9f]", out.replace("\n", ""))
@@ -50,8 +57,10 @@ def table_rows(out):
 
 def quillset_cut(cells):
     """quillset's row cut keeps one character less of a text that fills its
-    cell: the line is cut to two characters before the column's end."""
-    return [c[:w - 3] if len(c) >= w - 2 else c for c, w in zip(cells, (10, 30, 42, 13))]
+    cell: the line is cut to two characters before the column's end. The job
+    number is never cut."""
+    return cells[:1] + [c[:w - 3] if len(c) >= w - 2 else c
+                        for c, w in zip(cells[1:], (30, 42, 13))]
 
 
 # (what is tried, the job, the row sealprint shows for it)
@@ -61,7 +70,7 @@ HOSTILE_JOBS = [
     ("job number zero", override(held(2), "job-id", "integer", [0]),
      ["0", "alice", "job2", "1024"]),
     ("ten-digit job number", override(held(12), "job-id", "integer", [2147483647]),
-     ["21474836", "alice", "job12", "1024"]),
+     ["2147483647", "alice", "job12", "1024"]),
     ("largest job-k-octets", held(3, **{"job-k-octets": 2147483647}),
      ["3", "alice", "job3", "21990232545"]),
     ("negative job-k-octets", held(4, **{"job-k-octets": -2147483648}),

@@ -96,6 +96,26 @@ def test_jobs_and_printers_from_the_server(simserver, complete, line, expected):
     assert complete(line, server.env(LC_ALL="de_DE.UTF-8")) == expected
 
 
+# Nine and ten digits: wider than the job number's column. A number cut
+# short would be one the server does not hold, or another job's.
+WIDE = [{"id": 123456789, "name": "a", "owner": "x", "mac-job-mac": "SECRET:1"},
+        {"id": 1234567890, "name": "b", "owner": "y", "mac-job-mac": "0:0"},
+        {"id": 12345678, "name": "c", "owner": "z", "mac-job-mac": "0:0"}]
+
+
+@pytest.mark.parametrize("line,expected", [
+    ("sealprint ", ["123456789"]),
+    ("sealprint -r ", ["12345678", "1234567890"]),
+    ("sealprint -d 12345678", ["12345678", "123456789", "1234567890"]),
+    ("quillset -j ", ["12345678", "123456789", "1234567890"]),
+    ("quillset -j 1234567", ["12345678", "123456789", "1234567890"]),
+])
+def test_job_numbers_wider_than_their_column_are_offered_whole(simserver, complete, line,
+                                                                 expected):
+    server = simserver({"jobs": WIDE})
+    assert complete(line, server.env()) == expected
+
+
 def test_the_server_named_on_the_command_line_is_asked(simserver, complete):
     server = simserver({"jobs": JOBS, "printers": [{"name": "lab"}]})
     elsewhere = simserver().env()       # a server without these jobs and printers

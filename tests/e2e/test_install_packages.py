@@ -85,6 +85,14 @@ def test_control_data_and_contents(packages, package):
     }
 
 
+@pytest.mark.parametrize("package,recommends", [
+    ("sealprint", {"bash-completion", "qttranslations5-l10n"}),  # Qt's own texts translated
+    ("quillset", {"bash-completion"}),
+])
+def test_recommends(packages, package, recommends):
+    assert set(field(packages[package], "Recommends").split(", ")) == recommends
+
+
 @pytest.mark.parametrize("package", ["sealprint", "quillset"])
 def test_depends_names_the_package_of_every_library_and_the_binary_is_stripped(
         packages, package, tmp_path):

@@ -88,23 +88,28 @@ def test_list_with_only_jobs_to_mark(simserver):
     assert (out, err, status) == ("\n".join(expected) + "\n", "", 0)
 
 
+# With a job number nothing was done that was asked for: status 1. Without
+# one there was only nothing to offer.
 EMPTY = [
-    ([], "No jobs for marking"),
-    (["-r"], "No jobs for printing"),
-    (["-r", "18"], "No jobs for printing"),
-    (["-m", "17"], "No jobs for marking"),
-    (["-d"], "No waiting jobs."),
-    (["-d", "20"], "No waiting jobs."),
-    (["-l"], "No waiting jobs."),
+    ([], "No jobs for marking", 0),
+    (["-r"], "No jobs for printing", 0),
+    (["-r", "18"], "No jobs for printing", 1),
+    (["-m", "17"], "No jobs for marking", 1),
+    (["17"], "No jobs for marking", 1),
+    (["-m", "--", "-1"], "No jobs for marking", 0),
+    (["-d"], "No waiting jobs.", 0),
+    (["-d", "20"], "No waiting jobs.", 1),
+    (["-l"], "No waiting jobs.", 0),
+    (["-l", "20"], "No waiting jobs.", 0),
 ]
 
 
-@pytest.mark.parametrize("args,message", EMPTY)
-def test_empty_lists(simserver, args, message):
+@pytest.mark.parametrize("args,message,expected_status", EMPTY)
+def test_empty_lists(simserver, args, message, expected_status):
     # Only a job that is not held: nothing to offer in any mode.
     server = simserver({"jobs": [JOBS[3]]})
     out, err, status = sealprint(server, *args)
-    assert (out, err, status) == (message + "\n", "", 0)
+    assert (out, err, status) == (message + "\n", "", expected_status)
     assert server.operations() == ["Get-Jobs"]
 
 

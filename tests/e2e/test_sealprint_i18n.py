@@ -2,6 +2,7 @@
 English when no catalogue matches. The build's catalogues are laid over the
 directory the program reads, for the run only."""
 
+import os
 import tempfile
 
 import pytest
@@ -48,9 +49,10 @@ def test_german_table_and_dialogue(simserver, tmp_path):
     out, err, status = translated(server, [], {"LC_ALL": "de_DE.UTF-8"},
                                   stdin=b"17\nI\nP\nW\n\n", tmp_path=tmp_path)
     text = out.decode("utf-8")
-    assert "| Auftrags-ID | Eigentümer                   | Name " in text
-    assert "Auftrags-ID zum Kennzeichnen wählen: MAC-Inventarnummer eingeben: " in text
-    assert text.endswith("Auftrag #17 wird gekennzeichnet...\nAbgeleitete Auftrags-IDs: .\n")
+    assert ("| Auftrag  | Eigentümer                   | Name                                     "
+            "| Gesamtgröße |\n") in text
+    assert "Auftrags-ID zum Markieren wählen: MAC-Inventarnummer eingeben: " in text
+    assert text.endswith("Auftrag #17 wird markiert...\nAbgeleitete Auftrags-IDs: .\n")
     assert (err, status) == (b"", 0)
     assert server.job(17)["mac-distribution"] == ["Nicht angegeben"]
 
@@ -83,10 +85,41 @@ def test_german_help_texts(simserver, tmp_path):
                                   tmp_path=tmp_path)
     text = out.decode("utf-8")
     assert status == 0
-    for description in ("Auftrag kennzeichnen.", "Auftrag freigeben.",
+    for description in ("Auftrag markieren.", "Auftrag freigeben.",
                         "Wartende Aufträge auf dem Bildschirm ausgeben.",
-                        "Angehaltenen Auftrag löschen.", "Auftrags-ID"):
+                        "Angehaltenen Auftrag löschen.", "Auftrag"):
         assert description in text
+
+
+QT_CATALOGUE = "/usr/share/qt5/translations/qtbase_de.qm"
+
+
+@pytest.mark.parametrize("locale,usage,unknown", [
+    ("de_DE.UTF-8", "Aufruf: ", "sealprint: Unbekannte Option 'bogus'.\n"),
+    ("ru_RU.UTF-8", "Использование: ", "sealprint: Неизвестный параметр «bogus».\n"),
+])
+def test_qt_parser_texts_come_from_qts_catalogue(simserver, tmp_path, locale, usage, unknown):
+    if not os.path.exists(QT_CATALOGUE):
+        pytest.skip("Qt's catalogues are not installed (qttranslations5-l10n)")
+    server = simserver()
+    out, err, status = translated(server, ["--help"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    assert (out.decode("utf-8").startswith(usage), err, status) == (True, b"", 0)
+    out, err, status = translated(server, ["--bogus"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    assert (out, err.decode("utf-8"), status) == (b"", unknown, 1)
+    assert server.operations() == []
+
+
+@pytest.mark.parametrize("locale", ["de_DE.UTF-8", "ru_RU.UTF-8", "ru_RU.KOI8-R"])
+def test_translated_headings_fit_their_columns(simserver, tmp_path, locale):
+    server = simserver({"jobs": JOBS})
+    out, err, status = translated(server, ["-l"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    assert (err, status) == (b"", 0)
+    lines = out.decode("koi8_r" if locale.endswith("KOI8-R") else "utf-8").split("\n")
+    border, header = lines[1], lines[2]
+    assert len(header) == len(border) == 100
+    # Every separator of the heading line stands over one of the border.
+    assert [i for i, c in enumerate(header) if c == "|"] == \
+        [i for i, c in enumerate(border) if c == "+"]
 
 
 @pytest.mark.parametrize("language", ["de", "ru"])
@@ -107,4 +140,6 @@ def test_catalogue_sources_are_complete(language):
             # Every placeholder survives the translation.
             assert sorted(re.findall(r"%\d", translation.text)) == sorted(re.findall(r"%\d", source))
             if language == "ru":
-                translation.text.encode("koi8_r")  # shows in the 8-bit locale too
+                # Shows in the 8-bit locale too, and as no C1 control there.
+                encoded = translation.text.encode("koi8_r")
+                assert not any(0x80 <= b <= 0x9f for b in encoded), source

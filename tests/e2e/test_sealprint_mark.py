@@ -4,9 +4,10 @@ and what stays done on the server."""
 
 import pytest
 
-from conftest import binary
+from conftest import binary, run
 from simserver import attribute
 from sealprint_support import JOBS, sealprint, table, row
+from simserver_tools import ipptool, passed
 from terminal import Terminal
 
 QUESTIONS = ["Enter MAC inventory number:", "Enter job owner phone:", "Enter workplace ID:",
@@ -210,3 +211,88 @@ def test_control_characters_are_only_hidden_from_the_terminal(simserver):
     set_request = [r for r in server.requests() if r["operation"] == "Set-Job-Attributes"][0]
     assert attribute(set_request, "job-name")["values"] == [name]
     assert server.job(40)["job-name"] == [name]
+
+
+
+def mark_with_sealprint(server):
+    result = run([binary("sealprint"), "17"], server.env(), stdin=b"A-INV\nA-PHONE\nA-WP\nA\n")
+    assert result.returncode == 0, result.stderr
+
+
+def mark_with_quillset(server):
+    result = run([binary("quillset"), "-m", "-j", "17"], server.env())
+    assert result.returncode == 0, result.stderr
+
+
+def release(server):
+    assert passed(ipptool(server, "release-job", job=17))
+
+
+# Operator B has the table; then operator A marks or releases job 17, and
+# only then does B choose it and answer.
+@pytest.mark.parametrize("first_operator,marked", [
+    (mark_with_sealprint, True),          # with values of its own
+    (mark_with_quillset, True),           # the marking command alone
+    (release, False),                     # no longer held
+])
+def test_second_operator_acts_only_on_a_job_that_still_waits(simserver, first_operator, marked):
+    server = simserver(scenario())
+    second = Terminal([binary("sealprint")], server.env())
+    try:
+        second.expect("Select job ID to mark: ")
+        first_operator(server)
+        before = server.job(17)
+        operations = server.operations()
+        for line in ["17", "B-INV", "B-PHONE", "B-WP", "B-LIST"]:
+            second.type_line(line)
+        screen, err, status = second.finish()
+    finally:
+        second.close()
+
+    assert (err, status) == (b"Job 17 is no longer waiting to be marked\n", 1)
+    # All four questions were asked, and nothing was reported done.
+    assert all(screen.decode().count(q + " ") == 1 for q in QUESTIONS)
+    assert "Number of copies" not in screen.decode()
+    # Only the re-read reached the server; what the first operator did stands.
+    assert server.operations() == operations + ["Get-Job-Attributes"]
+    assert server.job(17) == before
+    assert server.job(17)["mac-job-marked"] == [marked]
+
+
+IPP_MAX_LENGTH = 32767  # bytes of one value, the most libcups sends
+
+
+@pytest.mark.parametrize("answers,prompts", [
+    ([b"x" * (IPP_MAX_LENGTH + 1), b"P", b"W", b"D"], 1),
+    ([b"I", b"P", b"W", "ж".encode() * 16384], 4),  # 32768 bytes in UTF-8
+    ([b"I", b"P", b"W" * 40000, b"D"], 3),
+])
+def test_answer_longer_than_a_value_is_refused_before_any_change(simserver, answers, prompts):
+    server = simserver(scenario())
+    out, err, status = sealprint(server, stdin=b"17\n" + b"\n".join(answers) + b"\n",
+                                 LC_ALL="C.UTF-8")
+    assert out.endswith("Select job ID to mark: " + "".join(q + " " for q in QUESTIONS[:prompts]))
+    assert (err, status) == ("Answer is too long: at most 32767 bytes are allowed\n", 1)
+    assert server.operations() == ["Get-Jobs"]
+    assert mac_values(server, 17) == [None] * 4
+
+
+def test_answer_of_the_longest_value_is_sent(simserver):
+    server = simserver(scenario())
+    longest = "x" * IPP_MAX_LENGTH
+    out, err, status = sealprint(server, stdin=("17\n%s\nP\nW\nD\n" % longest).encode())
+    assert (err, status) == ("", 0)
+    assert mac_values(server, 17) == [[longest], ["P"], ["W"], ["D"]]
+
+
+def test_answers_with_cr_lf_line_ends(simserver):
+    server = simserver(scenario())
+    out, err, status = sealprint(server, stdin=b"17\r\nINV 1\r\n+7 495\r\nWP\r\na^b\r\n")
+    assert (err, status) == ("", 0)
+    assert mac_values(server, 17) == [["INV 1"], ["+7 495"], ["WP"], ["a^b"]]
+
+    # A line of nothing but the CR is an empty answer.
+    server = simserver(scenario())
+    out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\r\nW\r\n")
+    assert (err, status) == ("Job owner phone is empty\n", 1)
+    assert server.operations() == ["Get-Jobs"]

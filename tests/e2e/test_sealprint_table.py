@@ -1,10 +1,13 @@
 """What the server sends is outside input: the table stays a table whatever
 the names, owners and numbers hold."""
 
+import pytest
+
+from conftest import binary, run
 from sealprint_support import BORDER, HEADER, sealprint, table, row
 
 
-LONG_ID = 1050221076  # ten digits: the cell shows eight
+LONG_ID = 1050221076  # ten digits: wider than its cell, shown whole
 LONG_NAME = "Отчёт за квартал №3, сводный, окончательный, для архива"
 
 
@@ -31,10 +34,10 @@ def test_hostile_text_and_numbers(simserver):
         row(1, "mallory", "?[2J?]0;owned?evil??line?31m", 4294967296),
         row(2, "y" * 28, "x" * 40, "21990232545"),  # 2199023254528: cut like any cell
         row(3, "<hidden>", "\ufffdbad", -1024),
-        row(str(LONG_ID)[:8], "<hidden>", LONG_NAME[:40], 0),
+        "| %d | %-28s | %-40s | %-11s |" % (LONG_ID, "<hidden>", LONG_NAME[:40], 0),
     ) + [""]
-    for line in lines[1:-1]:
-        assert len(line) == 100
+    # Only the row of the long job number is longer.
+    assert [len(line) for line in lines[1:-1]] == [100] * 6 + [102, 100]
 
 
 def test_texts_the_locale_cannot_show(simserver):
@@ -49,3 +52,21 @@ def test_job_without_state_is_never_listed(simserver):
                                "attributes": [{"name": "job-state", "tag": "integer",
                                                "values": [4]}]}))
     assert sealprint(server, "-l") == ("No waiting jobs.\n", "", 0)
+
+
+# KOI8-R encodes U+2321 as 0x9B, CSI to an 8-bit terminal: "X⌡H⌡2J" would home
+# the cursor and clear the screen. NBSP is 0x9A there. The bidirectional
+# controls could reorder the line on any terminal that honours them.
+@pytest.mark.parametrize("locale,encoding,owner,name", [
+    ("ru_RU.KOI8-R", "koi8_r", "Пётр?Ё", "X?H?2J ?evil? Отчёт"),
+    ("ru_RU.UTF-8", "utf-8", "Пётр\u00a0Ё", "X\u2321H\u23212J ?evil? Отчёт"),
+])
+def test_server_text_in_the_locales_charset(simserver, locale, encoding, owner, name):
+    server = simserver(listed({"id": 7, "owner": "Пётр\u00a0Ё",
+                               "name": "X\u2321H\u23212J \u202eevil\u2066 Отчёт"}))
+    result = run([binary("sealprint"), "-l"], server.env(LC_ALL=locale))
+    assert (result.stderr, result.returncode) == (b"", 0)
+    if encoding != "utf-8":
+        assert not any(0x80 <= byte <= 0x9f for byte in result.stdout)
+    lines = result.stdout.decode(encoding).split("\n")
+    assert lines[1:] == table(row(7, owner, name, 0)) + [""]

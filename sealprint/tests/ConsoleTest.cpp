@@ -1,0 +1,72 @@
+// What of the server's text reaches the terminal: in a UTF-8 locale and in
+// an 8-bit one, where a byte 0x80-0x9F is a C1 control to the terminal.
+#include "Console.h"
+#include "QtPrinters.h"
+
+#include <display.h>
+
+#include <QTextCodec>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ShownCase {
+    const char *text;  // UTF-8
+    const char *utf8;  // as shown in a UTF-8 locale
+    const char *koi8r; // as shown in ru_RU.KOI8-R, before it is encoded
+};
+
+class Printable : public testing::TestWithParam<ShownCase> {
+protected:
+    void TearDown() override { QTextCodec::setCodecForLocale(nullptr); }
+
+    static QString shownIn(const char *codec, const char *text)
+    {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(codec));
+        return Console::printable(QString::fromUtf8(text));
+    }
+};
+
+TEST_P(Printable, ShowsOnlyWhatCannotDriveTheTerminal)
+{
+    const ShownCase c = GetParam();
+    EXPECT_EQ(shownIn("UTF-8", c.text), QString::fromUtf8(c.utf8));
+    const QString koi8r = shownIn("KOI8-R", c.text);
+    EXPECT_EQ(koi8r, QString::fromUtf8(c.koi8r));
+    // What goes out then holds no byte that an 8-bit terminal reads as C1.
+    for (const char byte : koi8r.toLocal8Bit())
+        EXPECT_FALSE(printserver::isEightBitControl(static_cast<unsigned char>(byte))) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, Printable,
+    testing::Values(
+        ShownCase{"report.odt", "report.odt", "report.odt"},
+        // C0, DEL and C1 in every locale.
+        ShownCase{"\x1b[2J\x07\r\n\x7f", "?[2J????", "?[2J????"},
+        ShownCase{"a\xc2\x9b" "b\xc2\x85", "a?b?", "a?b?"},
+        // The bidirectional controls in every locale.
+        ShownCase{"\xd8\x9c\xe2\x80\x8e\xe2\x80\x8f", "???", "???"},
+        ShownCase{"a\xe2\x80\xaa\xe2\x80\xae" "b", "a??b", "a??b"},
+        ShownCase{"\xe2\x81\xa6x\xe2\x81\xa9", "?x?", "?x?"},
+        ShownCase{"\xe2\x80\x8d\xe2\x81\xaa", "\xe2\x80\x8d\xe2\x81\xaa", "??"}, // ZWJ, U+206A
+        // KOI8-R puts U+2321 on 0x9B (CSI), box drawing and NBSP on 0x80-0x9F.
+        ShownCase{"X\xe2\x8c\xa1H", "X\xe2\x8c\xa1H", "X?H"},
+        ShownCase{"\xe2\x94\x80\xc2\xa0", "\xe2\x94\x80\xc2\xa0", "??"},
+        // Cyrillic, Ё and the box drawing of 0xA0-0xBF pass; text the
+        // charset cannot encode is one "?" per character.
+        ShownCase{"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x81\xd1\x91",
+                  "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x81\xd1\x91",
+                  "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd \xd0\x81\xd1\x91"},
+        ShownCase{"\xe2\x95\x90", "\xe2\x95\x90", "\xe2\x95\x90"},
+        ShownCase{"M\xc3\xbcller \xf0\x9f\x98\x80!", "M\xc3\xbcller \xf0\x9f\x98\x80!",
+                  "M?ller ?!"}));
+
+TEST(Console, HalfASurrogatePairIsShownAsQuestionMark)
+{
+    const QString text = QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b") + QChar(0xde00);
+    EXPECT_EQ(Console::printable(text), QStringLiteral("a?b?"));
+}
+
+} // namespace
