@@ -256,22 +256,29 @@ ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource)
             response = readAnswer(http);
             break;
         }
-        if (status == HTTP_STATUS_UNAUTHORIZED) {
+        if (status == HTTP_STATUS_UNAUTHORIZED || (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded)) {
             discardAnswer(http);
-            if (cupsDoAuthentication(http, "POST", resource) != 0) {
-                failHttp(http, HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED);
+            if (status == HTTP_STATUS_UNAUTHORIZED) {
+                if (cupsDoAuthentication(http, "POST", resource) != 0) {
+                    failHttp(http, HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED);
+                    break;
+                }
+                httpReconnect2(http, 30000, nullptr);
+            } else {
+                // Encryption is required once; a server that asks again
+                // cannot be satisfied.
+                upgraded = true;
+                if (httpReconnect2(http, 30000, nullptr) == 0)
+                    httpEncryption(http, HTTP_ENCRYPTION_REQUIRED);
+            }
+            // A failed reconnection or upgrade leaves its answer here.
+            const http_status_t after = httpGetStatus(http);
+            if (after == HTTP_STATUS_ERROR ||
+                (after >= HTTP_STATUS_BAD_REQUEST && after != HTTP_STATUS_UNAUTHORIZED &&
+                 after != HTTP_STATUS_UPGRADE_REQUIRED)) {
+                failHttp(http, after);
                 break;
             }
-            httpReconnect2(http, 30000, nullptr);
-            continue;
-        }
-        // Encryption is required once; a server that asks again cannot be
-        // satisfied.
-        if (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded) {
-            discardAnswer(http);
-            upgraded = true;
-            if (httpReconnect2(http, 30000, nullptr) == 0)
-                httpEncryption(http, HTTP_ENCRYPTION_REQUIRED);
             continue;
         }
         // Anything else ends the request: sending it again would only get

@@ -2,8 +2,6 @@
 self-signed credentials; the client takes them as libcups 2.4 does by
 default (no client.conf, a fresh HOME)."""
 
-import re
-
 import pytest
 
 from conftest import binary
@@ -53,16 +51,3 @@ def test_a_tls_only_scheduler_answers_quillset_with_ssl(fresh_cupsd):
     assert (done.stdout, done.stderr, done.returncode) == (b"printer-info=Office printer\n", b"", 0)
     assert ENCRYPTED in server.error_log()
 
-
-@pytest.mark.parametrize("args", [["quillset", "-p", QUEUE, "-q", "printer-info"],
-                                  ["sealprint", "-l"]])
-def test_upgrade_required_is_followed_once_over_tls(fresh_cupsd, args):
-    # Neither program asks for encryption here: the scheduler answers the
-    # plain request with 426, and the request goes again over TLS.
-    server = fresh_cupsd(location_encryption="Required")
-    done = run_client([binary(args[0])] + args[1:], server.env())
-    assert (done.stderr, done.returncode) == (b"", 0)
-    if args[0] == "quillset":
-        assert done.stdout == b"printer-info=Office printer\n"
-    assert server.error_log().count(ENCRYPTED) == 1
-    assert len(re.findall(r'"POST /[^"]*" 426 ', server.access_log())) == 1

@@ -47,6 +47,19 @@ def test_a_bare_http_answer_ends_the_listing_after_one_request(simserver, status
            quillset_result[0], ["Get-Jobs"], [])
 
 
+def test_upgrade_required_is_followed_once(simserver):
+    # The client upgrades the connection as asked (an OPTIONS request with
+    # Upgrade: TLS), which this server refuses: the request ends there.
+    server = simserver({"jobs": JOBS, "faults": [
+        {"operation": "Get-Jobs", "action": "http-status", "http-status": 426}]})
+    quillset_result, sealprint_result = both_list(server)
+    assert quillset_result == ("Error while requesting: Bad Request\n", 2)
+    assert sealprint_result == ("Can not do request: Bad Request\nCould not get job list\n", 1)
+    seen = [(r["http_status"], r["operation"], r["resource"])
+            for r in server.requests(include_challenges=True)]
+    assert seen == [(426, "Get-Jobs", "/jobs"), (400, None, "*")] * 2
+
+
 def test_a_redirected_marking_command_is_sent_once(simserver):
     server = simserver({"jobs": JOBS, "faults": [
         {"operation": "MAC-Mark-Job", "action": "http-status", "http-status": 308}]})
