@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../cups/CupsClient.cpp" line="+64"/>
+        <location filename="../cups/CupsClient.cpp" line="+62"/>
         <source>Unable to connect to server:</source>
         <translation>Verbindung zum Server nicht möglich:</translation>
     </message>
@@ -14,7 +14,12 @@
         <translation>Anfrage kann nicht ausgeführt werden:</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+1"/>
+        <source>The server&apos;s answer is too large</source>
+        <translation>Die Antwort des Servers ist zu groß</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Error while requesting:</source>
         <translation>Fehler bei der Anfrage:</translation>
     </message>

@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../cups/CupsClient.cpp" line="+64"/>
+        <location filename="../cups/CupsClient.cpp" line="+62"/>
         <source>Unable to connect to server:</source>
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
@@ -14,7 +14,12 @@
         <translation>Не удалось выполнить запрос:</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+1"/>
+        <source>The server&apos;s answer is too large</source>
+        <translation>Ответ сервера слишком велик</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Error while requesting:</source>
         <translation>Ошибка при выполнении запроса:</translation>
     </message>
