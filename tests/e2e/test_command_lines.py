@@ -42,8 +42,9 @@ QUILLSET = [
     (["-j", "17", "-q", ""], 0, "", ""),
     (["-j", "17", "-q", HUGE], 0, "", ""),
     (["-j", "17", "-s"], 2, MISSING, ""),
-    (["-j", "17", "-s", ""], 0, "", ""),  # no option: nothing to send
-    (["-j", "17", "-s", "="], 0, "", ""),
+    # No option, or none the library encodes: nothing is sent, and it says so.
+    (["-j", "17", "-s", ""], 2, "No job attribute to set; nothing was sent\n", ""),
+    (["-j", "17", "-s", "="], 2, "No job attribute to set; nothing was sent\n", ""),
     (["-j", "17", "-s", "copies=\"3"], 0, "", ""),
     (["-j", "17", "-s", "{"], 0, "", ""),
     (["-j", "17", "-s", "job-name=" + HUGE[:30000]], 0, "", ""),

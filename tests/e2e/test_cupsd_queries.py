@@ -123,6 +123,10 @@ def test_job_attributes_are_what_the_scheduler_holds(server):
     printed = dict(pairs[2:])
     held = server.job(job_id)
     expected = {n: text_of(v) for n, v in held.items() if printable(v)}
+    # The printer's up-time is read again by the second query; it may have
+    # moved on by a second meanwhile.
+    up_time = "job-printer-up-time"
+    assert 0 <= int(expected.pop(up_time)) - int(printed.pop(up_time)) <= 2
     assert printed == expected
     assert (printed["job-id"], printed["job-state"], printed["job-name"],
             printed["job-originating-user-name"], printed["job-k-octets"]) == (
