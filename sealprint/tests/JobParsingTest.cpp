@@ -111,17 +111,15 @@ TEST(ParseJobs, SizesDoNotOverflow)
     EXPECT_EQ(jobs.at(2).size, -1024);
 }
 
+// Which pairs count is printserver's rule (jobs_test); here only that a
+// value the rule refuses leaves the record's default.
 TEST(ParseJobs, IgnoresAttributesWithTheWrongValueTag)
 {
     ipp_t *response = newResponse();
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 5);
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-state", IPP_JSTATE_HELD);
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "mac-job-mac", nullptr, "SECRET:1");
-    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "job-name", nullptr, "text, not name");
-    ippAddString(response, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-k-octets", nullptr, "12");
-    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "mac-job-marked", 1);
     ippAddOutOfBand(response, IPP_TAG_JOB, IPP_TAG_NOVALUE, "copies");
-    ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name-extra", nullptr, "x");
     Ipp received = overTheWire(response);
 
     const JobList jobs = CupsClient::parseJobs(received.get());
@@ -131,9 +129,6 @@ TEST(ParseJobs, IgnoresAttributesWithTheWrongValueTag)
     EXPECT_EQ(job.id, 5);
     EXPECT_EQ(job.state, 3);
     EXPECT_TRUE(job.macLabel.isEmpty());
-    EXPECT_TRUE(job.name.isEmpty());
-    EXPECT_EQ(job.size, 0);
-    EXPECT_FALSE(job.marked);
     EXPECT_EQ(job.copies, 0);
 }
 
