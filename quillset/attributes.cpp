@@ -23,11 +23,8 @@ int print_attributes()
     ipp_op_t operation =
         printer_name ? printserver::kGetPrinterAttributes : printserver::kGetJobAttributes;
     ipp_t *response;
-    if (do_request(operation, nullptr, &response) != 0) {
-        cupsArrayDelete(query_names);
-        query_names = nullptr;
+    if (do_request(operation, nullptr, &response) != 0)
         return 2;
-    }
 
     for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
          attr = ippNextAttribute(response)) {
@@ -41,8 +38,6 @@ int print_attributes()
         free(text);
     }
 
-    cupsArrayDelete(query_names);
-    query_names = nullptr;
     ippDelete(response);
     return 0;
 }

@@ -30,11 +30,8 @@ int send_mark_command()
 int list_held_jobs()
 {
     ipp_t *response;
-    if (do_request(printserver::kGetJobs, nullptr, &response) != 0) {
-        cupsArrayDelete(query_names);
-        query_names = nullptr;
+    if (do_request(printserver::kGetJobs, nullptr, &response) != 0)
         return 2;
-    }
 
     cups_array_t *entries = split_job_entries(response);
     print_group(entries, job_waits_for_printing, _("Jobs waiting to be printed:\n"));
@@ -135,17 +132,6 @@ bool job_waits_for_marking(const job_entry *entry)
 {
     return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label) ==
            printserver::JobWait::Marking;
-}
-
-// The number of characters of a UTF-8 text: its bytes that are not
-// continuation bytes.
-std::size_t utf8_length(const char *text)
-{
-    std::size_t length = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
-        if ((*p & 0xc0) != 0x80)
-            length++;
-    return length;
 }
 
 // One line of the table, in the locale's character set; widths count its

@@ -49,7 +49,12 @@ extern cups_array_t *query_names;
 extern http_t *connection;
 extern int password_tries;
 
+// The copy of the password that libcups is handed.
+constexpr std::size_t kPasswordBytes = 128;
+extern char password_buffer[kPasswordBytes];
+
 void free_option_sets();
+void clear_password();
 void free_state();
 void reset_state();
 
@@ -87,10 +92,10 @@ int update_job_attributes();
 std::string printable_text(const char *text, std::size_t length);
 std::size_t character_bytes(const char *text, std::size_t length);
 std::size_t text_length(const char *text);
+std::size_t utf8_length(const char *text);
 
 // Password.
 const char *password_callback(const char *prompt);
-void clear_password();
 
 // Listing and marking.
 struct job_entry
@@ -110,7 +115,6 @@ cups_array_t *split_job_entries(ipp_t *response);
 void free_job_entries(cups_array_t *entries);
 bool job_waits_for_printing(const job_entry *entry);
 bool job_waits_for_marking(const job_entry *entry);
-std::size_t utf8_length(const char *text);
 std::string format_table_line(const char *const cells[], int count, bool cut);
 void print_table_header();
 void print_table_row(const job_entry *entry);

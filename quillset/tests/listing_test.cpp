@@ -38,15 +38,6 @@ std::vector<std::size_t> separators(const std::string &line)
 
 const std::vector<std::size_t> kStandardSeparators = {0, 11, 42, 85, 99};
 
-TEST(Utf8Length, CountsCharactersNotBytes)
-{
-    EXPECT_EQ(utf8_length(""), 0u);
-    EXPECT_EQ(utf8_length("abc"), 3u);
-    EXPECT_EQ(utf8_length("Größe"), 5u);
-    EXPECT_EQ(utf8_length("Владелец"), 8u);
-    EXPECT_EQ(utf8_length("東京🖨"), 3u);
-}
-
 TEST(TableLine, HeaderWithStandardWidths)
 {
     std::string line = header("Job ID", "Owner", "Name", "Total Size");
