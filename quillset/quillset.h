@@ -81,6 +81,7 @@ void usage(int status);
 // Requests.
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response);
 int modify_printer(option_list *options);
+int count_attributes(ipp_t *request);
 
 // Attributes.
 char *format_attribute_values(ipp_attribute_t *attribute);

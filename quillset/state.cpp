@@ -55,14 +55,10 @@ void free_state()
     }
     cupsArrayDelete(query_names);
     query_names = nullptr;
-    free(printer_name);
-    printer_name = nullptr;
-    free(password_file);
-    password_file = nullptr;
-    free(server_name);
-    server_name = nullptr;
-    free(user_name);
-    user_name = nullptr;
+    for (char **text : {&printer_name, &password_file, &server_name, &user_name}) {
+        free(*text);
+        *text = nullptr;
+    }
     free_option_sets();
     clear_password();
 }
