@@ -1,50 +1,15 @@
 #include "FuzzInput.h"
 
-#include <block_reader.h>
-#include <request.h>
+#include <ipp_memory.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace fuzz {
 
-namespace {
-
-struct MemorySource
-{
-    const std::uint8_t *data;
-    std::size_t size;
-    std::size_t offset;
-    std::size_t pieces;
-};
-
-// Hands the body out in pieces of awkward sizes, as a network does, so that
-// the block reader's refills fall everywhere in the message.
-ssize_t fillFromMemory(void *context, char *buffer, std::size_t bytes)
-{
-    static constexpr std::size_t kPieceSizes[] = {1, 2, 3, 7, 4093, 65536};
-    auto *source = static_cast<MemorySource *>(context);
-    const std::size_t piece =
-        kPieceSizes[source->pieces++ % (sizeof(kPieceSizes) / sizeof(kPieceSizes[0]))];
-    const std::size_t count = std::min({bytes, piece, source->size - source->offset});
-    std::memcpy(buffer, source->data + source->offset, count);
-    source->offset += count;
-    return static_cast<ssize_t>(count);
-}
-
-} // namespace
-
 ipp_t *readIpp(const std::uint8_t *data, std::size_t size)
 {
-    MemorySource source{data, size, 0, 0};
-    printserver::BlockReader reader(fillFromMemory, &source, printserver::kAnswerLimitBytes);
-    ipp_t *message = ippNew();
-    if (reader.readMessage(message) != IPP_STATE_DATA) {
-        ippDelete(message);
-        return nullptr;
-    }
-    return message;
+    return testsupport::decodeIpp(
+        std::string_view(reinterpret_cast<const char *>(data), size));
 }
 
 std::vector<std::string> splitArguments(const std::uint8_t *data, std::size_t size,

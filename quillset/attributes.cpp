@@ -10,7 +10,6 @@
 static bool is_queried(const char *name);
 static bool options_fit(const option_list *options);
 static int count_job_options(const option_list *options);
-static int count_request_attributes(ipp_t *request);
 
 // Longest text of one value, and of all values of one attribute.
 static const std::size_t kValueLimit = 511;
@@ -23,11 +22,8 @@ int print_attributes()
     ipp_op_t operation =
         printer_name ? printserver::kGetPrinterAttributes : printserver::kGetJobAttributes;
     ipp_t *response;
-    if (do_request(operation, nullptr, &response) != 0) {
-        cupsArrayDelete(query_names);
-        query_names = nullptr;
+    if (do_request(operation, nullptr, &response) != 0)
         return 2;
-    }
 
     for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
          attr = ippNextAttribute(response)) {
@@ -41,8 +37,6 @@ int print_attributes()
         free(text);
     }
 
-    cupsArrayDelete(query_names);
-    query_names = nullptr;
     ippDelete(response);
     return 0;
 }
@@ -190,9 +184,9 @@ static int count_job_options(const option_list *options)
     int encoded = 0;
     for (int i = 0; i < options->num_options; i++) {
         ipp_t *scratch = ippNewRequest(printserver::kSetJobAttributes);
-        const int before = count_request_attributes(scratch);
+        const int before = count_attributes(scratch);
         cupsEncodeOptions(scratch, 1, options->options + i);
-        if (count_request_attributes(scratch) > before)
+        if (count_attributes(scratch) > before)
             encoded++;
         else
             fprintf(stderr, _("Option \"%s\" is not a job attribute and was not sent\n"),
@@ -201,13 +195,4 @@ static int count_job_options(const option_list *options)
         ippDelete(scratch);
     }
     return encoded;
-}
-
-static int count_request_attributes(ipp_t *request)
-{
-    int count = 0;
-    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
-         attr = ippNextAttribute(request))
-        count++;
-    return count;
 }

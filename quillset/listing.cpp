@@ -1,7 +1,7 @@
 // The held jobs in two tables, and the marking command.
 #include "quillset.h"
 
-#include "printserver.h"
+#include "jobs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +30,8 @@ int send_mark_command()
 int list_held_jobs()
 {
     ipp_t *response;
-    if (do_request(printserver::kGetJobs, nullptr, &response) != 0) {
-        cupsArrayDelete(query_names);
-        query_names = nullptr;
+    if (do_request(printserver::kGetJobs, nullptr, &response) != 0)
         return 2;
-    }
 
     cups_array_t *entries = split_job_entries(response);
     print_group(entries, job_waits_for_printing, _("Jobs waiting to be printed:\n"));
@@ -94,52 +91,47 @@ void free_job_entries(cups_array_t *entries)
     cupsArrayDelete(entries);
 }
 
-// An attribute counts only when its name and its value tag both match.
+// The server's rule decides which attribute fills which field.
 static void take_attribute(job_entry *entry, ipp_attribute_t *attr)
 {
-    const char *name = ippGetName(attr);
-    const ipp_tag_t tag = ippGetValueTag(attr);
-
-    if (!strcmp(name, printserver::kAttrJobId) && tag == printserver::kTagJobId)
+    namespace ps = printserver;
+    switch (ps::jobField(ippGetName(attr), ippGetValueTag(attr))) {
+    case ps::JobField::Id:
         entry->id = ippGetInteger(attr, 0);
-    else if (!strcmp(name, printserver::kAttrJobKOctets) && tag == printserver::kTagJobKOctets)
+        break;
+    case ps::JobField::KOctets:
         entry->size = static_cast<long long>(ippGetInteger(attr, 0)) * 1024;
-    else if (!strcmp(name, printserver::kAttrMacJobMarked) && tag == printserver::kTagMacJobMarked)
+        break;
+    case ps::JobField::MacJobMarked:
         entry->marked = ippGetBoolean(attr, 0);
-    else if (!strcmp(name, printserver::kAttrJobState) && tag == printserver::kTagJobState)
+        break;
+    case ps::JobField::State:
         entry->state = ippGetInteger(attr, 0);
-    else if (!strcmp(name, printserver::kAttrJobOriginatingUserName) &&
-             tag == printserver::kTagJobOriginatingUserName)
+        break;
+    case ps::JobField::OriginatingUserName:
         entry->owner = ippGetString(attr, 0, nullptr);
-    else if (!strcmp(name, printserver::kAttrJobName) && tag == printserver::kTagJobName)
+        break;
+    case ps::JobField::Name:
         entry->name = ippGetString(attr, 0, nullptr);
-    else if (!strcmp(name, printserver::kAttrMacJobMac) && tag == printserver::kTagMacJobMac)
+        break;
+    case ps::JobField::MacJobMac:
         entry->mac_label = ippGetString(attr, 0, nullptr);
+        break;
+    default:
+        break; // not shown in the tables
+    }
 }
 
-// The same rule as sealprint and the server: a label that stands for "no
-// label" needs no marking.
 bool job_waits_for_printing(const job_entry *entry)
 {
-    return entry->state == printserver::kJobStateHeld &&
-           (entry->marked || !printserver::labelNeedsMarking(entry->mac_label));
+    return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label) ==
+           printserver::JobWait::Printing;
 }
 
 bool job_waits_for_marking(const job_entry *entry)
 {
-    return entry->state == printserver::kJobStateHeld && !entry->marked &&
-           printserver::labelNeedsMarking(entry->mac_label);
-}
-
-// The number of characters of a UTF-8 text: its bytes that are not
-// continuation bytes.
-std::size_t utf8_length(const char *text)
-{
-    std::size_t length = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
-        if ((*p & 0xc0) != 0x80)
-            length++;
-    return length;
+    return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label) ==
+           printserver::JobWait::Marking;
 }
 
 // One line of the table, in the locale's character set; widths count its

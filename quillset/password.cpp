@@ -8,10 +8,6 @@
 static void wipe(void *data, std::size_t size);
 [[noreturn]] static void end_program();
 
-// What the library is handed, as libcups's own callback does it: one static
-// buffer instead of heap copies that nobody frees.
-static char password_buffer[128];
-
 // Called by libcups within a request whenever the server demands
 // authentication. The file is read afresh each time, so a password changed
 // between two requests is picked up.
@@ -34,7 +30,7 @@ const char *password_callback(const char *prompt)
     char stream_buffer[BUFSIZ];
     setvbuf(file, stream_buffer, _IOFBF, sizeof(stream_buffer));
 
-    char line[128];
+    char line[kPasswordBytes];
     if (!fgets(line, sizeof(line), file)) {
         fputs(_("Could not read password from file\n"), stderr);
         fclose(file);
@@ -57,13 +53,6 @@ const char *password_callback(const char *prompt)
     return password_buffer;
 }
 
-// libcups copies the password as soon as the callback returns; the copy
-// here is wiped at the next call and at the end of the program.
-void clear_password()
-{
-    wipe(password_buffer, sizeof(password_buffer));
-}
-
 // Unlike memset, not optimised away although the memory is not read again.
 static void wipe(void *data, std::size_t size)
 {
@@ -73,14 +62,6 @@ static void wipe(void *data, std::size_t size)
 // Ends the program from within a library request, with status 1.
 [[noreturn]] static void end_program()
 {
-    free_option_sets();
-    if (connection) {
-        httpSetAuthString(connection, nullptr, nullptr);
-        httpClose(connection);
-    }
-    connection = nullptr;
-    cupsArrayDelete(query_names);
-    query_names = nullptr;
     free_state();
     exit(1);
 }

@@ -19,6 +19,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+static int connect_and_run();
 static int run_action(quillset_action action);
 static int finish(int status);
 
@@ -27,8 +28,6 @@ enum
 {
     OPTION_PASS_FILE = 256
 };
-
-// How long any wait for the server may last before the request fails.
 
 int quillset_main(int argc, char *argv[])
 {
@@ -43,13 +42,15 @@ int quillset_main(int argc, char *argv[])
     textdomain("quillset");
 
     int status = parse_options(argc, argv);
-    if (status != OPTIONS_CONTINUE) {
-        free_state();
-        cupsArrayDelete(query_names);
-        query_names = nullptr;
-        return finish(status);
-    }
+    if (status == OPTIONS_CONTINUE)
+        status = connect_and_run();
+    free_state();
+    return finish(status);
+}
 
+// Connects as the options say and runs the one action they choose.
+static int connect_and_run()
+{
     if (user_name)
         cupsSetUser(user_name);
     if (server_name)
@@ -65,24 +66,11 @@ int quillset_main(int argc, char *argv[])
                                  : cupsLastErrorString();
         fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"), cupsServer(),
                 ippPort(), reason);
-        free_state();
-        cupsArrayDelete(query_names);
-        query_names = nullptr;
-        return finish(2);
+        return 2;
     }
 
     cupsSetPasswordCB(password_callback);
-
-    status = run_action(choose_action());
-
-    httpSetAuthString(connection, nullptr, nullptr);
-    httpClose(connection);
-    connection = nullptr;
-    cupsArrayDelete(query_names);
-    query_names = nullptr;
-    free_state();
-    clear_password();
-    return finish(status);
+    return run_action(choose_action());
 }
 
 // The status to end with: status, or 2 once standard output has turned out

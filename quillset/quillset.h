@@ -49,7 +49,12 @@ extern cups_array_t *query_names;
 extern http_t *connection;
 extern int password_tries;
 
+// The copy of the password that libcups is handed.
+constexpr std::size_t kPasswordBytes = 128;
+extern char password_buffer[kPasswordBytes];
+
 void free_option_sets();
+void clear_password();
 void free_state();
 void reset_state();
 
@@ -76,6 +81,7 @@ void usage(int status);
 // Requests.
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response);
 int modify_printer(option_list *options);
+int count_attributes(ipp_t *request);
 
 // Attributes.
 char *format_attribute_values(ipp_attribute_t *attribute);
@@ -87,10 +93,10 @@ int update_job_attributes();
 std::string printable_text(const char *text, std::size_t length);
 std::size_t character_bytes(const char *text, std::size_t length);
 std::size_t text_length(const char *text);
+std::size_t utf8_length(const char *text);
 
 // Password.
 const char *password_callback(const char *prompt);
-void clear_password();
 
 // Listing and marking.
 struct job_entry
@@ -110,7 +116,6 @@ cups_array_t *split_job_entries(ipp_t *response);
 void free_job_entries(cups_array_t *entries);
 bool job_waits_for_printing(const job_entry *entry);
 bool job_waits_for_marking(const job_entry *entry);
-std::size_t utf8_length(const char *text);
 std::string format_table_line(const char *const cells[], int count, bool cut);
 void print_table_header();
 void print_table_row(const job_entry *entry);

@@ -9,7 +9,6 @@
 
 static bool assemble_target(ipp_op_t operation, char *uri, int size);
 static int encode_printer_options(ipp_t *request, option_list *options);
-static int count_attributes(ipp_t *request);
 static void report_request_error();
 
 // Builds the request for the operation, sends it on the connection and
@@ -123,7 +122,8 @@ static int encode_printer_options(ipp_t *request, option_list *options)
     return encoded;
 }
 
-static int count_attributes(ipp_t *request)
+// The number of attributes in a message, all groups.
+int count_attributes(ipp_t *request)
 {
     int count = 0;
     for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;

@@ -2,6 +2,7 @@
 #include "quillset.h"
 
 #include <cstdlib>
+#include <cstring>
 
 const char *program_path = "quillset";
 int job_id = -1;
@@ -31,18 +32,35 @@ void free_option_sets()
     mac_options = {0, nullptr};
 }
 
-// Releases the texts that the options copied; the end of main.
+// What the library is handed, as libcups's own callback does it: one static
+// buffer instead of heap copies that nobody frees.
+char password_buffer[kPasswordBytes];
+
+// libcups copies the password as soon as the callback returns; the copy
+// here is wiped at the next call and at the end of the program.
+void clear_password()
+{
+    // A memset could be optimised away: the memory is not read again.
+    explicit_bzero(password_buffer, sizeof(password_buffer));
+}
+
+// Releases all the program holds; every way out of it passes here. The
+// connection forgets its credentials before it closes.
 void free_state()
 {
-    free(printer_name);
-    printer_name = nullptr;
-    free(password_file);
-    password_file = nullptr;
-    free(server_name);
-    server_name = nullptr;
-    free(user_name);
-    user_name = nullptr;
+    if (connection) {
+        httpSetAuthString(connection, nullptr, nullptr);
+        httpClose(connection);
+        connection = nullptr;
+    }
+    cupsArrayDelete(query_names);
+    query_names = nullptr;
+    for (char **text : {&printer_name, &password_file, &server_name, &user_name}) {
+        free(*text);
+        *text = nullptr;
+    }
     free_option_sets();
+    clear_password();
 }
 
 // Puts every variable back to its initial value, so that the command line
@@ -50,8 +68,6 @@ void free_state()
 void reset_state()
 {
     free_state();
-    cupsArrayDelete(query_names);
-    query_names = nullptr;
     program_path = "quillset";
     job_id = -1;
     use_ssl = false;
@@ -59,6 +75,5 @@ void reset_state()
     mark_job = false;
     set_mode = false;
     option_kinds = 0;
-    connection = nullptr;
     password_tries = 0;
 }

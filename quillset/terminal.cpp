@@ -1,5 +1,5 @@
 // The server's text as the terminal of this locale may show it, and the
-// character counts of the tables.
+// character counts of the tables: the one home of quillset's text helpers.
 #include "quillset.h"
 
 #include "display.h"
@@ -120,6 +120,17 @@ std::size_t text_length(const char *text)
     for (std::size_t i = 0; i < length; i += character_bytes(text + i, length - i))
         characters++;
     return characters;
+}
+
+// The number of characters of a UTF-8 text: its bytes that are not
+// continuation bytes.
+std::size_t utf8_length(const char *text)
+{
+    std::size_t length = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
+        if ((*p & 0xc0) != 0x80)
+            length++;
+    return length;
 }
 
 static bool locale_is_utf8()

@@ -1,4 +1,5 @@
 #include "block_reader.h"
+#include "ipp_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 namespace {
 
 using printserver::BlockReader;
+using Body = testsupport::MemoryBody;
 
 // A Get-Jobs answer of jobs jobs, as bytes.
 std::string encodedAnswer(int jobs)
@@ -21,40 +23,11 @@ std::string encodedAnswer(int jobs)
         ippAddString(answer, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr,
                      std::string(static_cast<std::size_t>(i % 300), 'n').c_str());
     }
-    std::string bytes;
-    const auto write = [](void *out, ipp_uchar_t *data, size_t size) -> ssize_t {
-        static_cast<std::string *>(out)->append(reinterpret_cast<char *>(data), size);
-        return static_cast<ssize_t>(size);
-    };
-    ipp_state_t state;
-    while ((state = ippWriteIO(&bytes, write, 1, nullptr, answer)) != IPP_STATE_DATA)
-        EXPECT_NE(state, IPP_STATE_ERROR);
+    const std::string bytes = testsupport::encodeIpp(answer);
+    EXPECT_FALSE(bytes.empty());
     ippDelete(answer);
     return bytes;
 }
-
-// A body that arrives in pieces of the given sizes, in turn; -1 as a size
-// is an error of the connection.
-struct Body
-{
-    std::string bytes;
-    std::vector<long> pieces;
-    std::size_t offset = 0;
-    std::size_t calls = 0;
-
-    static ssize_t fill(void *self, char *buffer, std::size_t size)
-    {
-        auto *body = static_cast<Body *>(self);
-        const long piece = body->pieces[body->calls++ % body->pieces.size()];
-        if (piece < 0)
-            return -1;
-        const std::size_t n = std::min({size, static_cast<std::size_t>(piece),
-                                        body->bytes.size() - body->offset});
-        std::memcpy(buffer, body->bytes.data() + body->offset, n);
-        body->offset += n;
-        return static_cast<ssize_t>(n);
-    }
-};
 
 int jobCount(ipp_t *answer)
 {

@@ -38,15 +38,6 @@ std::vector<std::size_t> separators(const std::string &line)
 
 const std::vector<std::size_t> kStandardSeparators = {0, 11, 42, 85, 99};
 
-TEST(Utf8Length, CountsCharactersNotBytes)
-{
-    EXPECT_EQ(utf8_length(""), 0u);
-    EXPECT_EQ(utf8_length("abc"), 3u);
-    EXPECT_EQ(utf8_length("Größe"), 5u);
-    EXPECT_EQ(utf8_length("Владелец"), 8u);
-    EXPECT_EQ(utf8_length("東京🖨"), 3u);
-}
-
 TEST(TableLine, HeaderWithStandardWidths)
 {
     std::string line = header("Job ID", "Owner", "Name", "Total Size");
@@ -241,14 +232,14 @@ TEST_F(EntrySplit, OneEntryPerJobGroupInTheResponsesOrder)
     EXPECT_EQ(entry(2)->mac_label, nullptr);
 }
 
+// Which pairs count is printserver's rule (jobs_test); here only that a
+// value the rule refuses is not taken.
 TEST_F(EntrySplit, OnlyAttributesWithTheRightNameAndTagCount)
 {
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "job-id", nullptr, "99");
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 5);
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-state", 4); // not an enum
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "mac-job-mac", nullptr, "A:1");
-    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "job-name", nullptr, "wrong tag");
-    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "mac-job-marked", 1);
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 6); // a later one wins
     int sizes[] = {2, 3};
     ippAddIntegers(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-k-octets", 2, sizes);
@@ -258,8 +249,6 @@ TEST_F(EntrySplit, OnlyAttributesWithTheRightNameAndTagCount)
     EXPECT_EQ(entry(0)->id, 6);
     EXPECT_EQ(entry(0)->state, 0);
     EXPECT_EQ(entry(0)->mac_label, nullptr);
-    EXPECT_EQ(entry(0)->name, nullptr);
-    EXPECT_EQ(entry(0)->marked, 0);
     EXPECT_EQ(entry(0)->size, 2048); // only the first value is read
 }
 
@@ -271,7 +260,9 @@ TEST_F(EntrySplit, EmptyResponsesGiveNoEntries)
     EXPECT_EQ(cupsArrayCount(entries), 0);
 }
 
-TEST(Groups, OneRuleForWhichLabelsNeedMarking)
+// The rule itself is printserver's (jobs_test); here only that an entry
+// reaches it whole, a missing label and an int mark included.
+TEST(Groups, EntriesGoToTheServersRule)
 {
     struct
     {
@@ -282,16 +273,9 @@ TEST(Groups, OneRuleForWhichLabelsNeedMarking)
         bool marking;
     } cases[] = {
         {4, nullptr, 0, true, false},
-        {4, "", 0, true, false},
-        {4, "0:0", 0, true, false},
-        {4, "0:0:0x0:0x0!:", 0, true, false}, // the shared rule, not only "0:0"
-        {4, "0:0:0x0:0x0!:", 1, true, false},
         {4, "SECRET:1", 0, false, true},
         {4, "SECRET:1", 1, true, false},
-        {4, "0:0 ", 0, false, true},
         {3, "SECRET:1", 0, false, false},
-        {5, nullptr, 0, false, false},
-        {0, nullptr, 0, false, false},
     };
     for (const auto &c : cases) {
         job_entry entry = {1, 0, c.marked, c.state, "o", "n", c.label};

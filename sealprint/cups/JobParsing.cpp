@@ -1,9 +1,11 @@
 // Reading IPP responses into job records, and selecting held jobs.
 #include "CupsClient.h"
 
-#include <printserver.h>
+#include <jobs.h>
 
-#include <cstring>
+#include <QByteArray>
+
+#include <string_view>
 
 namespace {
 
@@ -11,11 +13,6 @@ QString stringValue(ipp_attribute_t *attribute)
 {
     // A string attribute without a value reads as empty.
     return QString::fromUtf8(ippGetString(attribute, 0, nullptr));
-}
-
-bool is(const char *name, ipp_tag_t tag, const char *wantedName, ipp_tag_t wantedTag)
-{
-    return tag == wantedTag && std::strcmp(name, wantedName) == 0;
 }
 
 } // namespace
@@ -34,25 +31,37 @@ JobList CupsClient::parseJobs(ipp_t *response)
             job = JobInfo();
             continue;
         }
-        const ipp_tag_t tag = ippGetValueTag(attribute);
-        if (is(name, tag, ps::kAttrJobOriginatingUserName, ps::kTagJobOriginatingUserName))
+        switch (ps::jobField(name, ippGetValueTag(attribute))) {
+        case ps::JobField::OriginatingUserName:
             job.owner = stringValue(attribute);
-        else if (is(name, tag, ps::kAttrJobId, ps::kTagJobId))
+            break;
+        case ps::JobField::Id:
             job.id = ippGetInteger(attribute, 0);
-        else if (is(name, tag, ps::kAttrJobName, ps::kTagJobName))
+            break;
+        case ps::JobField::Name:
             job.name = stringValue(attribute).trimmed();
-        else if (is(name, tag, ps::kAttrJobKOctets, ps::kTagJobKOctets))
+            break;
+        case ps::JobField::KOctets:
             job.size = qint64(ippGetInteger(attribute, 0)) * 1024;
-        else if (is(name, tag, ps::kAttrJobState, ps::kTagJobState))
+            break;
+        case ps::JobField::State:
             job.state = ippGetInteger(attribute, 0);
-        else if (is(name, tag, ps::kAttrCopies, ps::kTagCopies))
+            break;
+        case ps::JobField::Copies:
             job.copies = ippGetInteger(attribute, 0);
-        else if (is(name, tag, ps::kAttrMacJobOrigin, ps::kTagMacJobOrigin))
+            break;
+        case ps::JobField::MacJobOrigin:
             job.originJobId = ippGetInteger(attribute, 0);
-        else if (is(name, tag, ps::kAttrMacJobMac, ps::kTagMacJobMac))
+            break;
+        case ps::JobField::MacJobMac:
             job.macLabel = stringValue(attribute);
-        else if (is(name, tag, ps::kAttrMacJobMarked, ps::kTagMacJobMarked))
+            break;
+        case ps::JobField::MacJobMarked:
             job.marked = ippGetBoolean(attribute, 0) != 0;
+            break;
+        case ps::JobField::None:
+            break;
+        }
     }
     jobs.append(job);
     return jobs;
@@ -60,19 +69,21 @@ JobList CupsClient::parseJobs(ipp_t *response)
 
 JobList CupsClient::filterJobs(const JobList &jobs, int filter, int jobId)
 {
+    using printserver::JobWait;
     JobList selected;
     for (const JobInfo &job : jobs) {
-        if (job.state != printserver::kJobStateHeld)
-            continue;
-        const bool needsMarking =
-            !job.marked && printserver::labelNeedsMarking(job.macLabel.toUtf8().toStdString());
+        const QByteArray label = job.macLabel.toUtf8();
+        const JobWait wait = printserver::heldJobWait(
+            job.state, job.marked, std::string_view(label.constData(), std::size_t(label.size())));
+        if (wait == JobWait::None)
+            continue; // only held jobs are ever selected
         bool take = false;
         switch (filter) {
         case WaitingForMarking:
-            take = needsMarking;
+            take = wait == JobWait::Marking;
             break;
         case WaitingForPrinting:
-            take = !needsMarking;
+            take = wait == JobWait::Printing;
             break;
         case DerivedFrom:
             take = job.originJobId == jobId;

@@ -39,23 +39,14 @@ TEST_P(LabelRules, SelectHeldJobsByLabelAndMark)
               c.waitsForPrinting ? 1 : 0);
 }
 
+// The rule itself is printserver's (jobs_test); here only that each kind
+// asks it.
 INSTANTIATE_TEST_SUITE_P(
     Table, LabelRules,
-    testing::Values(
-        // Held jobs: exactly one of the two kinds takes each.
-        LabelCase{4, "SECRET:1", false, true, false},
-        LabelCase{4, "SECRET:1", true, false, true},
-        LabelCase{4, "", false, false, true},
-        LabelCase{4, "0:0", false, false, true},
-        LabelCase{4, "0:0:0x0:0x0!:", false, false, true},
-        LabelCase{4, "0:0 ", false, true, false},          // whole-string comparison
-        LabelCase{4, "0:0:0X0:0X0!:", false, true, false}, // case-sensitive
-        LabelCase{4, "0:0", true, false, true},
-        // Any other state: never listed.
-        LabelCase{3, "SECRET:1", false, false, false},
-        LabelCase{5, "0:0", false, false, false},
-        LabelCase{9, "SECRET:1", true, false, false},
-        LabelCase{0, "", false, false, false}));
+    testing::Values(LabelCase{4, "SECRET:1", false, true, false},
+                    LabelCase{4, "SECRET:1", true, false, true},
+                    LabelCase{4, "0:0", false, false, true},
+                    LabelCase{5, "0:0", false, false, false}));
 
 TEST(FilterJobs, DerivedFromSelectsHeldJobsOfThatOriginInOrder)
 {

@@ -1,16 +1,17 @@
-// parseJobs on responses built with libcups and sent through its own
-// encoder and decoder, so the group separators are the ones a client sees.
+// parseJobs on responses built with libcups, encoded and read back as the
+// programs read an answer, so the group separators are the ones a client sees.
 #include "cups/CupsClient.h"
 
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
+#include <ipp_memory.h>
+
 #include <cups/ipp.h>
 
-#include <cstring>
 #include <memory>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -19,35 +20,14 @@ struct IppDeleter {
 };
 using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
-struct Buffer {
-    std::vector<ipp_uchar_t> bytes;
-    size_t readPos = 0;
-};
-
-ssize_t writeBytes(void *context, ipp_uchar_t *data, size_t length)
-{
-    auto *buffer = static_cast<Buffer *>(context);
-    buffer->bytes.insert(buffer->bytes.end(), data, data + length);
-    return static_cast<ssize_t>(length);
-}
-
-ssize_t readBytes(void *context, ipp_uchar_t *data, size_t length)
-{
-    auto *buffer = static_cast<Buffer *>(context);
-    const size_t n = std::min(length, buffer->bytes.size() - buffer->readPos);
-    std::memcpy(data, buffer->bytes.data() + buffer->readPos, n);
-    buffer->readPos += n;
-    return static_cast<ssize_t>(n);
-}
-
 // Encodes the message and decodes it again, as it would arrive from a server.
 Ipp overTheWire(ipp_t *message)
 {
-    Buffer buffer;
-    EXPECT_EQ(ippWriteIO(&buffer, writeBytes, 1, nullptr, message), IPP_STATE_DATA);
+    const std::string bytes = testsupport::encodeIpp(message);
     ippDelete(message);
-    ipp_t *received = ippNew();
-    EXPECT_EQ(ippReadIO(&buffer, readBytes, 1, nullptr, received), IPP_STATE_DATA);
+    EXPECT_FALSE(bytes.empty());
+    ipp_t *received = testsupport::decodeIpp(bytes);
+    EXPECT_NE(received, nullptr);
     return Ipp(received);
 }
 
@@ -131,17 +111,15 @@ TEST(ParseJobs, SizesDoNotOverflow)
     EXPECT_EQ(jobs.at(2).size, -1024);
 }
 
+// Which pairs count is printserver's rule (jobs_test); here only that a
+// value the rule refuses leaves the record's default.
 TEST(ParseJobs, IgnoresAttributesWithTheWrongValueTag)
 {
     ipp_t *response = newResponse();
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 5);
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-state", IPP_JSTATE_HELD);
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "mac-job-mac", nullptr, "SECRET:1");
-    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "job-name", nullptr, "text, not name");
-    ippAddString(response, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-k-octets", nullptr, "12");
-    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "mac-job-marked", 1);
     ippAddOutOfBand(response, IPP_TAG_JOB, IPP_TAG_NOVALUE, "copies");
-    ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name-extra", nullptr, "x");
     Ipp received = overTheWire(response);
 
     const JobList jobs = CupsClient::parseJobs(received.get());
@@ -151,9 +129,6 @@ TEST(ParseJobs, IgnoresAttributesWithTheWrongValueTag)
     EXPECT_EQ(job.id, 5);
     EXPECT_EQ(job.state, 3);
     EXPECT_TRUE(job.macLabel.isEmpty());
-    EXPECT_TRUE(job.name.isEmpty());
-    EXPECT_EQ(job.size, 0);
-    EXPECT_FALSE(job.marked);
     EXPECT_EQ(job.copies, 0);
 }
 

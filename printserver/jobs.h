@@ -1,0 +1,46 @@
+// The server's rules for job records, written once for both programs: which
+// attribute of a job group fills which field, and where a held job waits.
+#ifndef PRINTSERVER_JOBS_H
+#define PRINTSERVER_JOBS_H
+
+#include "printserver.h"
+
+#include <cups/ipp.h>
+
+#include <string_view>
+
+namespace printserver {
+
+// The fields of a job record that the programs read from a Get-Jobs answer.
+enum class JobField {
+    None,
+    Id,
+    KOctets,
+    State,
+    Copies,
+    Name,
+    OriginatingUserName,
+    MacJobMac,
+    MacJobMarked,
+    MacJobOrigin,
+};
+
+// The field an attribute fills. Its name and its value tag must both be the
+// server's: a value under another tag fills none, so that a wrong one can
+// never be read as the right kind.
+JobField jobField(const char *name, ipp_tag_t tag);
+
+// Where a job stands among the held jobs.
+enum class JobWait {
+    None,     // not held: listed nowhere
+    Printing, // held, and needs no marking (anymore)
+    Marking,  // held, unmarked, and its label needs marking
+};
+
+// Every held job waits for exactly one of the two. A null label is empty.
+JobWait heldJobWait(int state, bool marked, std::string_view label);
+JobWait heldJobWait(int state, bool marked, const char *label);
+
+} // namespace printserver
+
+#endif

@@ -1,0 +1,113 @@
+// The job rules both programs read the server's answers by.
+#include "jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace printserver {
+
+// For the failure messages of the tables.
+std::ostream &operator<<(std::ostream &out, JobField field)
+{
+    return out << "JobField " << static_cast<int>(field);
+}
+
+std::ostream &operator<<(std::ostream &out, JobWait wait)
+{
+    static const char *const kNames[] = {"None", "Printing", "Marking"};
+    return out << kNames[static_cast<int>(wait)];
+}
+
+} // namespace printserver
+
+namespace {
+
+using printserver::JobField;
+using printserver::JobWait;
+
+struct FieldCase {
+    const char *name;
+    ipp_tag_t tag;
+    JobField field;
+};
+
+class JobFields : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(JobFields, NameAndValueTagMustBothMatch)
+{
+    const FieldCase &c = GetParam();
+    EXPECT_EQ(printserver::jobField(c.name, c.tag), c.field)
+        << (c.name ? c.name : "(no name)") << " " << ippTagString(c.tag);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, JobFields,
+    ::testing::Values(
+        // The server's pairs.
+        FieldCase{"job-id", IPP_TAG_INTEGER, JobField::Id},
+        FieldCase{"job-k-octets", IPP_TAG_INTEGER, JobField::KOctets},
+        FieldCase{"job-state", IPP_TAG_ENUM, JobField::State},
+        FieldCase{"copies", IPP_TAG_INTEGER, JobField::Copies},
+        FieldCase{"job-name", IPP_TAG_NAME, JobField::Name},
+        FieldCase{"job-originating-user-name", IPP_TAG_NAME, JobField::OriginatingUserName},
+        FieldCase{"mac-job-mac", IPP_TAG_TEXTLANG, JobField::MacJobMac},
+        FieldCase{"mac-job-marked", IPP_TAG_BOOLEAN, JobField::MacJobMarked},
+        FieldCase{"mac-job-origin", IPP_TAG_INTEGER, JobField::MacJobOrigin},
+        // The right name under another tag.
+        FieldCase{"job-id", IPP_TAG_TEXT, JobField::None},
+        FieldCase{"job-state", IPP_TAG_INTEGER, JobField::None},
+        FieldCase{"mac-job-mac", IPP_TAG_TEXT, JobField::None},
+        FieldCase{"job-name", IPP_TAG_TEXT, JobField::None},
+        FieldCase{"job-name", IPP_TAG_NAMELANG, JobField::None},
+        FieldCase{"job-k-octets", IPP_TAG_KEYWORD, JobField::None},
+        FieldCase{"mac-job-marked", IPP_TAG_INTEGER, JobField::None},
+        FieldCase{"copies", IPP_TAG_NOVALUE, JobField::None},
+        // Names that are not quite the server's.
+        FieldCase{"job-name-extra", IPP_TAG_NAME, JobField::None},
+        FieldCase{"JOB-ID", IPP_TAG_INTEGER, JobField::None},
+        FieldCase{"", IPP_TAG_INTEGER, JobField::None},
+        FieldCase{nullptr, IPP_TAG_INTEGER, JobField::None}));
+
+TEST(HeldJobWait, HeldJobsWaitForExactlyOneOfTheTwo)
+{
+    struct {
+        int state;
+        const char *label;
+        bool marked;
+        JobWait wait;
+    } cases[] = {
+        // Held jobs without a label to mark.
+        {4, nullptr, false, JobWait::Printing},
+        {4, "", false, JobWait::Printing},
+        {4, "0:0", false, JobWait::Printing},
+        {4, "0:0", true, JobWait::Printing},
+        {4, "0:0:0x0:0x0!:", false, JobWait::Printing}, // not only "0:0"
+        {4, "0:0:0x0:0x0!:", true, JobWait::Printing},
+        // Held jobs with a label: marking first, then printing.
+        {4, "SECRET:1", false, JobWait::Marking},
+        {4, "SECRET:1", true, JobWait::Printing},
+        {4, "0:0 ", false, JobWait::Marking},          // whole-string comparison
+        {4, "0:0:0X0:0X0!:", false, JobWait::Marking}, // case-sensitive
+        // Any other state: never listed.
+        {3, "SECRET:1", false, JobWait::None},
+        {5, nullptr, false, JobWait::None},
+        {5, "0:0", false, JobWait::None},
+        {9, "SECRET:1", true, JobWait::None},
+        {0, nullptr, false, JobWait::None},
+        {0, "", false, JobWait::None},
+    };
+    for (const auto &c : cases) {
+        const std::string what = std::to_string(c.state) + " " + (c.label ? c.label : "(none)") +
+                                 (c.marked ? " marked" : "");
+        EXPECT_EQ(printserver::heldJobWait(c.state, c.marked, c.label), c.wait) << what;
+        if (c.label) {
+            EXPECT_EQ(printserver::heldJobWait(c.state, c.marked, std::string_view(c.label)),
+                      c.wait)
+                << what;
+        }
+    }
+}
+
+} // namespace
