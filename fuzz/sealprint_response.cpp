@@ -30,14 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     text += JobTable::headerLine(widths, {QStringLiteral("Job ID"), QStringLiteral("Owner"),
                                           QStringLiteral("Name"), QStringLiteral("Total Size")})
                 .toLocal8Bit();
-    for (const JobInfo &job : shown) {
-        const QString hidden = QStringLiteral("<hidden>");
-        text += JobTable::rowLine(widths, {QString::number(job.id),
-                                           job.owner.isEmpty() ? hidden : job.owner,
-                                           job.name.isEmpty() ? hidden : job.name,
-                                           QString::number(job.size)})
-                    .toLocal8Bit();
-    }
+    const QString hidden = QStringLiteral("<hidden>");
+    for (const JobInfo &job : shown)
+        text += JobTable::jobRow(widths, job, hidden).toLocal8Bit();
     // No control character may survive into a row.
     for (char c : text)
         if ((static_cast<unsigned char>(c) < 0x20))

@@ -6,28 +6,27 @@
 
 bool JobMarker::releaseHeldJob(int jobId)
 {
-    if (findJob(m_jobs, jobId).id < 0) {
-        Console::writeLine(stderr, tr("Job %1 does not exist").arg(jobId));
-        return false;
-    }
-    if (!m_cups.releaseJob(jobId)) {
-        Console::writeLine(stderr, tr("Unable to release job"));
-        return false;
-    }
-    Console::writeLine(stdout, tr("Job %1 was released with success").arg(jobId));
-    return true;
+    return requestForListedJob(jobId, &CupsClient::releaseJob, tr("Unable to release job"),
+                               tr("Job %1 was released with success"));
 }
 
 bool JobMarker::deleteHeldJob(int jobId)
+{
+    return requestForListedJob(jobId, &CupsClient::deleteJob, tr("Unable to delete job"),
+                               tr("Job %1 was deleted with success"));
+}
+
+bool JobMarker::requestForListedJob(int jobId, bool (CupsClient::*request)(int),
+                                    const QString &failed, const QString &done)
 {
     if (findJob(m_jobs, jobId).id < 0) {
         Console::writeLine(stderr, tr("Job %1 does not exist").arg(jobId));
         return false;
     }
-    if (!m_cups.deleteJob(jobId)) {
-        Console::writeLine(stderr, tr("Unable to delete job"));
+    if (!(m_cups.*request)(jobId)) {
+        Console::writeLine(stderr, failed);
         return false;
     }
-    Console::writeLine(stdout, tr("Job %1 was deleted with success").arg(jobId));
+    Console::writeLine(stdout, done.arg(jobId));
     return true;
 }

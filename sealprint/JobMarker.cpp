@@ -9,8 +9,19 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+void reportCupsFailure(const QString &what, const QString &reason)
+{
+    // The reason may be the server's status message.
+    Console::writeLine(stderr, what + QLatin1Char(' ') + Console::printable(reason));
+}
+
+} // namespace
+
 JobMarker::JobMarker(QObject *parent)
     : QObject(parent),
+      m_cups(reportCupsFailure),
       m_resumeOption({QStringLiteral("r"), QStringLiteral("resume")}, tr("Resume job.")),
       m_markOption({QStringLiteral("m"), QStringLiteral("mark")}, tr("Mark job.")),
       m_listOption({QStringLiteral("l"), QStringLiteral("list")},
@@ -84,115 +95,99 @@ int JobMarker::emptyListStatus() const
 
 void JobMarker::dispatch()
 {
-    m_mode = NoMode;
-    m_jobs.clear();
-
+    const Mode mode = chosenMode();
     int jobId = -1;
     bool valid = true;
     const QStringList positional = m_parser.positionalArguments();
     if (!positional.isEmpty())
         jobId = positional.first().toInt(&valid, 10);
-
-    // The first option set wins; the others are ignored.
-    if (m_parser.isSet(m_resumeOption))
-        m_mode = ResumeMode;
-    else if (m_parser.isSet(m_markOption))
-        m_mode = MarkMode;
-    else if (m_parser.isSet(m_listOption))
-        m_mode = ListMode;
-    else if (m_parser.isSet(m_deleteOption))
-        m_mode = DeleteMode;
-    else
-        m_mode = MarkMode;
-    m_interactive = m_mode != ListMode && jobId == -1;
+    m_interactive = mode != ListMode && jobId == -1;
 
     if (!valid) {
         Console::writeLine(stderr, tr("Invalid job ID"));
         finish(1);
         return;
     }
-    if (!m_cups.connectToServer()) {
+    JobList toPrint;
+    JobList toMark;
+    if (!readWaitingJobs(toPrint, toMark)) {
         finish(1);
         return;
     }
-    m_columnWidths = JobTable::standardWidths();
+    if (mode == ListMode) {
+        if (!printWaitingSections(toPrint, toMark))
+            Console::writeLine(stdout, tr("No waiting jobs."));
+        finish(0);
+        return;
+    }
 
+    const Operation operation = operationFor(mode, toPrint, toMark);
+    if (operation.jobs.isEmpty()) {
+        Console::writeLine(stdout, operation.noJobsText);
+        finish(emptyListStatus());
+        return;
+    }
+    m_jobs = operation.jobs;
+    m_operation = operation.run;
+    if (!m_interactive) {
+        finish(runOperation(jobId) ? 0 : 1);
+        return;
+    }
+    if (operation.bothSections)
+        printWaitingSections(toPrint, toMark);
+    else
+        printJobTable(m_jobs);
+    Console::writePrompt(operation.prompt);
+}
+
+JobMarker::Mode JobMarker::chosenMode() const
+{
+    // The first option set wins; the others are ignored.
+    if (m_parser.isSet(m_resumeOption))
+        return ResumeMode;
+    if (m_parser.isSet(m_markOption))
+        return MarkMode;
+    if (m_parser.isSet(m_listOption))
+        return ListMode;
+    if (m_parser.isSet(m_deleteOption))
+        return DeleteMode;
+    return MarkMode;
+}
+
+bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)
+{
+    if (!m_cups.connectToServer())
+        return false;
     bool ok = false;
     const JobList allJobs = m_cups.getJobs(ok);
     if (!ok) {
         Console::writeLine(stderr, tr("Could not get job list"));
-        finish(1);
-        return;
+        return false;
     }
-    const JobList toPrint = CupsClient::filterJobs(allJobs, WaitingForPrinting, -1);
-    const JobList toMark = CupsClient::filterJobs(allJobs, WaitingForMarking, -1);
+    toPrint = CupsClient::filterJobs(allJobs, WaitingForPrinting, -1);
+    toMark = CupsClient::filterJobs(allJobs, WaitingForMarking, -1);
+    return true;
+}
 
-    switch (m_mode) {
-    case MarkMode:
-        if (toMark.isEmpty()) {
-            Console::writeLine(stdout, tr("No jobs for marking"));
-            finish(emptyListStatus());
-            return;
-        }
-        m_jobs = toMark;
-        if (m_interactive) {
-            printJobTable(toMark);
-            Console::writePrompt(tr("Select job ID to mark:"));
-            return;
-        }
-        finish(markHeldJob(jobId) ? 0 : 1);
-        return;
+JobMarker::Operation JobMarker::operationFor(Mode mode, const JobList &toPrint,
+                                             const JobList &toMark)
+{
+    switch (mode) {
     case ResumeMode:
-        if (toPrint.isEmpty()) {
-            Console::writeLine(stdout, tr("No jobs for printing"));
-            finish(emptyListStatus());
-            return;
-        }
-        m_jobs = toPrint;
-        if (m_interactive) {
-            printJobTable(toPrint);
-            Console::writePrompt(tr("Choose job ID to print:"));
-            return;
-        }
-        finish(releaseHeldJob(jobId) ? 0 : 1);
-        return;
-    case ListMode:
-        if (!toPrint.isEmpty()) {
-            Console::writeLine(stdout, tr("Jobs waiting to be printed:"));
-            printJobTable(toPrint);
-        }
-        if (!toMark.isEmpty()) {
-            Console::writeLine(stdout, tr("Jobs waiting to be marked:"));
-            printJobTable(toMark);
-        }
-        if (toPrint.isEmpty() && toMark.isEmpty())
-            Console::writeLine(stdout, tr("No waiting jobs."));
-        finish(0);
-        return;
+        return {toPrint, tr("No jobs for printing"), false, tr("Choose job ID to print:"),
+                &JobMarker::releaseHeldJob};
     case DeleteMode:
-        if (toPrint.isEmpty() && toMark.isEmpty()) {
-            Console::writeLine(stdout, tr("No waiting jobs."));
-            finish(emptyListStatus());
-            return;
-        }
-        m_jobs = toPrint + toMark;
-        if (m_interactive) {
-            if (!toPrint.isEmpty()) {
-                Console::writeLine(stdout, tr("Jobs waiting to be printed:"));
-                printJobTable(toPrint);
-            }
-            if (!toMark.isEmpty()) {
-                Console::writeLine(stdout, tr("Jobs waiting to be marked:"));
-                printJobTable(toMark);
-            }
-            Console::writePrompt(tr("Choose job ID to delete:"));
-            return;
-        }
-        finish(deleteHeldJob(jobId) ? 0 : 1);
-        return;
+        return {toPrint + toMark, tr("No waiting jobs."), true, tr("Choose job ID to delete:"),
+                &JobMarker::deleteHeldJob};
     default:
-        return;
+        return {toMark, tr("No jobs for marking"), false, tr("Select job ID to mark:"),
+                &JobMarker::markHeldJob};
     }
+}
+
+bool JobMarker::runOperation(int jobId)
+{
+    return m_operation != nullptr && (this->*m_operation)(jobId);
 }
 
 void JobMarker::onMessageReceived()
@@ -206,19 +201,42 @@ void JobMarker::onMessageReceived()
         QCoreApplication::exit(1);
         return;
     }
-    bool done = false;
-    switch (m_mode) {
-    case ResumeMode:
-        done = releaseHeldJob(jobId);
-        break;
-    case MarkMode:
-        done = markHeldJob(jobId);
-        break;
-    case DeleteMode:
-        done = deleteHeldJob(jobId);
-        break;
-    default:
-        break;
+    QCoreApplication::exit(runOperation(jobId) ? 0 : 1);
+}
+
+void JobMarker::printJobTable(const JobList &jobs)
+{
+    m_columnWidths = JobTable::standardWidths();
+    printTableHeader({tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")});
+    const QString hidden = tr("<hidden>");
+    for (const JobInfo &job : jobs)
+        Console::writeLine(stdout, JobTable::jobRow(m_columnWidths, job, hidden));
+    printTableBorder();
+}
+
+void JobMarker::printTableHeader(const QStringList &headers)
+{
+    const QString header = JobTable::headerLine(m_columnWidths, headers);
+    const QString border = JobTable::borderLine(m_columnWidths);
+    Console::writeLine(stdout, border);
+    Console::writeLine(stdout, header);
+    Console::writeLine(stdout, border);
+}
+
+void JobMarker::printTableBorder()
+{
+    Console::writeLine(stdout, JobTable::borderLine(m_columnWidths));
+}
+
+bool JobMarker::printWaitingSections(const JobList &toPrint, const JobList &toMark)
+{
+    if (!toPrint.isEmpty()) {
+        Console::writeLine(stdout, tr("Jobs waiting to be printed:"));
+        printJobTable(toPrint);
     }
-    QCoreApplication::exit(done ? 0 : 1);
+    if (!toMark.isEmpty()) {
+        Console::writeLine(stdout, tr("Jobs waiting to be marked:"));
+        printJobTable(toMark);
+    }
+    return !toPrint.isEmpty() || !toMark.isEmpty();
 }

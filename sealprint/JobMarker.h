@@ -20,7 +20,6 @@ class JobMarker : public QObject
 
 public:
     enum Mode {
-        NoMode = -1,
         MarkMode = 0,
         ResumeMode = 1,
         ListMode = 2,
@@ -44,13 +43,36 @@ private slots:
     void onMessageReceived();
 
 private:
-    void dispatch();
+    // An operation on one held job; false when it was not done.
+    using HeldJobOperation = bool (JobMarker::*)(int jobId);
 
-    // The waiting-job table (JobTable.cpp).
+    // What an acting mode works on and how: the jobs it chooses from, its
+    // line when there are none, whether the choice shows both waiting
+    // sections or one plain table, its prompt and its operation.
+    struct Operation
+    {
+        JobList jobs;
+        QString noJobsText;
+        bool bothSections = false;
+        QString prompt;
+        HeldJobOperation run = nullptr;
+    };
+
+    void dispatch();
+    // The first mode option set; marking when none is.
+    Mode chosenMode() const;
+    // False, after saying so, when the server's jobs could not be read.
+    bool readWaitingJobs(JobList &toPrint, JobList &toMark);
+    static Operation operationFor(Mode mode, const JobList &toPrint, const JobList &toMark);
+    // The operation chosen by dispatch on one job; false when it was not done.
+    bool runOperation(int jobId);
+
+    // The waiting-job tables.
     void printJobTable(const JobList &jobs);
     void printTableHeader(const QStringList &headers);
-    void printTableRow(const QStringList &cells);
     void printTableBorder();
+    // Each non-empty list under its heading; false when both are empty.
+    bool printWaitingSections(const JobList &toPrint, const JobList &toMark);
 
     // The mark-job dialogue (MarkJobDialogue.cpp).
     bool markHeldJob(int jobId);
@@ -61,6 +83,9 @@ private:
     // Release and deletion (HeldJobActions.cpp).
     bool releaseHeldJob(int jobId);
     bool deleteHeldJob(int jobId);
+    // One request for a job of the shown list; done has the job number as %1.
+    bool requestForListedJob(int jobId, bool (CupsClient::*request)(int), const QString &failed,
+                             const QString &done);
 
     void finish(int exitCode);
     // When the mode's list is empty: 0 for a table that would have been
@@ -70,8 +95,8 @@ private:
     int m_exitCode = 0;
     bool m_finished = false;
     bool m_interactive = false;
-    int m_mode = NoMode;
     JobList m_jobs;
+    HeldJobOperation m_operation = nullptr;
     CupsClient m_cups;
     QCommandLineParser m_parser;
     QCommandLineOption m_resumeOption;

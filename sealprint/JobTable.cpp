@@ -1,9 +1,6 @@
 #include "JobTable.h"
 
 #include "Console.h"
-#include "JobMarker.h"
-
-#include <cstdio>
 
 namespace JobTable {
 
@@ -77,35 +74,12 @@ QString rowLine(QList<int> &widths, const QStringList &cells, int wholeColumn)
     return line;
 }
 
+QString jobRow(QList<int> &widths, const JobInfo &job, const QString &hidden)
+{
+    return rowLine(widths,
+                   {QString::number(job.id), job.owner.isEmpty() ? hidden : job.owner,
+                    job.name.isEmpty() ? hidden : job.name, QString::number(job.size)},
+                   kJobIdColumn);
+}
+
 } // namespace JobTable
-
-void JobMarker::printJobTable(const JobList &jobs)
-{
-    m_columnWidths = JobTable::standardWidths();
-    printTableHeader({tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")});
-    const QString hidden = tr("<hidden>");
-    for (const JobInfo &job : jobs) {
-        printTableRow({QString::number(job.id), job.owner.isEmpty() ? hidden : job.owner,
-                       job.name.isEmpty() ? hidden : job.name, QString::number(job.size)});
-    }
-    printTableBorder();
-}
-
-void JobMarker::printTableHeader(const QStringList &headers)
-{
-    const QString header = JobTable::headerLine(m_columnWidths, headers);
-    const QString border = JobTable::borderLine(m_columnWidths);
-    Console::writeLine(stdout, border);
-    Console::writeLine(stdout, header);
-    Console::writeLine(stdout, border);
-}
-
-void JobMarker::printTableRow(const QStringList &cells)
-{
-    Console::writeLine(stdout, JobTable::rowLine(m_columnWidths, cells, JobTable::kJobIdColumn));
-}
-
-void JobMarker::printTableBorder()
-{
-    Console::writeLine(stdout, JobTable::borderLine(m_columnWidths));
-}

@@ -3,6 +3,8 @@
 #ifndef SEALPRINT_JOBTABLE_H
 #define SEALPRINT_JOBTABLE_H
 
+#include "cups/JobInfo.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,10 @@ constexpr int kJobIdColumn = 0;
 // fill. The cell of wholeColumn is never cut: a longer text stands whole
 // between blanks, and only this line's later separators move.
 QString rowLine(QList<int> &widths, const QStringList &cells, int wholeColumn = -1);
+
+// The row of one job: its number whole, an owner or a name that the server
+// did not show as hidden, and its size.
+QString jobRow(QList<int> &widths, const JobInfo &job, const QString &hidden);
 
 } // namespace JobTable
 

@@ -1,9 +1,9 @@
 #include "CupsClient.h"
 
-#include "Console.h"
-
 #include <printserver.h>
 #include <request.h>
+
+#include <utility>
 
 namespace {
 
@@ -27,6 +27,11 @@ QByteArray jobUri(int jobId)
     return QByteArray(uri);
 }
 
+void addUri(ipp_t *request, const char *name, const QByteArray &uri)
+{
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, name, nullptr, uri.constData());
+}
+
 void addText(ipp_t *request, ipp_tag_t group, ipp_tag_t tag, const char *name,
              const QString &value)
 {
@@ -41,6 +46,11 @@ void addRequestedAttributes(ipp_t *request)
 }
 
 } // namespace
+
+CupsClient::CupsClient(FailureReport report)
+    : m_report(std::move(report))
+{
+}
 
 CupsClient::~CupsClient()
 {
@@ -59,7 +69,7 @@ bool CupsClient::connectToServer()
     m_connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMsec, nullptr);
     if (m_connection == nullptr) {
-        reportFailure(tr("Unable to connect to server:"), QString::fromLocal8Bit(cupsLastErrorString()));
+        m_report(tr("Unable to connect to server:"), QString::fromLocal8Bit(cupsLastErrorString()));
         return false;
     }
     return true;
@@ -76,29 +86,14 @@ void CupsClient::closeConnection()
 
 JobList CupsClient::getJobs(bool &ok)
 {
-    ok = true;
-    ipp_t *response = nullptr;
-    if (!isConnected() || !doRequest(ps::kGetJobs, response, JobInfo())) {
-        ok = false;
-        return JobList();
-    }
-    const JobList jobs = parseJobs(response);
-    ippDelete(response);
-    return jobs;
+    return requestJobs(ps::kGetJobs, JobInfo(), ok);
 }
 
 JobInfo CupsClient::getJobAttributes(int jobId, bool &ok)
 {
-    ok = true;
-    ipp_t *response = nullptr;
-    if (!isConnected() || !requestForJob(ps::kGetJobAttributes, response, jobId)) {
-        ok = false;
-        return JobInfo();
-    }
-    const JobList jobs = parseJobs(response);
-    ippDelete(response);
+    const JobList jobs = requestJobs(ps::kGetJobAttributes, jobWithId(jobId), ok);
     // Only the job that was asked for may be acted on.
-    if (jobs.isEmpty() || jobs.first().id != jobId) {
+    if (!ok || jobs.isEmpty() || jobs.first().id != jobId) {
         ok = false;
         return JobInfo();
     }
@@ -107,56 +102,56 @@ JobInfo CupsClient::getJobAttributes(int jobId, bool &ok)
 
 bool CupsClient::setJobAttributes(const JobInfo &job)
 {
-    ipp_t *response = nullptr;
-    if (!isConnected() || !doRequest(ps::kSetJobAttributes, response, job))
-        return false;
-    ippDelete(response);
-    return true;
+    return sendOperation(ps::kSetJobAttributes, job);
 }
 
 bool CupsClient::setJobMacAttributes(const JobInfo &job)
 {
-    ipp_t *response = nullptr;
-    if (!isConnected() || !doRequest(ps::kMacSetJobAttributes, response, job))
-        return false;
-    ippDelete(response);
-    return true;
+    return sendOperation(ps::kMacSetJobAttributes, job);
 }
 
 bool CupsClient::sendMarkCommand(int jobId)
 {
-    ipp_t *response = nullptr;
-    if (!isConnected() || !requestForJob(ps::kMacMarkJob, response, jobId))
-        return false;
-    ippDelete(response);
-    return true;
+    return sendOperation(ps::kMacMarkJob, jobWithId(jobId));
 }
 
 bool CupsClient::releaseJob(int jobId)
 {
-    ipp_t *response = nullptr;
-    if (!isConnected() || !requestForJob(ps::kReleaseJob, response, jobId))
-        return false;
-    ippDelete(response);
-    return true;
+    return sendOperation(ps::kReleaseJob, jobWithId(jobId));
 }
 
 bool CupsClient::deleteJob(int jobId)
 {
     // Cancel-Job with purge-job removes exactly this job; Purge-Jobs would
     // empty the whole server.
-    ipp_t *response = nullptr;
-    if (!isConnected() || !requestForJob(ps::kCancelJob, response, jobId))
-        return false;
-    ippDelete(response);
-    return true;
+    return sendOperation(ps::kCancelJob, jobWithId(jobId));
 }
 
-bool CupsClient::requestForJob(int operation, ipp_t *&response, int jobId)
+JobInfo CupsClient::jobWithId(int jobId)
 {
     JobInfo job;
     job.id = jobId;
-    return doRequest(operation, response, job);
+    return job;
+}
+
+JobList CupsClient::requestJobs(int operation, const JobInfo &job, bool &ok)
+{
+    ipp_t *response = nullptr;
+    ok = isConnected() && doRequest(operation, response, job);
+    if (!ok)
+        return JobList();
+    const JobList jobs = parseJobs(response);
+    ippDelete(response);
+    return jobs;
+}
+
+bool CupsClient::sendOperation(int operation, const JobInfo &job)
+{
+    ipp_t *response = nullptr;
+    if (!isConnected() || !doRequest(operation, response, job))
+        return false;
+    ippDelete(response);
+    return true;
 }
 
 bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
@@ -167,34 +162,28 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
 
     switch (operation) {
     case ps::kGetJobAttributes:
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
-                     jobUri(job.id).constData());
+        addUri(request, ps::kAttrJobUri, jobUri(job.id));
         addRequestedAttributes(request);
         break;
     case ps::kGetJobs:
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrPrinterUri, nullptr,
-                     schedulerUri("/").constData());
+        addUri(request, ps::kAttrPrinterUri, schedulerUri("/"));
         addRequestedAttributes(request);
         break;
     case ps::kReleaseJob:
         ippAddInteger(request, IPP_TAG_OPERATION, ps::kTagJobId, ps::kAttrJobId, job.id);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrPrinterUri, nullptr,
-                     schedulerUri("/").constData());
+        addUri(request, ps::kAttrPrinterUri, schedulerUri("/"));
         break;
     case ps::kCancelJob:
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
-                     jobUri(job.id).constData());
+        addUri(request, ps::kAttrJobUri, jobUri(job.id));
         ippAddBoolean(request, IPP_TAG_OPERATION, ps::kAttrPurgeJob, 1);
         break;
     case ps::kSetJobAttributes:
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
-                     jobUri(job.id).constData());
+        addUri(request, ps::kAttrJobUri, jobUri(job.id));
         addText(request, IPP_TAG_JOB, ps::kTagJobName, ps::kAttrJobName, job.name);
         ippAddInteger(request, IPP_TAG_JOB, ps::kTagCopies, ps::kAttrCopies, job.copies);
         break;
     case ps::kMacSetJobAttributes:
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
-                     jobUri(job.id).constData());
+        addUri(request, ps::kAttrJobUri, jobUri(job.id));
         addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacInvNum, job.inventoryNumber);
         addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacOwnerPhone, job.ownerPhone);
         addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacWorkplaceId, job.workplaceId);
@@ -202,8 +191,7 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
                 job.distribution);
         break;
     case ps::kMacMarkJob:
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, ps::kAttrJobUri, nullptr,
-                     jobUri(job.id).constData());
+        addUri(request, ps::kAttrJobUri, jobUri(job.id));
         break;
     default:
         break;
@@ -213,23 +201,17 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     response = ps::exchangeRequest(m_connection, request, ps::kJobsResource);
     const ps::RequestError &error = ps::lastRequestError();
     if (response == nullptr) {
-        reportFailure(tr("Can not do request:"),
-                      error.answerTooLarge ? tr("The server's answer is too large")
-                                           : QString::fromLocal8Bit(error.message.c_str()));
+        m_report(tr("Can not do request:"),
+                 error.answerTooLarge ? tr("The server's answer is too large")
+                                      : QString::fromLocal8Bit(error.message.c_str()));
         return false;
     }
     if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
         // The text is the server's status-message, which may not be clean.
-        reportFailure(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
+        m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
         ippDelete(response);
         response = nullptr;
         return false;
     }
     return true;
-}
-
-void CupsClient::reportFailure(const QString &text, const QString &reason) const
-{
-    // The reason may be the server's status message.
-    Console::writeLine(stderr, text + QLatin1Char(' ') + Console::printable(reason));
 }

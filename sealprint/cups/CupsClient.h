@@ -1,5 +1,6 @@
 // sealprint's only path to the print server: one connection, one request
-// builder, and the job queries and operations built on it.
+// builder, and the job queries and operations built on it. It writes nothing
+// itself: every failure goes to the report it was given.
 #ifndef SEALPRINT_CUPS_CUPSCLIENT_H
 #define SEALPRINT_CUPS_CUPSCLIENT_H
 
@@ -9,6 +10,8 @@
 
 #include <cups/cups.h>
 
+#include <functional>
+
 class CupsClient
 {
     Q_DECLARE_TR_FUNCTIONS(CupsClient)
@@ -16,7 +19,11 @@ class CupsClient
 public:
     static constexpr int kConnectTimeoutMsec = 3000;
 
-    CupsClient() = default;
+    // What failed, and the reason as the library or the server gave it: the
+    // server's words may carry control characters.
+    using FailureReport = std::function<void(const QString &what, const QString &reason)>;
+
+    explicit CupsClient(FailureReport report);
     ~CupsClient();
     CupsClient(const CupsClient &) = delete;
     CupsClient &operator=(const CupsClient &) = delete;
@@ -38,10 +45,14 @@ public:
     static JobList filterJobs(const JobList &jobs, int filter, int jobId);
 
 private:
+    static JobInfo jobWithId(int jobId);
+    // The jobs of the operation's answer; ok is false when there is none.
+    JobList requestJobs(int operation, const JobInfo &job, bool &ok);
+    // An operation whose answer holds nothing to read.
+    bool sendOperation(int operation, const JobInfo &job);
     bool doRequest(int operation, ipp_t *&response, const JobInfo &job);
-    bool requestForJob(int operation, ipp_t *&response, int jobId);
-    void reportFailure(const QString &text, const QString &reason) const;
 
+    FailureReport m_report;
     http_t *m_connection = nullptr;
 };
 

@@ -4,12 +4,12 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../cups/CupsClient.cpp" line="+62"/>
+        <location filename="../cups/CupsClient.cpp" line="+72"/>
         <source>Unable to connect to server:</source>
         <translation>Verbindung zum Server nicht möglich:</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+132"/>
         <source>Can not do request:</source>
         <translation>Anfrage kann nicht ausgeführt werden:</translation>
     </message>
@@ -27,34 +27,33 @@
 <context>
     <name>JobMarker</name>
     <message>
-        <location filename="../HeldJobActions.cpp" line="+10"/>
-        <location line="+14"/>
+        <location filename="../HeldJobActions.cpp" line="+23"/>
         <location filename="../MarkJobDialogue.cpp" line="+16"/>
         <source>Job %1 does not exist</source>
         <translation>Auftrag %1 existiert nicht</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-14"/>
         <source>Unable to release job</source>
         <translation>Auftrag kann nicht freigegeben werden</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>Job %1 was released with success</source>
         <translation>Auftrag %1 wurde erfolgreich freigegeben</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+5"/>
         <source>Unable to delete job</source>
         <translation>Auftrag kann nicht gelöscht werden</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>Job %1 was deleted with success</source>
         <translation>Auftrag %1 wurde erfolgreich gelöscht</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+14"/>
+        <location filename="../JobMarker.cpp" line="+25"/>
         <source>Resume job.</source>
         <translation>Auftrag freigeben.</translation>
     </message>
@@ -75,71 +74,69 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../JobTable.cpp" line="+85"/>
+        <location line="+173"/>
         <source>Job ID</source>
         <translation>Auftrag</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="-140"/>
         <source>Unable to write to standard output:</source>
         <translation>Standardausgabe kann nicht geschrieben werden:</translation>
     </message>
     <message>
-        <location line="+51"/>
-        <location line="+95"/>
+        <location line="+37"/>
+        <location line="+93"/>
         <source>Invalid job ID</source>
         <translation>Ungültige Auftrags-ID</translation>
     </message>
     <message>
-        <location line="-82"/>
+        <location line="-36"/>
         <source>Could not get job list</source>
         <translation>Auftragsliste konnte nicht abgerufen werden</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+19"/>
         <source>No jobs for marking</source>
         <translation>Keine Aufträge zum Markieren</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+0"/>
         <source>Select job ID to mark:</source>
         <translation>Auftrags-ID zum Markieren wählen:</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-6"/>
         <source>No jobs for printing</source>
         <translation>Keine Aufträge zum Drucken</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+0"/>
         <source>Choose job ID to print:</source>
         <translation>Auftrags-ID zum Drucken wählen:</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+20"/>
+        <location line="+57"/>
         <source>Jobs waiting to be printed:</source>
         <translation>Aufträge, die auf den Druck warten:</translation>
     </message>
     <message>
-        <location line="-16"/>
-        <location line="+20"/>
+        <location line="+4"/>
         <source>Jobs waiting to be marked:</source>
         <translation>Aufträge, die auf Markierung warten:</translation>
     </message>
     <message>
-        <location line="-16"/>
-        <location line="+5"/>
+        <location line="-119"/>
+        <location line="+61"/>
         <source>No waiting jobs.</source>
         <translation>Keine wartenden Aufträge.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+0"/>
         <source>Choose job ID to delete:</source>
         <translation>Auftrags-ID zum Löschen wählen:</translation>
     </message>
     <message>
-        <location filename="../JobTable.cpp" line="+0"/>
+        <location line="+30"/>
         <source>Owner</source>
         <translation>Eigentümer</translation>
     </message>

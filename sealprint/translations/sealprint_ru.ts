@@ -4,12 +4,12 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../cups/CupsClient.cpp" line="+62"/>
+        <location filename="../cups/CupsClient.cpp" line="+72"/>
         <source>Unable to connect to server:</source>
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
     <message>
-        <location line="+154"/>
+        <location line="+132"/>
         <source>Can not do request:</source>
         <translation>Не удалось выполнить запрос:</translation>
     </message>
@@ -27,34 +27,33 @@
 <context>
     <name>JobMarker</name>
     <message>
-        <location filename="../HeldJobActions.cpp" line="+10"/>
-        <location line="+14"/>
+        <location filename="../HeldJobActions.cpp" line="+23"/>
         <location filename="../MarkJobDialogue.cpp" line="+16"/>
         <source>Job %1 does not exist</source>
         <translation>Задание %1 не существует</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-14"/>
         <source>Unable to release job</source>
         <translation>Не удалось освободить задание</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>Job %1 was released with success</source>
         <translation>Задание %1 успешно освобождено</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+5"/>
         <source>Unable to delete job</source>
         <translation>Не удалось удалить задание</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>Job %1 was deleted with success</source>
         <translation>Задание %1 успешно удалено</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+14"/>
+        <location filename="../JobMarker.cpp" line="+25"/>
         <source>Resume job.</source>
         <translation>Возобновить задание.</translation>
     </message>
@@ -75,71 +74,69 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../JobTable.cpp" line="+85"/>
+        <location line="+173"/>
         <source>Job ID</source>
         <translation>Задание</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="-140"/>
         <source>Unable to write to standard output:</source>
         <translation>Не удалось записать в стандартный вывод:</translation>
     </message>
     <message>
-        <location line="+51"/>
-        <location line="+95"/>
+        <location line="+37"/>
+        <location line="+93"/>
         <source>Invalid job ID</source>
         <translation>Неверный номер задания</translation>
     </message>
     <message>
-        <location line="-82"/>
+        <location line="-36"/>
         <source>Could not get job list</source>
         <translation>Не удалось получить список заданий</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+19"/>
         <source>No jobs for marking</source>
         <translation>Нет заданий для маркировки</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+0"/>
         <source>Select job ID to mark:</source>
         <translation>Выберите номер задания для маркировки:</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-6"/>
         <source>No jobs for printing</source>
         <translation>Нет заданий для печати</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+0"/>
         <source>Choose job ID to print:</source>
         <translation>Выберите номер задания для печати:</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+20"/>
+        <location line="+57"/>
         <source>Jobs waiting to be printed:</source>
         <translation>Задания, ожидающие печати:</translation>
     </message>
     <message>
-        <location line="-16"/>
-        <location line="+20"/>
+        <location line="+4"/>
         <source>Jobs waiting to be marked:</source>
         <translation>Задания, ожидающие маркировки:</translation>
     </message>
     <message>
-        <location line="-16"/>
-        <location line="+5"/>
+        <location line="-119"/>
+        <location line="+61"/>
         <source>No waiting jobs.</source>
         <translation>Нет ожидающих заданий.</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+0"/>
         <source>Choose job ID to delete:</source>
         <translation>Выберите номер задания для удаления:</translation>
     </message>
     <message>
-        <location filename="../JobTable.cpp" line="+0"/>
+        <location line="+30"/>
         <source>Owner</source>
         <translation>Владелец</translation>
     </message>
