@@ -2,12 +2,14 @@
 
 #include "block_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace printserver {
 namespace {
@@ -213,7 +215,57 @@ ipp_t *readAnswer(http_t *http)
     return response;
 }
 
+bool holdsText(ipp_tag_t tag)
+{
+    switch (tag) {
+    case IPP_TAG_TEXT:
+    case IPP_TAG_NAME:
+    case IPP_TAG_KEYWORD:
+    case IPP_TAG_URI:
+    case IPP_TAG_URISCHEME:
+    case IPP_TAG_CHARSET:
+    case IPP_TAG_LANGUAGE:
+    case IPP_TAG_MIMETYPE:
+    case IPP_TAG_TEXTLANG:
+    case IPP_TAG_NAMELANG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+// libcups keeps every text it reads in one string pool, a sorted array: a
+// text that no other value shares is removed with a move of every entry
+// after it, so deleting a hundred thousand job names in the order of the
+// answer moves billions of pointers. Emptied from the last in sorted order
+// down, each removal moves almost nothing.
+void releaseAnswer(ipp_t *answer)
+{
+    if (!answer)
+        return;
+    struct Text
+    {
+        const char *text;
+        ipp_attribute_t *attribute;
+        int index;
+    };
+    std::vector<Text> texts;
+    for (ipp_attribute_t *a = ippFirstAttribute(answer); a; a = ippNextAttribute(answer)) {
+        if (!holdsText(ippGetValueTag(a)))
+            continue;
+        for (int i = 0, n = ippGetCount(a); i < n; ++i) {
+            if (const char *text = ippGetString(a, i, nullptr))
+                texts.push_back({text, a, i});
+        }
+    }
+    std::sort(texts.begin(), texts.end(),
+              [](const Text &x, const Text &y) { return std::strcmp(x.text, y.text) > 0; });
+    for (Text &t : texts)
+        ippSetString(answer, &t.attribute, t.index, "");
+    ippDelete(answer);
+}
 
 const RequestError &lastRequestError()
 {

@@ -41,6 +41,10 @@ ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource);
 // The outcome of the last exchangeRequest.
 const RequestError &lastRequestError();
 
+// Deletes an answer as ippDelete does, in a fraction of the time when it
+// holds many distinct texts (see request.cpp).
+void releaseAnswer(ipp_t *answer);
+
 } // namespace printserver
 
 #endif

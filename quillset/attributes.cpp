@@ -2,6 +2,7 @@
 #include "quillset.h"
 
 #include "printserver.h"
+#include "request.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ int print_attributes()
         free(text);
     }
 
-    ippDelete(response);
+    printserver::releaseAnswer(response);
     return 0;
 }
 
@@ -71,12 +72,12 @@ int update_job_attributes()
     if (option_kinds & OPTION_KIND_GENERAL) {
         status = do_request(printserver::kSetJobAttributes, &general_options, &response);
         if (status == 0)
-            ippDelete(response);
+            printserver::releaseAnswer(response);
     }
     if (option_kinds & OPTION_KIND_MAC) {
         int mac_status = do_request(printserver::kMacSetJobAttributes, &mac_options, &response);
         if (mac_status == 0)
-            ippDelete(response);
+            printserver::releaseAnswer(response);
         status |= mac_status;
     }
     return status;

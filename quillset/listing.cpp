@@ -2,6 +2,7 @@
 #include "quillset.h"
 
 #include "jobs.h"
+#include "request.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ int send_mark_command()
     ipp_t *response;
     if (do_request(printserver::kMacMarkJob, nullptr, &response) != 0)
         return 2;
-    ippDelete(response);
+    printserver::releaseAnswer(response);
     return 0;
 }
 
@@ -38,7 +39,7 @@ int list_held_jobs()
     print_group(entries, job_waits_for_marking, _("Jobs waiting to be marked:\n"));
 
     free_job_entries(entries);
-    ippDelete(response);
+    printserver::releaseAnswer(response);
     return 0;
 }
 

@@ -65,7 +65,7 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
     }
     if (ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
         report_request_error();
-        ippDelete(answer);
+        printserver::releaseAnswer(answer);
         return 2;
     }
     *response = answer;
@@ -77,7 +77,7 @@ int modify_printer(option_list *options)
     ipp_t *response;
     int status = do_request(printserver::kAddModifyPrinter, options, &response);
     if (status == 0)
-        ippDelete(response);
+        printserver::releaseAnswer(response);
     return status;
 }
 

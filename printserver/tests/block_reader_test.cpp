@@ -16,7 +16,9 @@ using Body = testsupport::MemoryBody;
 // A Get-Jobs answer of jobs jobs, as bytes.
 std::string encodedAnswer(int jobs)
 {
-    ipp_t *answer = ippNewResponse(ippNewRequest(IPP_OP_GET_JOBS));
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOBS);
+    ipp_t *answer = ippNewResponse(request);
+    ippDelete(request);
     for (int i = 1; i <= jobs; ++i) {
         ippAddSeparator(answer);
         ippAddInteger(answer, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", i);

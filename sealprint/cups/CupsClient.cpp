@@ -141,7 +141,7 @@ JobList CupsClient::requestJobs(int operation, const JobInfo &job, bool &ok)
     if (!ok)
         return JobList();
     const JobList jobs = parseJobs(response);
-    ippDelete(response);
+    ps::releaseAnswer(response);
     return jobs;
 }
 
@@ -150,7 +150,7 @@ bool CupsClient::sendOperation(int operation, const JobInfo &job)
     ipp_t *response = nullptr;
     if (!isConnected() || !doRequest(operation, response, job))
         return false;
-    ippDelete(response);
+    ps::releaseAnswer(response);
     return true;
 }
 
@@ -209,7 +209,7 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
         // The text is the server's status-message, which may not be clean.
         m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
-        ippDelete(response);
+        ps::releaseAnswer(response);
         response = nullptr;
         return false;
     }
