@@ -85,6 +85,15 @@ bool startsWith(const std::string &text, const char *prefix)
     return text.rfind(prefix, 0) == 0;
 }
 
+constexpr char kPrinterPrefix[] = "/printers/";
+
+// The queue a resource "/printers/NAME" names; empty for any other resource.
+std::string printerName(const std::string &resource)
+{
+    return startsWith(resource, kPrinterPrefix) ? resource.substr(sizeof(kPrinterPrefix) - 1)
+                                                : std::string();
+}
+
 // The names that requested-attributes asks for.
 class Requested
 {
@@ -390,6 +399,13 @@ bool Operations::findTargetJob(Call &call, Job **job)
     return true;
 }
 
+// The printer a resource "/printers/NAME" names, or nullptr.
+Printer *Operations::printerAt(const std::string &resource)
+{
+    return startsWith(resource, kPrinterPrefix) ? store_.findPrinter(printerName(resource))
+                                                : nullptr;
+}
+
 // The owner or an administrator (cupsd's default policy, @OWNER @SYSTEM);
 // job null: administrators only. Anyone else is refused at the HTTP level.
 bool Operations::mayActOn(Call &call, const Job *job)
@@ -408,8 +424,8 @@ void Operations::getJobs(Call &call)
     const std::string &resource = call.resource;
     if (resource == "/" || resource == "/jobs" || resource == "/jobs/" || resource == "/printers" ||
         resource == "/printers/" || resource == "/classes" || resource == "/classes/") {
-    } else if (startsWith(resource, "/printers/") && store_.findPrinter(resource.substr(10))) {
-        printer = resource.substr(10);
+    } else if (const Printer *named = printerAt(resource)) {
+        printer = named->name;
     } else {
         call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
         return;
@@ -498,9 +514,7 @@ void Operations::copyPrinter(Call &call, Printer &printer)
 
 void Operations::getPrinterAttributes(Call &call)
 {
-    Printer *printer = nullptr;
-    if (startsWith(call.resource, "/printers/"))
-        printer = store_.findPrinter(call.resource.substr(10));
+    Printer *printer = printerAt(call.resource);
     if (!printer) {
         call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
         return;
@@ -555,9 +569,7 @@ void Operations::cancelJob(Call &call)
             ippFindAttribute(call.request, printserver::kAttrJobId, IPP_TAG_INTEGER);
         if (jobId && ippGetInteger(jobId, 0) == 0) {
             // job-id 0: the current job of the printer, as cupsd.
-            Printer *printer = startsWith(call.resource, "/printers/")
-                                   ? store_.findPrinter(call.resource.substr(10))
-                                   : nullptr;
+            Printer *printer = printerAt(call.resource);
             if (!printer) {
                 call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
                 return;
@@ -625,9 +637,9 @@ void Operations::purgeJobs(Call &call)
     }
     std::string printer; // empty: all printers
     const std::string &resource = call.resource;
-    if (startsWith(resource, "/printers/") && store_.findPrinter(resource.substr(10))) {
-        printer = resource.substr(10);
-    } else if ((startsWith(resource, "/printers/") && resource.size() > 10) ||
+    if (const Printer *named = printerAt(resource)) {
+        printer = named->name;
+    } else if (!printerName(resource).empty() ||
                (startsWith(resource, "/classes/") && resource.size() > 9)) {
         call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
         return;
@@ -729,8 +741,7 @@ void Operations::setJobAttributes(Call &call)
 void Operations::addModifyPrinter(Call &call)
 {
     const std::string &resource = call.resource;
-    const std::string name =
-        startsWith(resource, "/printers/") ? resource.substr(10) : std::string();
+    const std::string name = printerName(resource);
     bool valid = call.byPrinterUri() && !name.empty() && name.size() <= 127;
     for (unsigned char c : name)
         valid = valid && c > ' ' && c != 0x7f && c != '/' && c != '#' && c != '\\';

@@ -40,6 +40,7 @@ private:
     bool checkRequest(Call &call);
     bool findTargetJob(Call &call, Job **job);
     bool mayActOn(Call &call, const Job *job);
+    Printer *printerAt(const std::string &resource);
     void getJobs(Call &call);
     void getJobAttributes(Call &call);
     void getPrinterAttributes(Call &call);
