@@ -85,6 +85,39 @@ def test_control_data_and_contents(packages, package):
     }
 
 
+def paragraphs(text):
+    """The paragraphs of a deb822 file as {field: value}; a continued value
+    keeps its lines."""
+    result = []
+    for block in text.split("\n\n"):
+        fields = {}
+        for line in block.splitlines():
+            if line[:1] in (" ", "\t"):
+                fields[name] += "\n" + line.strip()
+            elif line.strip():
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        if fields:
+            result.append(fields)
+    return result
+
+
+@pytest.mark.parametrize("package", ["sealprint", "quillset"])
+def test_copyright_is_machine_readable_and_names_the_apache_licence(packages, package, tmp_path):
+    check(["dpkg-deb", "--extract", packages[package], str(tmp_path)])
+    with open(tmp_path / "usr" / "share" / "doc" / package / "copyright", encoding="utf-8") as f:
+        header, files, licence = paragraphs(f.read())
+    assert header["Format"] == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+    assert (files["Files"], files["License"]) == ("*", "Apache-2.0")
+    assert licence["License"].startswith("Apache-2.0\n")
+    assert '"/usr/share/common-licenses/Apache-2.0"' in licence["License"]
+    # The source tree carries the full text that the package refers to.
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    with open(os.path.join(top, "LICENSE"), encoding="utf-8") as ours, \
+            open("/usr/share/common-licenses/Apache-2.0", encoding="utf-8") as debian:
+        assert ours.read() == debian.read()
+
+
 @pytest.mark.parametrize("package,recommends", [
     ("sealprint", {"bash-completion", "qttranslations5-l10n"}),  # Qt's own texts translated
     ("quillset", {"bash-completion"}),
