@@ -11,6 +11,15 @@ from simserver import SimServer  # noqa: E402
 from cupsd import cupsd_operator, fresh_cupsd  # noqa: E402,F401
 
 
+def pytest_sessionfinish(session, exitstatus):
+    """A module whose tests all skipped (no cupsd, no valgrind, not root)
+    exits 125, which CTest reports as skipped (SKIP_RETURN_CODE), not as passed."""
+    stats = session.config.pluginmanager.get_plugin("terminalreporter").stats
+    outcomes = {key for key, reports in stats.items() if key and reports} - {"warnings"}
+    if exitstatus == pytest.ExitCode.OK and outcomes == {"skipped"}:
+        session.exitstatus = 125
+
+
 def binary(name):
     """The path of a built program, from the variable CTest sets."""
     path = os.environ.get(name.upper())
