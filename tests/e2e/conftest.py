@@ -1,5 +1,4 @@
 import os
-import subprocess
 import sys
 
 import pytest
@@ -20,14 +19,6 @@ def pytest_sessionfinish(session, exitstatus):
         session.exitstatus = 125
 
 
-def binary(name):
-    """The path of a built program, from the variable CTest sets."""
-    path = os.environ.get(name.upper())
-    if not path or not os.path.exists(path):
-        pytest.skip("%s is not built (set %s)" % (name, name.upper()))
-    return path
-
-
 @pytest.fixture
 def simserver(tmp_path):
     """Factory: simserver(scenario) starts a server that the test owns."""
@@ -44,9 +35,3 @@ def simserver(tmp_path):
     yield start
     for server in servers:
         server.stop()
-
-
-def run(args, env, stdin=b"", timeout=60):
-    """Runs a program with bytes on standard input; returns the completed process."""
-    return subprocess.run(args, input=stdin, env=env, capture_output=True,
-                          timeout=timeout)

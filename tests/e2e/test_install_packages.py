@@ -11,8 +11,8 @@ import subprocess
 
 import pytest
 
-from conftest import run
-from sealprint_support import JOBS
+from programs import run
+from sealprint import JOBS
 
 # What each package carries, besides its program in /usr/bin.
 CONTENTS = {
@@ -90,7 +90,7 @@ def paragraphs(text):
     keeps its lines."""
     result = []
     for block in text.split("\n\n"):
-        fields = {}
+        fields, name = {}, None
         for line in block.splitlines():
             if line[:1] in (" ", "\t"):
                 fields[name] += "\n" + line.strip()
@@ -222,8 +222,7 @@ def test_install_run_translated_and_remove_in_a_root_of_their_own(root, packages
     env = dict(server.env(), HOME="/")
 
     def program(*argv, **locale):
-        result = run(in_root(root, argv), dict(env, **locale))
-        return result.stdout.decode(), result.stderr.decode(), result.returncode
+        return run(in_root(root, argv), dict(env, **locale))
 
     assert program("/usr/bin/sealprint", "--version") == ("sealprint 27.28\n", "", 0)
     assert program("/usr/bin/quillset", "--version") == ("1.0\n", "", 0)
