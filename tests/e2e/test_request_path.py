@@ -114,7 +114,7 @@ def test_a_chunked_answer_with_odd_chunk_sizes_reads_as_one_with_a_length(simser
         assert (got.stdout, got.stderr, got.status) == \
             (expected.stdout, expected.stderr, 0)
     assert sealprint(chunked, "-l") == sealprint(plain, "-l")
-    assert sealprint(chunked, "-l")[2] == 0
+    assert sealprint(chunked, "-l").status == 0
 
 
 # Where the answer to Get-Jobs is cut: in the IPP header, in the first
