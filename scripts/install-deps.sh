@@ -13,7 +13,7 @@ packages=(
   locales
   time valgrind gnuplot-nox
   bash-completion lintian
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -59,8 +59,10 @@ def count_files(path):
 
 
 def summary_of(tests):
-    failed = [n for n, (s, _) in tests.items() if s not in ("run", "pass", "passed")]
-    return len(tests), failed
+    """(entries, failed names, skipped count); CTest marks a skipped entry notrun."""
+    skipped = sum(1 for s, _ in tests.values() if s == "notrun")
+    failed = [n for n, (s, _) in tests.items() if s not in ("run", "pass", "passed", "notrun")]
+    return len(tests), failed, skipped
 
 
 def main(plain, sanitizer, fuzz):
@@ -89,19 +91,19 @@ def main(plain, sanitizer, fuzz):
     plain_tests = junit(os.path.join(plain, "ctest.xml"))
     san_tests = junit(os.path.join(sanitizer, "ctest.xml"))
     reports = os.path.join(sanitizer, "sanitizer-reports")
-    n, failed = summary_of(plain_tests)
-    w("- Plain build: %d CTest entries, %d failed%s." % (n, len(failed),
-      (" (" + ", ".join(failed) + ")") if failed else ""))
-    n, failed = summary_of(san_tests)
+    n, failed, skipped = summary_of(plain_tests)
+    w("- Plain build: %d CTest entries, %d failed%s, %d skipped." % (n, len(failed),
+      (" (" + ", ".join(failed) + ")") if failed else "", skipped))
+    n, failed, skipped = summary_of(san_tests)
     w("- AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer build "
-      "(`-DSANITIZE=address,undefined`, every report fatal): %d CTest entries, %d failed%s; "
-      "sanitizer reports written: %d." % (n, len(failed),
-      (" (" + ", ".join(failed) + ")") if failed else "", count_files(reports)))
+      "(`-DSANITIZE=address,undefined`, every report fatal): %d CTest entries, %d failed%s, "
+      "%d skipped; sanitizer reports written: %d." % (n, len(failed),
+      (" (" + ", ".join(failed) + ")") if failed else "", skipped, count_files(reports)))
     vg = plain_tests.get("e2e.test_valgrind")
     w("- Valgrind memcheck (`tests/e2e/test_valgrind.py`, `--leak-check=full`, definite and "
       "possible leaks are errors, suppressions in `tests/e2e/valgrind.supp`): %s."
-      % ("not run" if vg is None else "%s in %.0f s" % ("clean" if vg[0] in ("run", "pass")
-                                                         else "FAILED", vg[1])))
+      % ("not run" if vg is None else "skipped" if vg[0] == "notrun"
+         else "%s in %.0f s" % ("clean" if vg[0] in ("run", "pass") else "FAILED", vg[1])))
     slow = sorted(((t, n) for n, (_, t) in plain_tests.items()), reverse=True)[:5]
     w("- Slowest entries of the plain run: %s." % ", ".join("%s %.0f s" % (n, t)
                                                            for t, n in slow))

@@ -21,13 +21,56 @@ stage() { # name command...
   return $status
 }
 
+# How one ctest run went, from its JUnit file: how many entries ran, passed,
+# failed and skipped, and which were skipped (a missing prerequisite) or failed.
+ctest_summary() { # label junit-file
+  python3 - "$@" <<'EOF'
+import sys
+import xml.etree.ElementTree as ET
+label, path = sys.argv[1:]
+try:
+    cases = list(ET.parse(path).getroot().iter("testcase"))
+except (OSError, ET.ParseError) as error:
+    sys.exit("test: %s: no results (%s)" % (label, error))
+by = {}
+for case in cases:
+    by.setdefault(case.get("status"), []).append(case.get("name"))
+skipped, failed = by.get("notrun", []), by.get("fail", [])
+print("test: %s: %d ran, %d passed, %d failed, %d skipped"
+      % (label, len(cases) - len(skipped), len(by.get("run", [])), len(failed), len(skipped)))
+for kind, names in (("skipped", skipped), ("failed", failed)):
+    if names:
+        print("test: %s: %s: %s" % (label, kind, " ".join(names)))
+EOF
+}
+
+# Names every C and C++ file of the programs, the server, the fuzzers and the
+# benchmark client that drifts from .clang-format.
+format_check() {
+  local drift=() file
+  while IFS= read -r file; do
+    clang-format --dry-run --Werror "$top/$file" >/dev/null 2>&1 || drift+=("$file")
+  done < <(cd "$top" && { find sealprint quillset printserver simserver fuzz \
+                            -name '*.cpp' -o -name '*.h'; ls bench/*.c; } | sort)
+  if [ ${#drift[@]} -gt 0 ]; then
+    printf 'test: not in the style of .clang-format (clang-format -i FILE):\n' >&2
+    printf '  %s\n' "${drift[@]}" >&2
+    return 1
+  fi
+}
+
 stage install "$top/scripts/install-deps.sh"
+format_status=0
+stage format format_check || format_status=$?
 
 cmake -S "$top" -B "$build" -DWARNINGS_AS_ERRORS=ON
 stage plain-build cmake --build "$build" -j"$(nproc)"
 rm -rf "$build/robustness"
+plain_status=0
 stage plain-tests ctest --test-dir "$build" --output-on-failure -j"$(nproc)" \
-  --output-junit "$build/ctest.xml"
+  --output-junit "$build/ctest.xml" || plain_status=$?
+ctest_summary "plain build" "$build/ctest.xml"
+[ "$plain_status" -eq 0 ] || exit "$plain_status"
 
 # Sanitizer reports go to files as well as failing the run: a report from a
 # process whose status a test does not look at must not go unseen.
@@ -43,6 +86,7 @@ tests_status=0
 rm -rf "$asan/robustness"
 stage sanitizer-tests ctest --test-dir "$asan" --output-on-failure -j"$(nproc)" \
   --output-junit "$asan/ctest.xml" || tests_status=$?
+ctest_summary "sanitizer build" "$asan/ctest.xml" || tests_status=1
 unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
 if compgen -G "$reports/*" >/dev/null; then
   echo "test: sanitizer reports:" >&2
@@ -55,4 +99,4 @@ stage fuzzing "$top/scripts/fuzz.sh" || fuzz_status=$?
 
 mkdir -p "$top/docs"
 "$top/scripts/robustness-report.py" "$build" "$asan" "$FUZZ_BUILD_DIR" >"$top/docs/robustness.md"
-[ "$tests_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ]
+[ "$tests_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ] && [ "$format_status" -eq 0 ]

@@ -40,6 +40,9 @@ const char kDemoScenario[] = R"json({
 
 } // namespace
 
-Scenario demoScenario() { return parseScenario(kDemoScenario, "the built-in demo scenario"); }
+Scenario demoScenario()
+{
+    return parseScenario(kDemoScenario, "the built-in demo scenario");
+}
 
 } // namespace simserver

@@ -16,8 +16,12 @@
 
 namespace simserver {
 
-struct IppDeleter {
-  void operator()(ipp_t *ipp) const { ippDelete(ipp); }
+struct IppDeleter
+{
+    void operator()(ipp_t *ipp) const
+    {
+        ippDelete(ipp);
+    }
 };
 // An owned IPP message or attribute set.
 using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
@@ -26,31 +30,38 @@ using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
 // or-ed with IPP_TAG_CUPS_CONST). Otherwise libcups keeps every string in
 // one sorted array, and 100,000 distinct job URIs and names would take
 // quadratic time to put there.
-class StringArena {
+class StringArena
+{
 public:
-  // A copy of text that lives as long as the arena.
-  const char *keep(const char *text) {
-    const std::size_t size = std::strlen(text) + 1;
-    strings_.emplace_back(new char[size]);
-    std::memcpy(strings_.back().get(), text, size);
-    return strings_.back().get();
-  }
+    // A copy of text that lives as long as the arena.
+    const char *keep(const char *text)
+    {
+        const std::size_t size = std::strlen(text) + 1;
+        strings_.emplace_back(new char[size]);
+        std::memcpy(strings_.back().get(), text, size);
+        return strings_.back().get();
+    }
 
 private:
-  std::vector<std::unique_ptr<char[]>> strings_; // the characters never move
+    std::vector<std::unique_ptr<char[]>> strings_; // the characters never move
 };
 
 // IPP attributes together with the strings they point to.
-struct AttributeSet {
-  std::unique_ptr<StringArena> strings = std::make_unique<StringArena>();
-  IppPtr ipp{ippNew()}; // destroyed before the strings
-  ipp_t *get() const { return ipp.get(); }
+struct AttributeSet
+{
+    std::unique_ptr<StringArena> strings = std::make_unique<StringArena>();
+    IppPtr ipp{ippNew()}; // destroyed before the strings
+    ipp_t *get() const
+    {
+        return ipp.get();
+    }
 };
 
 // Thrown by addAttributeFromJson for a description it cannot build.
-class AttributeError : public std::runtime_error {
+class AttributeError : public std::runtime_error
+{
 public:
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // "integer", "textWithLanguage", "no-value", ... (IPP's names; "0x43" for
@@ -80,13 +91,15 @@ nlohmann::ordered_json attributeEntry(ipp_attribute_t *attr);
 
 // Adds the attribute {"name", "tag", "values"[, "language"]} to the set in
 // group. Throws AttributeError with a message that names the problem.
-void addAttributeFromJson(AttributeSet &set, ipp_tag_t group, const nlohmann::ordered_json &description);
+void addAttributeFromJson(AttributeSet &set, ipp_tag_t group,
+                          const nlohmann::ordered_json &description);
 
 // Copies attr into ipp with the given group (IPP_TAG_ZERO: attr's own).
 // String values are kept in arena, or, without one, shared with attr, which
 // must then outlive ipp. (Also, unlike ippCopyAttribute of libcups 2.4.2,
 // this keeps the values of textWithLanguage and nameWithLanguage.)
-ipp_attribute_t *copyAttribute(ipp_t *ipp, ipp_attribute_t *attr, ipp_tag_t group, StringArena *arena);
+ipp_attribute_t *copyAttribute(ipp_t *ipp, ipp_attribute_t *attr, ipp_tag_t group,
+                               StringArena *arena);
 // Copies every attribute of source into the set.
 void copyAttributes(AttributeSet &set, ipp_t *source);
 

@@ -15,72 +15,88 @@
 
 namespace simserver {
 
-struct Job {
-  int id = 0;
-  std::string printer;
-  AttributeSet attributes; // job group
+struct Job
+{
+    int id = 0;
+    std::string printer;
+    AttributeSet attributes; // job group
 };
 
-struct Printer {
-  std::string name;
-  AttributeSet attributes; // printer group
+struct Printer
+{
+    std::string name;
+    AttributeSet attributes; // printer group
 };
 
-class JobStore {
+class JobStore
+{
 public:
-  // URIs name the server as ipp://host:port.
-  JobStore(std::string host, int port, std::time_t startTime);
+    // URIs name the server as ipp://host:port.
+    JobStore(std::string host, int port, std::time_t startTime);
 
-  // Adds a printer with the usual attributes; those in extra (may be null)
-  // replace them.
-  Printer &addPrinter(const std::string &name, ipp_t *extra);
-  Printer *findPrinter(const std::string &name);
-  const std::vector<std::unique_ptr<Printer>> &printers() const { return printers_; }
+    // Adds a printer with the usual attributes; those in extra (may be null)
+    // replace them.
+    Printer &addPrinter(const std::string &name, ipp_t *extra);
+    Printer *findPrinter(const std::string &name);
+    const std::vector<std::unique_ptr<Printer>> &printers() const
+    {
+        return printers_;
+    }
 
-  // Adds a job with the given attributes (job-state among them, as the
-  // scenario says) and the ones cupsd gives a job (job-id, job-uri,
-  // job-uuid, time-at-creation, ...) that are not among them, in cupsd's order.
-  // id 0 or an id in use: the next free number.
-  Job &addJob(int id, const std::string &printer, ipp_t *given);
-  Job *findJob(int id);
-  bool removeJob(int id);
-  // Removes the jobs for which remove(job) is true; gives how many.
-  template <class Predicate> std::size_t removeJobsIf(Predicate remove);
-  std::list<Job> &jobs() { return jobs_; }
-  const std::list<Job> &jobs() const { return jobs_; }
+    // Adds a job with the given attributes (job-state among them, as the
+    // scenario says) and the ones cupsd gives a job (job-id, job-uri,
+    // job-uuid, time-at-creation, ...) that are not among them, in cupsd's order.
+    // id 0 or an id in use: the next free number.
+    Job &addJob(int id, const std::string &printer, ipp_t *given);
+    Job *findJob(int id);
+    bool removeJob(int id);
+    // Removes the jobs for which remove(job) is true; gives how many.
+    template <class Predicate> std::size_t removeJobsIf(Predicate remove);
+    std::list<Job> &jobs()
+    {
+        return jobs_;
+    }
+    const std::list<Job> &jobs() const
+    {
+        return jobs_;
+    }
 
-  std::string serverUri() const;
-  std::string jobUri(int id) const;
-  std::string printerUri(const std::string &name) const;
-  std::time_t startTime() const { return startTime_; }
+    std::string serverUri() const;
+    std::string jobUri(int id) const;
+    std::string printerUri(const std::string &name) const;
+    std::time_t startTime() const
+    {
+        return startTime_;
+    }
 
-  // job-state as an enum or integer; 0 when the job has none usable.
-  static int jobState(const Job &job);
-  // Sets job-state and job-state-reasons.
-  static void setJobState(Job &job, int state);
+    // job-state as an enum or integer; 0 when the job has none usable.
+    static int jobState(const Job &job);
+    // Sets job-state and job-state-reasons.
+    static void setJobState(Job &job, int state);
 
 private:
-  std::string host_;
-  int port_;
-  std::time_t startTime_;
-  std::vector<std::unique_ptr<Printer>> printers_;
-  std::list<Job> jobs_;
-  std::unordered_map<int, std::list<Job>::iterator> index_;
-  int nextId_ = 1;
+    std::string host_;
+    int port_;
+    std::time_t startTime_;
+    std::vector<std::unique_ptr<Printer>> printers_;
+    std::list<Job> jobs_;
+    std::unordered_map<int, std::list<Job>::iterator> index_;
+    int nextId_ = 1;
 };
 
-template <class Predicate> std::size_t JobStore::removeJobsIf(Predicate remove) {
-  std::size_t removed = 0;
-  for (auto it = jobs_.begin(); it != jobs_.end();) {
-    if (remove(static_cast<const Job &>(*it))) {
-      index_.erase(it->id);
-      it = jobs_.erase(it);
-      ++removed;
-    } else {
-      ++it;
+template <class Predicate> std::size_t JobStore::removeJobsIf(Predicate remove)
+{
+    std::size_t removed = 0;
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (remove(static_cast<const Job &>(*it))) {
+            index_.erase(it->id);
+            it = jobs_.erase(it);
+            ++removed;
+        } else {
+            ++it;
+        }
     }
-  }
-  return removed;
+    return removed;
 }
 
 } // namespace simserver

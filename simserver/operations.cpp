@@ -20,606 +20,801 @@ namespace {
 constexpr int kLastActiveState = IPP_JSTATE_STOPPED; // 6: not completed
 
 // Attributes that Set-Job-Attributes may not change (as cupsd).
-const char *const kReadOnlyJobAttributes[] = {
-    "attributes-charset", "attributes-natural-language", "document-compression", "document-format",
-    "job-detailed-status-messages", "job-document-access-errors", "job-id", "job-impressions-completed",
-    "job-k-octets", "job-originating-host-name", "job-originating-user-name", "job-pages-completed",
-    "job-printer-up-time", "job-printer-uri", "job-sheets", "job-state-message", "job-state-reasons",
-    "job-uri", "number-of-documents", "number-of-intervening-jobs", "output-device-assigned",
-    "time-at-completed", "time-at-creation", "time-at-processing"};
+const char *const kReadOnlyJobAttributes[] = {"attributes-charset",
+                                              "attributes-natural-language",
+                                              "document-compression",
+                                              "document-format",
+                                              "job-detailed-status-messages",
+                                              "job-document-access-errors",
+                                              "job-id",
+                                              "job-impressions-completed",
+                                              "job-k-octets",
+                                              "job-originating-host-name",
+                                              "job-originating-user-name",
+                                              "job-pages-completed",
+                                              "job-printer-up-time",
+                                              "job-printer-uri",
+                                              "job-sheets",
+                                              "job-state-message",
+                                              "job-state-reasons",
+                                              "job-uri",
+                                              "number-of-documents",
+                                              "number-of-intervening-jobs",
+                                              "output-device-assigned",
+                                              "time-at-completed",
+                                              "time-at-creation",
+                                              "time-at-processing"};
 
-std::string format(const char *text, const std::string &value) {
-  std::string out = text;
-  const auto at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
+std::string format(const char *text, const std::string &value)
+{
+    std::string out = text;
+    const auto at = out.find("%s");
+    if (at != std::string::npos)
+        out.replace(at, 2, value);
+    return out;
 }
 
-std::string jobMessage(const char *text, int id) { return format(text, std::to_string(id)); }
+std::string jobMessage(const char *text, int id)
+{
+    return format(text, std::to_string(id));
+}
 
-void setStatus(ipp_t *response, ipp_status_t status, const std::string &message) {
-  ippSetStatusCode(response, status);
-  deleteAttributes(response, "status-message");
-  if (!message.empty())
-    ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr, message.c_str());
+void setStatus(ipp_t *response, ipp_status_t status, const std::string &message)
+{
+    ippSetStatusCode(response, status);
+    deleteAttributes(response, "status-message");
+    if (!message.empty())
+        ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr,
+                     message.c_str());
 }
 
 // The resource part of a URI ("/jobs/17"), or empty.
-std::string resourceOf(const char *uri) {
-  char scheme[256], userpass[256], host[256], resource[1024];
-  int port = 0;
-  if (!uri || httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof(scheme), userpass, sizeof(userpass), host,
-                              sizeof(host), &port, resource, sizeof(resource)) < HTTP_URI_STATUS_OK)
-    return std::string();
-  return resource;
+std::string resourceOf(const char *uri)
+{
+    char scheme[256], userpass[256], host[256], resource[1024];
+    int port = 0;
+    if (!uri || httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof(scheme), userpass,
+                                sizeof(userpass), host, sizeof(host), &port, resource,
+                                sizeof(resource)) < HTTP_URI_STATUS_OK)
+        return std::string();
+    return resource;
 }
 
-bool startsWith(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string &text, const char *prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+constexpr char kPrinterPrefix[] = "/printers/";
+
+// The queue a resource "/printers/NAME" names; empty for any other resource.
+std::string printerName(const std::string &resource)
+{
+    return startsWith(resource, kPrinterPrefix) ? resource.substr(sizeof(kPrinterPrefix) - 1)
+                                                : std::string();
+}
 
 // The names that requested-attributes asks for.
-class Requested {
+class Requested
+{
 public:
-  Requested(ipp_t *request, std::initializer_list<const char *> defaults) {
-    ipp_attribute_t *attr = ippFindAttribute(request, printserver::kAttrRequestedAttributes, IPP_TAG_KEYWORD);
-    if (!attr) {
-      all_ = defaults.size() == 0;
-      for (const char *name : defaults) names_.insert(name);
-      return;
+    Requested(ipp_t *request, std::initializer_list<const char *> defaults)
+    {
+        ipp_attribute_t *attr =
+            ippFindAttribute(request, printserver::kAttrRequestedAttributes, IPP_TAG_KEYWORD);
+        if (!attr) {
+            all_ = defaults.size() == 0;
+            for (const char *name : defaults)
+                names_.insert(name);
+            return;
+        }
+        for (int i = 0; i < ippGetCount(attr); ++i) {
+            const char *name = ippGetString(attr, i, nullptr);
+            if (!name)
+                continue;
+            if (!std::strcmp(name, "all") || !std::strcmp(name, "job-template") ||
+                !std::strcmp(name, "job-description") ||
+                !std::strcmp(name, "printer-description") || !std::strcmp(name, "printer-defaults"))
+                all_ = true;
+            names_.insert(name);
+        }
     }
-    for (int i = 0; i < ippGetCount(attr); ++i) {
-      const char *name = ippGetString(attr, i, nullptr);
-      if (!name) continue;
-      if (!std::strcmp(name, "all") || !std::strcmp(name, "job-template") || !std::strcmp(name, "job-description") ||
-          !std::strcmp(name, "printer-description") || !std::strcmp(name, "printer-defaults"))
-        all_ = true;
-      names_.insert(name);
+    bool wants(const char *name) const
+    {
+        return name && (all_ || names_.count(name) != 0);
     }
-  }
-  bool wants(const char *name) const { return name && (all_ || names_.count(name) != 0); }
 
 private:
-  bool all_ = false;
-  std::unordered_set<std::string> names_;
+    bool all_ = false;
+    std::unordered_set<std::string> names_;
 };
 
-void copyRequested(ipp_t *response, ipp_t *source, const Requested &requested) {
-  for (ipp_attribute_t *attr = ippFirstAttribute(source); attr; attr = ippNextAttribute(source)) {
-    if (requested.wants(ippGetName(attr))) copyAttribute(response, attr, IPP_TAG_ZERO, nullptr);
-  }
+void copyRequested(ipp_t *response, ipp_t *source, const Requested &requested)
+{
+    for (ipp_attribute_t *attr = ippFirstAttribute(source); attr; attr = ippNextAttribute(source)) {
+        if (requested.wants(ippGetName(attr)))
+            copyAttribute(response, attr, IPP_TAG_ZERO, nullptr);
+    }
 }
 
 // Replaces (or, for delete-attribute, removes) the attribute of that name.
-void storeAttribute(AttributeSet &target, ipp_attribute_t *attr, ipp_tag_t group) {
-  deleteAttributes(target.get(), ippGetName(attr));
-  if (ippGetValueTag(attr) == IPP_TAG_DELETEATTR) return;
-  copyAttribute(target.get(), attr, group, target.strings.get());
+void storeAttribute(AttributeSet &target, ipp_attribute_t *attr, ipp_tag_t group)
+{
+    deleteAttributes(target.get(), ippGetName(attr));
+    if (ippGetValueTag(attr) == IPP_TAG_DELETEATTR)
+        return;
+    copyAttribute(target.get(), attr, group, target.strings.get());
 }
 
-void reportUnsupported(ipp_t *response, ipp_attribute_t *attr) {
-  copyAttribute(response, attr, IPP_TAG_UNSUPPORTED_GROUP, nullptr);
+void reportUnsupported(ipp_t *response, ipp_attribute_t *attr)
+{
+    copyAttribute(response, attr, IPP_TAG_UNSUPPORTED_GROUP, nullptr);
 }
 
-std::string jobOwner(const Job &job) {
-  ipp_attribute_t *owner = ippFindAttribute(job.attributes.get(), printserver::kAttrJobOriginatingUserName, IPP_TAG_ZERO);
-  const char *name = owner ? ippGetString(owner, 0, nullptr) : nullptr;
-  return name ? name : "";
+std::string jobOwner(const Job &job)
+{
+    ipp_attribute_t *owner = ippFindAttribute(
+        job.attributes.get(), printserver::kAttrJobOriginatingUserName, IPP_TAG_ZERO);
+    const char *name = owner ? ippGetString(owner, 0, nullptr) : nullptr;
+    return name ? name : "";
 }
 
-bool isTrue(ipp_t *request, const char *name, bool fallback) {
-  ipp_attribute_t *attr = ippFindAttribute(request, name, IPP_TAG_BOOLEAN);
-  return attr ? ippGetBoolean(attr, 0) != 0 : fallback;
+bool isTrue(ipp_t *request, const char *name, bool fallback)
+{
+    ipp_attribute_t *attr = ippFindAttribute(request, name, IPP_TAG_BOOLEAN);
+    return attr ? ippGetBoolean(attr, 0) != 0 : fallback;
 }
 
 // which-jobs keyword -> does a job in that state match? Empty: unknown keyword.
-bool whichJobsMatches(const std::string &which, int state, bool *known) {
-  *known = true;
-  if (which == "not-completed") return state <= kLastActiveState;
-  if (which == "completed") return state >= IPP_JSTATE_CANCELED;
-  if (which == "all") return true;
-  if (which == "aborted") return state == IPP_JSTATE_ABORTED;
-  if (which == "canceled") return state == IPP_JSTATE_CANCELED;
-  if (which == "pending") return state == IPP_JSTATE_PENDING;
-  if (which == "pending-held") return state == IPP_JSTATE_HELD;
-  if (which == "processing") return state == IPP_JSTATE_PROCESSING;
-  if (which == "processing-stopped") return state == IPP_JSTATE_STOPPED;
-  *known = false;
-  return false;
+bool whichJobsMatches(const std::string &which, int state, bool *known)
+{
+    *known = true;
+    if (which == "not-completed")
+        return state <= kLastActiveState;
+    if (which == "completed")
+        return state >= IPP_JSTATE_CANCELED;
+    if (which == "all")
+        return true;
+    if (which == "aborted")
+        return state == IPP_JSTATE_ABORTED;
+    if (which == "canceled")
+        return state == IPP_JSTATE_CANCELED;
+    if (which == "pending")
+        return state == IPP_JSTATE_PENDING;
+    if (which == "pending-held")
+        return state == IPP_JSTATE_HELD;
+    if (which == "processing")
+        return state == IPP_JSTATE_PROCESSING;
+    if (which == "processing-stopped")
+        return state == IPP_JSTATE_STOPPED;
+    *known = false;
+    return false;
 }
 
 } // namespace
 
-IppPtr statusResponse(ipp_t *request, ipp_status_t status, const std::string &message) {
-  IppPtr response(ippNew());
-  int minor = 0;
-  const int major = request ? ippGetVersion(request, &minor) : 0;
-  if (major == 1 || major == 2) ippSetVersion(response.get(), major, minor);
-  else ippSetVersion(response.get(), 2, 0);
-  ippSetRequestId(response.get(), request ? ippGetRequestId(request) : 0);
-  ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
-  ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr, "en");
-  setStatus(response.get(), status, message);
-  return response;
+IppPtr statusResponse(ipp_t *request, ipp_status_t status, const std::string &message)
+{
+    IppPtr response(ippNew());
+    int minor = 0;
+    const int major = request ? ippGetVersion(request, &minor) : 0;
+    if (major == 1 || major == 2)
+        ippSetVersion(response.get(), major, minor);
+    else
+        ippSetVersion(response.get(), 2, 0);
+    ippSetRequestId(response.get(), request ? ippGetRequestId(request) : 0);
+    ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr,
+                 "utf-8");
+    ippAddString(response.get(), IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language",
+                 nullptr, "en");
+    setStatus(response.get(), status, message);
+    return response;
 }
 
-struct Operations::Call {
-  ipp_t *request = nullptr;
-  IppPtr response;
-  std::string user;              // authenticated user, or empty
-  ipp_attribute_t *uri = nullptr; // printer-uri, else job-uri
-  std::string resource;          // of that URI
-  bool changed = false;
-  http_status_t refused = HTTP_STATUS_OK;
+struct Operations::Call
+{
+    ipp_t *request = nullptr;
+    IppPtr response;
+    std::string user;               // authenticated user, or empty
+    ipp_attribute_t *uri = nullptr; // printer-uri, else job-uri
+    std::string resource;           // of that URI
+    bool changed = false;
+    http_status_t refused = HTTP_STATUS_OK;
 
-  bool byPrinterUri() const { return uri && !std::strcmp(ippGetName(uri), printserver::kAttrPrinterUri); }
-  void fail(ipp_status_t status, const std::string &message) { setStatus(response.get(), status, message); }
-  ipp_status_t status() const { return ippGetStatusCode(response.get()); }
-  // The user the request acts for: authenticated, else requesting-user-name.
-  std::string requestingUser() const {
-    if (!user.empty()) return user;
-    ipp_attribute_t *name = ippFindAttribute(request, printserver::kAttrRequestingUserName, IPP_TAG_NAME);
-    const char *text = name ? ippGetString(name, 0, nullptr) : nullptr;
-    return text ? text : "";
-  }
+    bool byPrinterUri() const
+    {
+        return uri && !std::strcmp(ippGetName(uri), printserver::kAttrPrinterUri);
+    }
+    void fail(ipp_status_t status, const std::string &message)
+    {
+        setStatus(response.get(), status, message);
+    }
+    ipp_status_t status() const
+    {
+        return ippGetStatusCode(response.get());
+    }
+    // The user the request acts for: authenticated, else requesting-user-name.
+    std::string requestingUser() const
+    {
+        if (!user.empty())
+            return user;
+        ipp_attribute_t *name =
+            ippFindAttribute(request, printserver::kAttrRequestingUserName, IPP_TAG_NAME);
+        const char *text = name ? ippGetString(name, 0, nullptr) : nullptr;
+        return text ? text : "";
+    }
 };
 
-IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *changed, http_status_t *httpStatus) {
-  Call call;
-  call.request = request;
-  call.user = user;
-  call.response.reset(ippNewResponse(request));
-  ippSetStatusCode(call.response.get(), IPP_STATUS_OK);
-  if (checkRequest(call)) {
-    switch (static_cast<int>(ippGetOperation(request))) {
-    case IPP_OP_GET_JOBS: getJobs(call); break;
-    case IPP_OP_GET_JOB_ATTRIBUTES: getJobAttributes(call); break;
-    case IPP_OP_GET_PRINTER_ATTRIBUTES: getPrinterAttributes(call); break;
-    case IPP_OP_CUPS_GET_DEFAULT: getDefault(call); break;
-    case IPP_OP_CUPS_GET_PRINTERS: getPrinters(call); break;
-    case IPP_OP_CUPS_GET_CLASSES: break; // no classes: successful-ok without groups, as cupsd
-    case IPP_OP_RELEASE_JOB: releaseJob(call); break;
-    case IPP_OP_CANCEL_JOB: cancelJob(call); break;
-    case IPP_OP_PURGE_JOBS: purgeJobs(call); break;
-    case IPP_OP_SET_JOB_ATTRIBUTES: setJobAttributes(call); break;
-    case IPP_OP_CUPS_ADD_MODIFY_PRINTER: addModifyPrinter(call); break;
-    case printserver::kMacSetJobAttributes: macSetJobAttributes(call); break;
-    case printserver::kMacMarkJob: macMarkJob(call); break;
-    default:
-      call.fail(IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED,
-                format("%s not supported.", operationName(ippGetOperation(request))));
-      break;
+IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *changed,
+                            http_status_t *httpStatus)
+{
+    Call call;
+    call.request = request;
+    call.user = user;
+    call.response.reset(ippNewResponse(request));
+    ippSetStatusCode(call.response.get(), IPP_STATUS_OK);
+    if (checkRequest(call)) {
+        switch (static_cast<int>(ippGetOperation(request))) {
+        case IPP_OP_GET_JOBS:
+            getJobs(call);
+            break;
+        case IPP_OP_GET_JOB_ATTRIBUTES:
+            getJobAttributes(call);
+            break;
+        case IPP_OP_GET_PRINTER_ATTRIBUTES:
+            getPrinterAttributes(call);
+            break;
+        case IPP_OP_CUPS_GET_DEFAULT:
+            getDefault(call);
+            break;
+        case IPP_OP_CUPS_GET_PRINTERS:
+            getPrinters(call);
+            break;
+        case IPP_OP_CUPS_GET_CLASSES:
+            break; // no classes: successful-ok without groups, as cupsd
+        case IPP_OP_RELEASE_JOB:
+            releaseJob(call);
+            break;
+        case IPP_OP_CANCEL_JOB:
+            cancelJob(call);
+            break;
+        case IPP_OP_PURGE_JOBS:
+            purgeJobs(call);
+            break;
+        case IPP_OP_SET_JOB_ATTRIBUTES:
+            setJobAttributes(call);
+            break;
+        case IPP_OP_CUPS_ADD_MODIFY_PRINTER:
+            addModifyPrinter(call);
+            break;
+        case printserver::kMacSetJobAttributes:
+            macSetJobAttributes(call);
+            break;
+        case printserver::kMacMarkJob:
+            macMarkJob(call);
+            break;
+        default:
+            call.fail(IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED,
+                      format("%s not supported.", operationName(ippGetOperation(request))));
+            break;
+        }
     }
-  }
-  *changed = call.changed;
-  *httpStatus = call.refused;
-  return std::move(call.response);
+    *changed = call.changed;
+    *httpStatus = call.refused;
+    return std::move(call.response);
 }
 
 // The checks cupsd makes of every request before it looks at the operation.
-bool Operations::checkRequest(Call &call) {
-  ipp_t *request = call.request;
-  int minor = 0;
-  const int major = ippGetVersion(request, &minor);
-  if (major < 1 || major > 2) {
-    call.fail(IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED,
-              "Bad request version number " + std::to_string(major) + "." + std::to_string(minor) + ".");
-    return false;
-  }
-  if (ippGetRequestId(request) <= 0) {
-    call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Bad request-id " + std::to_string(ippGetRequestId(request)) + ".");
-    return false;
-  }
-  ipp_attribute_t *first = ippFirstAttribute(request);
-  if (!first) {
-    call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "No attributes in request.");
-    return false;
-  }
-  ipp_tag_t group = ippGetGroupTag(first);
-  for (ipp_attribute_t *attr = first; attr; attr = ippNextAttribute(request)) {
-    const ipp_tag_t tag = ippGetGroupTag(attr);
-    if (tag < group && tag != IPP_TAG_ZERO) {
-      call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Attribute groups are out of order.");
-      return false;
+bool Operations::checkRequest(Call &call)
+{
+    ipp_t *request = call.request;
+    int minor = 0;
+    const int major = ippGetVersion(request, &minor);
+    if (major < 1 || major > 2) {
+        call.fail(IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED, "Bad request version number " +
+                                                              std::to_string(major) + "." +
+                                                              std::to_string(minor) + ".");
+        return false;
     }
-    group = tag;
-  }
-  const auto isOperationAttribute = [](ipp_attribute_t *attr, const char *name, ipp_tag_t tag) {
-    return attr && ippGetName(attr) && !std::strcmp(ippGetName(attr), name) && ippGetValueTag(attr) == tag &&
-           ippGetGroupTag(attr) == IPP_TAG_OPERATION && ippGetCount(attr) == 1;
-  };
-  ipp_attribute_t *charset = ippFirstAttribute(request);
-  ipp_attribute_t *language = ippNextAttribute(request);
-  const bool haveCharset = isOperationAttribute(charset, "attributes-charset", IPP_TAG_CHARSET);
-  const bool haveLanguage = isOperationAttribute(language, "attributes-natural-language", IPP_TAG_LANGUAGE);
-
-  call.uri = ippFindAttribute(request, printserver::kAttrPrinterUri, IPP_TAG_URI);
-  if (!call.uri) call.uri = ippFindAttribute(request, printserver::kAttrJobUri, IPP_TAG_URI);
-  if (call.uri) call.resource = resourceOf(ippGetString(call.uri, 0, nullptr));
-  const int op = ippGetOperation(request);
-  const bool needsUri = op != IPP_OP_CUPS_GET_DEFAULT && op != IPP_OP_CUPS_GET_PRINTERS &&
-                        op != IPP_OP_CUPS_GET_CLASSES && op != IPP_OP_CUPS_GET_DEVICES && op != IPP_OP_CUPS_GET_PPDS;
-
-  if (haveCharset) {
-    const char *value = ippGetString(charset, 0, nullptr);
-    if (!value || (strcasecmp(value, "us-ascii") && strcasecmp(value, "utf-8"))) {
-      call.fail(IPP_STATUS_ERROR_CHARSET, format("Unsupported character set \"%s\".", value ? value : ""));
-      return false;
+    if (ippGetRequestId(request) <= 0) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST,
+                  "Bad request-id " + std::to_string(ippGetRequestId(request)) + ".");
+        return false;
     }
-  }
-  if (!haveCharset || !haveLanguage || (!call.uri && needsUri)) {
-    call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Missing required attributes.");
-    return false;
-  }
-  return true;
+    ipp_attribute_t *first = ippFirstAttribute(request);
+    if (!first) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "No attributes in request.");
+        return false;
+    }
+    ipp_tag_t group = ippGetGroupTag(first);
+    for (ipp_attribute_t *attr = first; attr; attr = ippNextAttribute(request)) {
+        const ipp_tag_t tag = ippGetGroupTag(attr);
+        if (tag < group && tag != IPP_TAG_ZERO) {
+            call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Attribute groups are out of order.");
+            return false;
+        }
+        group = tag;
+    }
+    const auto isOperationAttribute = [](ipp_attribute_t *attr, const char *name, ipp_tag_t tag) {
+        return attr && ippGetName(attr) && !std::strcmp(ippGetName(attr), name) &&
+               ippGetValueTag(attr) == tag && ippGetGroupTag(attr) == IPP_TAG_OPERATION &&
+               ippGetCount(attr) == 1;
+    };
+    ipp_attribute_t *charset = ippFirstAttribute(request);
+    ipp_attribute_t *language = ippNextAttribute(request);
+    const bool haveCharset = isOperationAttribute(charset, "attributes-charset", IPP_TAG_CHARSET);
+    const bool haveLanguage =
+        isOperationAttribute(language, "attributes-natural-language", IPP_TAG_LANGUAGE);
+
+    call.uri = ippFindAttribute(request, printserver::kAttrPrinterUri, IPP_TAG_URI);
+    if (!call.uri)
+        call.uri = ippFindAttribute(request, printserver::kAttrJobUri, IPP_TAG_URI);
+    if (call.uri)
+        call.resource = resourceOf(ippGetString(call.uri, 0, nullptr));
+    const int op = ippGetOperation(request);
+    const bool needsUri = op != IPP_OP_CUPS_GET_DEFAULT && op != IPP_OP_CUPS_GET_PRINTERS &&
+                          op != IPP_OP_CUPS_GET_CLASSES && op != IPP_OP_CUPS_GET_DEVICES &&
+                          op != IPP_OP_CUPS_GET_PPDS;
+
+    if (haveCharset) {
+        const char *value = ippGetString(charset, 0, nullptr);
+        if (!value || (strcasecmp(value, "us-ascii") && strcasecmp(value, "utf-8"))) {
+            call.fail(IPP_STATUS_ERROR_CHARSET,
+                      format("Unsupported character set \"%s\".", value ? value : ""));
+            return false;
+        }
+    }
+    if (!haveCharset || !haveLanguage || (!call.uri && needsUri)) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Missing required attributes.");
+        return false;
+    }
+    return true;
 }
 
 // The job named by job-uri, or by printer-uri with job-id (as cupsd).
-bool Operations::findTargetJob(Call &call, Job **job) {
-  int id = 0;
-  if (call.byPrinterUri()) {
-    ipp_attribute_t *jobId = ippFindAttribute(call.request, printserver::kAttrJobId, IPP_TAG_INTEGER);
-    if (!jobId) {
-      call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Got a printer-uri attribute but no job-id.");
-      return false;
+bool Operations::findTargetJob(Call &call, Job **job)
+{
+    int id = 0;
+    if (call.byPrinterUri()) {
+        ipp_attribute_t *jobId =
+            ippFindAttribute(call.request, printserver::kAttrJobId, IPP_TAG_INTEGER);
+        if (!jobId) {
+            call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Got a printer-uri attribute but no job-id.");
+            return false;
+        }
+        id = ippGetInteger(jobId, 0);
+    } else {
+        if (!startsWith(call.resource, "/jobs/")) {
+            call.fail(IPP_STATUS_ERROR_BAD_REQUEST,
+                      format("Bad job-uri \"%s\".", ippGetString(call.uri, 0, nullptr)));
+            return false;
+        }
+        id = std::atoi(call.resource.c_str() + 6);
     }
-    id = ippGetInteger(jobId, 0);
-  } else {
-    if (!startsWith(call.resource, "/jobs/")) {
-      call.fail(IPP_STATUS_ERROR_BAD_REQUEST, format("Bad job-uri \"%s\".", ippGetString(call.uri, 0, nullptr)));
-      return false;
+    *job = store_.findJob(id);
+    if (!*job) {
+        call.fail(IPP_STATUS_ERROR_NOT_FOUND, jobMessage("Job #%s does not exist.", id));
+        return false;
     }
-    id = std::atoi(call.resource.c_str() + 6);
-  }
-  *job = store_.findJob(id);
-  if (!*job) {
-    call.fail(IPP_STATUS_ERROR_NOT_FOUND, jobMessage("Job #%s does not exist.", id));
-    return false;
-  }
-  return true;
+    return true;
+}
+
+// The printer a resource "/printers/NAME" names, or nullptr.
+Printer *Operations::printerAt(const std::string &resource)
+{
+    return startsWith(resource, kPrinterPrefix) ? store_.findPrinter(printerName(resource))
+                                                : nullptr;
 }
 
 // The owner or an administrator (cupsd's default policy, @OWNER @SYSTEM);
 // job null: administrators only. Anyone else is refused at the HTTP level.
-bool Operations::mayActOn(Call &call, const Job *job) {
-  const std::string user = call.requestingUser();
-  if (admins_.isAdmin(user) || (job && !user.empty() && jobOwner(*job) == user)) return true;
-  call.refused = call.user.empty() ? HTTP_STATUS_UNAUTHORIZED : HTTP_STATUS_FORBIDDEN;
-  return false;
+bool Operations::mayActOn(Call &call, const Job *job)
+{
+    const std::string user = call.requestingUser();
+    if (admins_.isAdmin(user) || (job && !user.empty() && jobOwner(*job) == user))
+        return true;
+    call.refused = call.user.empty() ? HTTP_STATUS_UNAUTHORIZED : HTTP_STATUS_FORBIDDEN;
+    return false;
 }
 
-void Operations::getJobs(Call &call) {
-  // Which printer: "/" and "/jobs" mean all of them, as cupsd.
-  std::string printer;
-  const std::string &resource = call.resource;
-  if (resource == "/" || resource == "/jobs" || resource == "/jobs/" || resource == "/printers" ||
-      resource == "/printers/" || resource == "/classes" || resource == "/classes/") {
-  } else if (startsWith(resource, "/printers/") && store_.findPrinter(resource.substr(10))) {
-    printer = resource.substr(10);
-  } else {
-    call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
-    return;
-  }
-
-  std::string which = "not-completed";
-  if (ipp_attribute_t *attr = ippFindAttribute(call.request, "which-jobs", IPP_TAG_KEYWORD)) {
-    const char *value = ippGetString(attr, 0, nullptr);
-    which = value ? value : "";
-    bool known = false;
-    whichJobsMatches(which, 0, &known);
-    if (!known) {
-      call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, format("The which-jobs value \"%s\" is not supported.", which));
-      reportUnsupported(call.response.get(), attr);
-      return;
-    }
-  }
-  std::string owner;
-  if (isTrue(call.request, "my-jobs", false)) {
-    owner = call.requestingUser();
-    if (owner.empty()) {
-      call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Missing requesting-user-name attribute.");
-      return;
-    }
-  }
-  ipp_attribute_t *limitAttr = ippFindAttribute(call.request, "limit", IPP_TAG_INTEGER);
-  const int limit = limitAttr ? ippGetInteger(limitAttr, 0) : 0;
-  ipp_attribute_t *firstAttr = ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER);
-  int skip = firstAttr ? ippGetInteger(firstAttr, 0) - 1 : 0;
-
-  const Requested requested(call.request, {printserver::kAttrJobId, printserver::kAttrJobUri});
-  int count = 0;
-  for (Job &job : store_.jobs()) {
-    if (limit > 0 && count >= limit) break;
-    bool known = true;
-    if (!printer.empty() && job.printer != printer) continue;
-    if (!whichJobsMatches(which, JobStore::jobState(job), &known)) continue;
-    if (!owner.empty() && jobOwner(job) != owner) continue;
-    if (skip > 0) {
-      --skip;
-      continue;
-    }
-    if (count++ > 0) ippAddSeparator(call.response.get());
-    copyRequested(call.response.get(), job.attributes.get(), requested);
-  }
-}
-
-void Operations::getJobAttributes(Call &call) {
-  Job *job = nullptr;
-  if (!findTargetJob(call, &job)) return;
-  copyRequested(call.response.get(), job->attributes.get(), Requested(call.request, {}));
-}
-
-void Operations::copyPrinter(Call &call, Printer &printer) {
-  ipp_t *response = call.response.get();
-  const Requested requested(call.request, {});
-  copyRequested(response, printer.attributes.get(), requested);
-  ipp_t *own = printer.attributes.get();
-  const auto missing = [&](const char *name) {
-    return requested.wants(name) && !ippFindAttribute(own, name, IPP_TAG_ZERO);
-  };
-  if (missing("queued-job-count")) {
-    int queued = 0;
-    for (const Job &job : store_.jobs()) {
-      if (job.printer == printer.name && JobStore::jobState(job) <= kLastActiveState) ++queued;
-    }
-    ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "queued-job-count", queued);
-  }
-  if (missing("printer-up-time"))
-    ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "printer-up-time", static_cast<int>(std::time(nullptr)));
-  if (missing("uri-authentication-supported"))
-    ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-authentication-supported", nullptr,
-                 authEnabled_ ? "basic" : "none");
-}
-
-void Operations::getPrinterAttributes(Call &call) {
-  Printer *printer = nullptr;
-  if (startsWith(call.resource, "/printers/")) printer = store_.findPrinter(call.resource.substr(10));
-  if (!printer) {
-    call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
-    return;
-  }
-  copyPrinter(call, *printer);
-}
-
-void Operations::getDefault(Call &call) {
-  if (store_.printers().empty()) {
-    call.fail(IPP_STATUS_ERROR_NOT_FOUND, "No default printer.");
-    return;
-  }
-  copyPrinter(call, *store_.printers().front());
-}
-
-void Operations::getPrinters(Call &call) {
-  bool first = true;
-  for (const auto &printer : store_.printers()) {
-    if (!first) ippAddSeparator(call.response.get());
-    first = false;
-    copyPrinter(call, *printer);
-  }
-}
-
-void Operations::releaseJob(Call &call) {
-  Job *job = nullptr;
-  if (!findTargetJob(call, &job)) return;
-  if (JobStore::jobState(*job) != IPP_JSTATE_HELD) {
-    call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage("Job #%s is not held.", job->id));
-    return;
-  }
-  if (!mayActOn(call, job)) return;
-  JobStore::setJobState(*job, IPP_JSTATE_PENDING);
-  ipp_attribute_t *holdUntil = ippFindAttribute(job->attributes.get(), "job-hold-until", IPP_TAG_KEYWORD);
-  if (holdUntil && ippGetCount(holdUntil) == 1) // cupsd releases a job by clearing its hold
-    ippSetString(job->attributes.get(), &holdUntil, 0, "no-hold");
-  call.changed = true;
-}
-
-void Operations::cancelJob(Call &call) {
-  Job *job = nullptr;
-  if (call.byPrinterUri()) {
-    ipp_attribute_t *jobId = ippFindAttribute(call.request, printserver::kAttrJobId, IPP_TAG_INTEGER);
-    if (jobId && ippGetInteger(jobId, 0) == 0) {
-      // job-id 0: the current job of the printer, as cupsd.
-      Printer *printer = startsWith(call.resource, "/printers/") ? store_.findPrinter(call.resource.substr(10)) : nullptr;
-      if (!printer) {
+void Operations::getJobs(Call &call)
+{
+    // Which printer: "/" and "/jobs" mean all of them, as cupsd.
+    std::string printer;
+    const std::string &resource = call.resource;
+    if (resource == "/" || resource == "/jobs" || resource == "/jobs/" || resource == "/printers" ||
+        resource == "/printers/" || resource == "/classes" || resource == "/classes/") {
+    } else if (const Printer *named = printerAt(resource)) {
+        printer = named->name;
+    } else {
         call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
         return;
-      }
-      for (int pass = 0; pass < 2 && !job; ++pass) {
-        for (Job &candidate : store_.jobs()) {
-          const int state = JobStore::jobState(candidate);
-          if (candidate.printer == printer->name &&
-              (pass == 0 ? state <= IPP_JSTATE_PROCESSING : state == IPP_JSTATE_STOPPED)) {
-            job = &candidate;
-            break;
-          }
-        }
-      }
-      if (!job) {
-        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, format("No active jobs on %s.", printer->name));
-        return;
-      }
     }
-  }
-  if (!job && !findTargetJob(call, &job)) return;
-  if (!mayActOn(call, job)) return;
 
-  const bool purge = isTrue(call.request, printserver::kAttrPurgeJob, false);
-  const int state = JobStore::jobState(*job);
-  if (state >= IPP_JSTATE_CANCELED && !purge) {
-    const char *text = state == IPP_JSTATE_CANCELED  ? "Job #%s is already canceled - can't cancel."
-                       : state == IPP_JSTATE_ABORTED ? "Job #%s is already aborted - can't cancel."
-                                                     : "Job #%s is already completed - can't cancel.";
-    call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage(text, job->id));
-    return;
-  }
-  if (purge) store_.removeJob(job->id);
-  else JobStore::setJobState(*job, IPP_JSTATE_CANCELED);
-  call.changed = true;
+    std::string which = "not-completed";
+    if (ipp_attribute_t *attr = ippFindAttribute(call.request, "which-jobs", IPP_TAG_KEYWORD)) {
+        const char *value = ippGetString(attr, 0, nullptr);
+        which = value ? value : "";
+        bool known = false;
+        whichJobsMatches(which, 0, &known);
+        if (!known) {
+            call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES,
+                      format("The which-jobs value \"%s\" is not supported.", which));
+            reportUnsupported(call.response.get(), attr);
+            return;
+        }
+    }
+    std::string owner;
+    if (isTrue(call.request, "my-jobs", false)) {
+        owner = call.requestingUser();
+        if (owner.empty()) {
+            call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Missing requesting-user-name attribute.");
+            return;
+        }
+    }
+    ipp_attribute_t *limitAttr = ippFindAttribute(call.request, "limit", IPP_TAG_INTEGER);
+    const int limit = limitAttr ? ippGetInteger(limitAttr, 0) : 0;
+    ipp_attribute_t *firstAttr = ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER);
+    int skip = firstAttr ? ippGetInteger(firstAttr, 0) - 1 : 0;
+
+    const Requested requested(call.request, {printserver::kAttrJobId, printserver::kAttrJobUri});
+    int count = 0;
+    for (Job &job : store_.jobs()) {
+        if (limit > 0 && count >= limit)
+            break;
+        bool known = true;
+        if (!printer.empty() && job.printer != printer)
+            continue;
+        if (!whichJobsMatches(which, JobStore::jobState(job), &known))
+            continue;
+        if (!owner.empty() && jobOwner(job) != owner)
+            continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        if (count++ > 0)
+            ippAddSeparator(call.response.get());
+        copyRequested(call.response.get(), job.attributes.get(), requested);
+    }
+}
+
+void Operations::getJobAttributes(Call &call)
+{
+    Job *job = nullptr;
+    if (!findTargetJob(call, &job))
+        return;
+    copyRequested(call.response.get(), job->attributes.get(), Requested(call.request, {}));
+}
+
+void Operations::copyPrinter(Call &call, Printer &printer)
+{
+    ipp_t *response = call.response.get();
+    const Requested requested(call.request, {});
+    copyRequested(response, printer.attributes.get(), requested);
+    ipp_t *own = printer.attributes.get();
+    const auto missing = [&](const char *name) {
+        return requested.wants(name) && !ippFindAttribute(own, name, IPP_TAG_ZERO);
+    };
+    if (missing("queued-job-count")) {
+        int queued = 0;
+        for (const Job &job : store_.jobs()) {
+            if (job.printer == printer.name && JobStore::jobState(job) <= kLastActiveState)
+                ++queued;
+        }
+        ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "queued-job-count", queued);
+    }
+    if (missing("printer-up-time"))
+        ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "printer-up-time",
+                      static_cast<int>(std::time(nullptr)));
+    if (missing("uri-authentication-supported"))
+        ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-authentication-supported",
+                     nullptr, authEnabled_ ? "basic" : "none");
+}
+
+void Operations::getPrinterAttributes(Call &call)
+{
+    Printer *printer = printerAt(call.resource);
+    if (!printer) {
+        call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
+        return;
+    }
+    copyPrinter(call, *printer);
+}
+
+void Operations::getDefault(Call &call)
+{
+    if (store_.printers().empty()) {
+        call.fail(IPP_STATUS_ERROR_NOT_FOUND, "No default printer.");
+        return;
+    }
+    copyPrinter(call, *store_.printers().front());
+}
+
+void Operations::getPrinters(Call &call)
+{
+    bool first = true;
+    for (const auto &printer : store_.printers()) {
+        if (!first)
+            ippAddSeparator(call.response.get());
+        first = false;
+        copyPrinter(call, *printer);
+    }
+}
+
+void Operations::releaseJob(Call &call)
+{
+    Job *job = nullptr;
+    if (!findTargetJob(call, &job))
+        return;
+    if (JobStore::jobState(*job) != IPP_JSTATE_HELD) {
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage("Job #%s is not held.", job->id));
+        return;
+    }
+    if (!mayActOn(call, job))
+        return;
+    JobStore::setJobState(*job, IPP_JSTATE_PENDING);
+    ipp_attribute_t *holdUntil =
+        ippFindAttribute(job->attributes.get(), "job-hold-until", IPP_TAG_KEYWORD);
+    if (holdUntil && ippGetCount(holdUntil) == 1) // cupsd releases a job by clearing its hold
+        ippSetString(job->attributes.get(), &holdUntil, 0, "no-hold");
+    call.changed = true;
+}
+
+void Operations::cancelJob(Call &call)
+{
+    Job *job = nullptr;
+    if (call.byPrinterUri()) {
+        ipp_attribute_t *jobId =
+            ippFindAttribute(call.request, printserver::kAttrJobId, IPP_TAG_INTEGER);
+        if (jobId && ippGetInteger(jobId, 0) == 0) {
+            // job-id 0: the current job of the printer, as cupsd.
+            Printer *printer = printerAt(call.resource);
+            if (!printer) {
+                call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
+                return;
+            }
+            for (int pass = 0; pass < 2 && !job; ++pass) {
+                for (Job &candidate : store_.jobs()) {
+                    const int state = JobStore::jobState(candidate);
+                    if (candidate.printer == printer->name &&
+                        (pass == 0 ? state <= IPP_JSTATE_PROCESSING
+                                   : state == IPP_JSTATE_STOPPED)) {
+                        job = &candidate;
+                        break;
+                    }
+                }
+            }
+            if (!job) {
+                call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE,
+                          format("No active jobs on %s.", printer->name));
+                return;
+            }
+        }
+    }
+    if (!job && !findTargetJob(call, &job))
+        return;
+    if (!mayActOn(call, job))
+        return;
+
+    const bool purge = isTrue(call.request, printserver::kAttrPurgeJob, false);
+    const int state = JobStore::jobState(*job);
+    if (state >= IPP_JSTATE_CANCELED && !purge) {
+        const char *text =
+            state == IPP_JSTATE_CANCELED  ? "Job #%s is already canceled - can't cancel."
+            : state == IPP_JSTATE_ABORTED ? "Job #%s is already aborted - can't cancel."
+                                          : "Job #%s is already completed - can't cancel.";
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage(text, job->id));
+        return;
+    }
+    if (purge)
+        store_.removeJob(job->id);
+    else
+        JobStore::setJobState(*job, IPP_JSTATE_CANCELED);
+    call.changed = true;
 }
 
 // As cupsd's cancel_all_jobs(): with a printer-uri that names no printer
 // ("ipp://localhost/") every job on the server goes, and job-id is not read.
-void Operations::purgeJobs(Call &call) {
-  std::string owner;
-  if (isTrue(call.request, "my-jobs", false)) {
-    ipp_attribute_t *name = ippFindAttribute(call.request, printserver::kAttrRequestingUserName, IPP_TAG_NAME);
-    const char *text = name ? ippGetString(name, 0, nullptr) : nullptr;
-    if (!text) {
-      call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Missing requesting-user-name attribute.");
-      return;
+void Operations::purgeJobs(Call &call)
+{
+    std::string owner;
+    if (isTrue(call.request, "my-jobs", false)) {
+        ipp_attribute_t *name =
+            ippFindAttribute(call.request, printserver::kAttrRequestingUserName, IPP_TAG_NAME);
+        const char *text = name ? ippGetString(name, 0, nullptr) : nullptr;
+        if (!text) {
+            call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Missing requesting-user-name attribute.");
+            return;
+        }
+        owner = text;
     }
-    owner = text;
-  }
-  const bool purge = isTrue(call.request, "purge-jobs", true);
-  ipp_attribute_t *jobIds = ippFindAttribute(call.request, "job-ids", IPP_TAG_INTEGER);
-  if (!call.byPrinterUri()) {
-    call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "The printer-uri attribute is required.");
-    return;
-  }
-  std::string printer; // empty: all printers
-  const std::string &resource = call.resource;
-  if (startsWith(resource, "/printers/") && store_.findPrinter(resource.substr(10))) {
-    printer = resource.substr(10);
-  } else if ((startsWith(resource, "/printers/") && resource.size() > 10) ||
-             (startsWith(resource, "/classes/") && resource.size() > 9)) {
-    call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
-    return;
-  }
-  if (!mayActOn(call, nullptr)) return;
-
-  const auto finish = [&](Job &job) {
-    if (purge) store_.removeJob(job.id);
-    else if (JobStore::jobState(job) < IPP_JSTATE_CANCELED) JobStore::setJobState(job, IPP_JSTATE_CANCELED);
-  };
-  if (jobIds) {
-    for (int i = 0; i < ippGetCount(jobIds); ++i) {
-      const int id = ippGetInteger(jobIds, i);
-      Job *job = store_.findJob(id);
-      if (!job || (!printer.empty() && job->printer != printer)) {
-        call.fail(IPP_STATUS_ERROR_NOT_FOUND, jobMessage("Job #%s does not exist.", id));
+    const bool purge = isTrue(call.request, "purge-jobs", true);
+    ipp_attribute_t *jobIds = ippFindAttribute(call.request, "job-ids", IPP_TAG_INTEGER);
+    if (!call.byPrinterUri()) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "The printer-uri attribute is required.");
         return;
-      }
     }
-    for (int i = 0; i < ippGetCount(jobIds); ++i) {
-      if (Job *job = store_.findJob(ippGetInteger(jobIds, i))) finish(*job);
+    std::string printer; // empty: all printers
+    const std::string &resource = call.resource;
+    if (const Printer *named = printerAt(resource)) {
+        printer = named->name;
+    } else if (!printerName(resource).empty() ||
+               (startsWith(resource, "/classes/") && resource.size() > 9)) {
+        call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
+        return;
     }
-  } else {
-    const auto matches = [&](const Job &job) {
-      return (printer.empty() || job.printer == printer) && (owner.empty() || jobOwner(job) == owner);
+    if (!mayActOn(call, nullptr))
+        return;
+
+    const auto finish = [&](Job &job) {
+        if (purge)
+            store_.removeJob(job.id);
+        else if (JobStore::jobState(job) < IPP_JSTATE_CANCELED)
+            JobStore::setJobState(job, IPP_JSTATE_CANCELED);
     };
-    if (purge) {
-      store_.removeJobsIf(matches);
+    if (jobIds) {
+        for (int i = 0; i < ippGetCount(jobIds); ++i) {
+            const int id = ippGetInteger(jobIds, i);
+            Job *job = store_.findJob(id);
+            if (!job || (!printer.empty() && job->printer != printer)) {
+                call.fail(IPP_STATUS_ERROR_NOT_FOUND, jobMessage("Job #%s does not exist.", id));
+                return;
+            }
+        }
+        for (int i = 0; i < ippGetCount(jobIds); ++i) {
+            if (Job *job = store_.findJob(ippGetInteger(jobIds, i)))
+                finish(*job);
+        }
     } else {
-      for (Job &job : store_.jobs()) {
-        if (matches(job)) finish(job);
-      }
+        const auto matches = [&](const Job &job) {
+            return (printer.empty() || job.printer == printer) &&
+                   (owner.empty() || jobOwner(job) == owner);
+        };
+        if (purge) {
+            store_.removeJobsIf(matches);
+        } else {
+            for (Job &job : store_.jobs()) {
+                if (matches(job))
+                    finish(job);
+            }
+        }
     }
-  }
-  call.changed = true;
-}
-
-void Operations::setJobAttributes(Call &call) {
-  Job *job = nullptr;
-  if (!findTargetJob(call, &job)) return;
-  if (JobStore::jobState(*job) > kLastActiveState) {
-    call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage("Job #%s is finished and cannot be altered.", job->id));
-    return;
-  }
-  if (!mayActOn(call, job)) return;
-  // Check everything first, so that a refused request changes nothing.
-  ipp_t *request = call.request;
-  for (ipp_attribute_t *attr = ippFirstAttribute(request); attr; attr = ippNextAttribute(request)) {
-    const char *name = ippGetName(attr);
-    if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name) continue;
-    for (const char *readOnly : kReadOnlyJobAttributes) {
-      if (!std::strcmp(name, readOnly)) {
-        call.fail(IPP_STATUS_ERROR_ATTRIBUTES_NOT_SETTABLE, format("%s cannot be changed.", name));
-        reportUnsupported(call.response.get(), attr);
-      }
-    }
-    const bool isInteger = ippGetValueTag(attr) == IPP_TAG_INTEGER && ippGetCount(attr) == 1;
-    if (!std::strcmp(name, printserver::kAttrJobPriority) &&
-        (!isInteger || ippGetInteger(attr, 0) < 1 || ippGetInteger(attr, 0) > 100)) {
-      call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "Bad job-priority value.");
-      reportUnsupported(call.response.get(), attr);
-    }
-    const bool isEnum = ippGetValueTag(attr) == IPP_TAG_ENUM && ippGetCount(attr) == 1;
-    if (!std::strcmp(name, printserver::kAttrJobState) &&
-        (!isEnum || ippGetInteger(attr, 0) < IPP_JSTATE_PENDING || ippGetInteger(attr, 0) > IPP_JSTATE_COMPLETED)) {
-      call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "Bad job-state value.");
-      reportUnsupported(call.response.get(), attr);
-    }
-  }
-  if (call.status() != IPP_STATUS_OK) return;
-  for (ipp_attribute_t *attr = ippFirstAttribute(request); attr; attr = ippNextAttribute(request)) {
-    const char *name = ippGetName(attr);
-    if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name) continue;
-    if (!std::strcmp(name, printserver::kAttrJobState)) JobStore::setJobState(*job, ippGetInteger(attr, 0));
-    else storeAttribute(job->attributes, attr, IPP_TAG_JOB);
     call.changed = true;
-  }
 }
 
-void Operations::addModifyPrinter(Call &call) {
-  const std::string &resource = call.resource;
-  const std::string name = startsWith(resource, "/printers/") ? resource.substr(10) : std::string();
-  bool valid = call.byPrinterUri() && !name.empty() && name.size() <= 127;
-  for (unsigned char c : name) valid = valid && c > ' ' && c != 0x7f && c != '/' && c != '#' && c != '\\';
-  if (!valid) {
-    call.fail(IPP_STATUS_ERROR_BAD_REQUEST,
-              "The printer-uri must be of the form \"ipp://HOSTNAME/printers/PRINTERNAME\".");
-    return;
-  }
-  Printer *printer = store_.findPrinter(name);
-  if (!printer) printer = &store_.addPrinter(name, nullptr);
-  ipp_t *request = call.request;
-  for (ipp_attribute_t *attr = ippFirstAttribute(request); attr; attr = ippNextAttribute(request)) {
-    if (ippGetGroupTag(attr) == IPP_TAG_PRINTER && ippGetName(attr))
-      storeAttribute(printer->attributes, attr, IPP_TAG_PRINTER);
-  }
-  call.changed = true;
+void Operations::setJobAttributes(Call &call)
+{
+    Job *job = nullptr;
+    if (!findTargetJob(call, &job))
+        return;
+    if (JobStore::jobState(*job) > kLastActiveState) {
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE,
+                  jobMessage("Job #%s is finished and cannot be altered.", job->id));
+        return;
+    }
+    if (!mayActOn(call, job))
+        return;
+    // Check everything first, so that a refused request changes nothing.
+    ipp_t *request = call.request;
+    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
+         attr = ippNextAttribute(request)) {
+        const char *name = ippGetName(attr);
+        if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name)
+            continue;
+        for (const char *readOnly : kReadOnlyJobAttributes) {
+            if (!std::strcmp(name, readOnly)) {
+                call.fail(IPP_STATUS_ERROR_ATTRIBUTES_NOT_SETTABLE,
+                          format("%s cannot be changed.", name));
+                reportUnsupported(call.response.get(), attr);
+            }
+        }
+        const bool isInteger = ippGetValueTag(attr) == IPP_TAG_INTEGER && ippGetCount(attr) == 1;
+        if (!std::strcmp(name, printserver::kAttrJobPriority) &&
+            (!isInteger || ippGetInteger(attr, 0) < 1 || ippGetInteger(attr, 0) > 100)) {
+            call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "Bad job-priority value.");
+            reportUnsupported(call.response.get(), attr);
+        }
+        const bool isEnum = ippGetValueTag(attr) == IPP_TAG_ENUM && ippGetCount(attr) == 1;
+        if (!std::strcmp(name, printserver::kAttrJobState) &&
+            (!isEnum || ippGetInteger(attr, 0) < IPP_JSTATE_PENDING ||
+             ippGetInteger(attr, 0) > IPP_JSTATE_COMPLETED)) {
+            call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "Bad job-state value.");
+            reportUnsupported(call.response.get(), attr);
+        }
+    }
+    if (call.status() != IPP_STATUS_OK)
+        return;
+    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
+         attr = ippNextAttribute(request)) {
+        const char *name = ippGetName(attr);
+        if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name)
+            continue;
+        if (!std::strcmp(name, printserver::kAttrJobState))
+            JobStore::setJobState(*job, ippGetInteger(attr, 0));
+        else
+            storeAttribute(job->attributes, attr, IPP_TAG_JOB);
+        call.changed = true;
+    }
+}
+
+void Operations::addModifyPrinter(Call &call)
+{
+    const std::string &resource = call.resource;
+    const std::string name = printerName(resource);
+    bool valid = call.byPrinterUri() && !name.empty() && name.size() <= 127;
+    for (unsigned char c : name)
+        valid = valid && c > ' ' && c != 0x7f && c != '/' && c != '#' && c != '\\';
+    if (!valid) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST,
+                  "The printer-uri must be of the form \"ipp://HOSTNAME/printers/PRINTERNAME\".");
+        return;
+    }
+    Printer *printer = store_.findPrinter(name);
+    if (!printer)
+        printer = &store_.addPrinter(name, nullptr);
+    ipp_t *request = call.request;
+    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
+         attr = ippNextAttribute(request)) {
+        if (ippGetGroupTag(attr) == IPP_TAG_PRINTER && ippGetName(attr))
+            storeAttribute(printer->attributes, attr, IPP_TAG_PRINTER);
+    }
+    call.changed = true;
 }
 
 // Stores the job group's mac- attributes; others are reported unsupported
 // (successful-ok-ignored-or-substituted-attributes) and not stored.
-void Operations::macSetJobAttributes(Call &call) {
-  Job *job = nullptr;
-  if (!findTargetJob(call, &job)) return;
-  ipp_t *request = call.request;
-  for (ipp_attribute_t *attr = ippFirstAttribute(request); attr; attr = ippNextAttribute(request)) {
-    const char *name = ippGetName(attr);
-    if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name) continue;
-    if (std::string_view(name).substr(0, printserver::kMacPrefix.size()) == printserver::kMacPrefix) {
-      storeAttribute(job->attributes, attr, IPP_TAG_JOB);
-      call.changed = true;
-    } else {
-      ippSetStatusCode(call.response.get(), IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED);
-      reportUnsupported(call.response.get(), attr);
+void Operations::macSetJobAttributes(Call &call)
+{
+    Job *job = nullptr;
+    if (!findTargetJob(call, &job))
+        return;
+    ipp_t *request = call.request;
+    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
+         attr = ippNextAttribute(request)) {
+        const char *name = ippGetName(attr);
+        if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name)
+            continue;
+        if (std::string_view(name).substr(0, printserver::kMacPrefix.size()) ==
+            printserver::kMacPrefix) {
+            storeAttribute(job->attributes, attr, IPP_TAG_JOB);
+            call.changed = true;
+        } else {
+            ippSetStatusCode(call.response.get(), IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED);
+            reportUnsupported(call.response.get(), attr);
+        }
     }
-  }
 }
 
 // Marks the job; the first time, creates the scenario's derived jobs.
-void Operations::macMarkJob(Call &call) {
-  Job *job = nullptr;
-  if (!findTargetJob(call, &job)) return;
-  ipp_t *attributes = job->attributes.get();
-  ipp_attribute_t *marked = ippFindAttribute(attributes, printserver::kAttrMacJobMarked, IPP_TAG_BOOLEAN);
-  const bool wasMarked = marked && ippGetBoolean(marked, 0);
-  deleteAttributes(attributes, printserver::kAttrMacJobMarked);
-  ippAddBoolean(attributes, IPP_TAG_JOB, printserver::kAttrMacJobMarked, 1);
-  call.changed = true;
-  const auto derived = marking_.find(job->id);
-  if (wasMarked || derived == marking_.end()) return;
-  const int origin = job->id;
-  const std::string printer = job->printer; // job may move no more, but keep a copy
-  for (const JobSpec &derivedJob : derived->second) {
-    IppPtr given(ippNew()); // shares the strings of the scenario, which lives on
-    for (ipp_attribute_t *attr = ippFirstAttribute(derivedJob.attributes.get()); attr;
-         attr = ippNextAttribute(derivedJob.attributes.get()))
-      copyAttribute(given.get(), attr, IPP_TAG_ZERO, nullptr);
-    if (!ippFindAttribute(given.get(), printserver::kAttrMacJobOrigin, IPP_TAG_ZERO))
-      ippAddInteger(given.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrMacJobOrigin, origin);
-    store_.addJob(derivedJob.id, derivedJob.printer.empty() ? printer : derivedJob.printer, given.get());
-  }
+void Operations::macMarkJob(Call &call)
+{
+    Job *job = nullptr;
+    if (!findTargetJob(call, &job))
+        return;
+    ipp_t *attributes = job->attributes.get();
+    ipp_attribute_t *marked =
+        ippFindAttribute(attributes, printserver::kAttrMacJobMarked, IPP_TAG_BOOLEAN);
+    const bool wasMarked = marked && ippGetBoolean(marked, 0);
+    deleteAttributes(attributes, printserver::kAttrMacJobMarked);
+    ippAddBoolean(attributes, IPP_TAG_JOB, printserver::kAttrMacJobMarked, 1);
+    call.changed = true;
+    const auto derived = marking_.find(job->id);
+    if (wasMarked || derived == marking_.end())
+        return;
+    const int origin = job->id;
+    const std::string printer = job->printer; // job may move no more, but keep a copy
+    for (const JobSpec &derivedJob : derived->second) {
+        IppPtr given(ippNew()); // shares the strings of the scenario, which lives on
+        for (ipp_attribute_t *attr = ippFirstAttribute(derivedJob.attributes.get()); attr;
+             attr = ippNextAttribute(derivedJob.attributes.get()))
+            copyAttribute(given.get(), attr, IPP_TAG_ZERO, nullptr);
+        if (!ippFindAttribute(given.get(), printserver::kAttrMacJobOrigin, IPP_TAG_ZERO))
+            ippAddInteger(given.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrMacJobOrigin,
+                          origin);
+        store_.addJob(derivedJob.id, derivedJob.printer.empty() ? printer : derivedJob.printer,
+                      given.get());
+    }
 }
 
 } // namespace simserver

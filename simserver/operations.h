@@ -18,42 +18,47 @@ namespace simserver {
 // when message is not empty, a status-message.
 IppPtr statusResponse(ipp_t *request, ipp_status_t status, const std::string &message);
 
-class Operations {
+class Operations
+{
 public:
-  Operations(JobStore &store, const std::map<int, std::vector<JobSpec>> &marking, const AdminSpec &admins,
-             bool authEnabled)
-      : store_(store), marking_(marking), admins_(admins), authEnabled_(authEnabled) {}
+    Operations(JobStore &store, const std::map<int, std::vector<JobSpec>> &marking,
+               const AdminSpec &admins, bool authEnabled)
+        : store_(store), marking_(marking), admins_(admins), authEnabled_(authEnabled)
+    {
+    }
 
-  // Carries out one request; user is the authenticated user or empty.
-  // changed is set when the jobs or printers changed. httpStatus is
-  // HTTP_STATUS_OK, or, for a user who may not do this, 401 (403 for an
-  // authenticated one), as cupsd; the response is then not to be sent.
-  IppPtr carryOut(ipp_t *request, const std::string &user, bool *changed, http_status_t *httpStatus);
+    // Carries out one request; user is the authenticated user or empty.
+    // changed is set when the jobs or printers changed. httpStatus is
+    // HTTP_STATUS_OK, or, for a user who may not do this, 401 (403 for an
+    // authenticated one), as cupsd; the response is then not to be sent.
+    IppPtr carryOut(ipp_t *request, const std::string &user, bool *changed,
+                    http_status_t *httpStatus);
 
 private:
-  struct Call; // one request being carried out
+    struct Call; // one request being carried out
 
-  bool checkRequest(Call &call);
-  bool findTargetJob(Call &call, Job **job);
-  bool mayActOn(Call &call, const Job *job);
-  void getJobs(Call &call);
-  void getJobAttributes(Call &call);
-  void getPrinterAttributes(Call &call);
-  void getDefault(Call &call);
-  void getPrinters(Call &call);
-  void releaseJob(Call &call);
-  void cancelJob(Call &call);
-  void purgeJobs(Call &call);
-  void setJobAttributes(Call &call);
-  void addModifyPrinter(Call &call);
-  void macSetJobAttributes(Call &call);
-  void macMarkJob(Call &call);
-  void copyPrinter(Call &call, Printer &printer);
+    bool checkRequest(Call &call);
+    bool findTargetJob(Call &call, Job **job);
+    bool mayActOn(Call &call, const Job *job);
+    Printer *printerAt(const std::string &resource);
+    void getJobs(Call &call);
+    void getJobAttributes(Call &call);
+    void getPrinterAttributes(Call &call);
+    void getDefault(Call &call);
+    void getPrinters(Call &call);
+    void releaseJob(Call &call);
+    void cancelJob(Call &call);
+    void purgeJobs(Call &call);
+    void setJobAttributes(Call &call);
+    void addModifyPrinter(Call &call);
+    void macSetJobAttributes(Call &call);
+    void macMarkJob(Call &call);
+    void copyPrinter(Call &call, Printer &printer);
 
-  JobStore &store_;
-  const std::map<int, std::vector<JobSpec>> &marking_;
-  const AdminSpec &admins_;
-  bool authEnabled_;
+    JobStore &store_;
+    const std::map<int, std::vector<JobSpec>> &marking_;
+    const AdminSpec &admins_;
+    bool authEnabled_;
 };
 
 } // namespace simserver

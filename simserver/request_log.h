@@ -10,31 +10,33 @@
 
 namespace simserver {
 
-struct LogEntry {
-  int httpStatus = 200;
-  std::string resource;
-  ipp_t *request = nullptr;   // null for a request that is not IPP
-  std::string user;           // authenticated user, or empty
-  int status = -1;            // IPP status answered; -1: none
-  std::string statusMessage;  // status-message answered, if any
-  std::string fault;          // fault applied ("close", ...), if any
+struct LogEntry
+{
+    int httpStatus = 200;
+    std::string resource;
+    ipp_t *request = nullptr;  // null for a request that is not IPP
+    std::string user;          // authenticated user, or empty
+    int status = -1;           // IPP status answered; -1: none
+    std::string statusMessage; // status-message answered, if any
+    std::string fault;         // fault applied ("close", ...), if any
 };
 
-class RequestLog {
+class RequestLog
+{
 public:
-  // An empty path keeps no log. Throws std::runtime_error when the file
-  // cannot be opened.
-  explicit RequestLog(const std::string &path);
-  ~RequestLog();
-  RequestLog(const RequestLog &) = delete;
-  RequestLog &operator=(const RequestLog &) = delete;
+    // An empty path keeps no log. Throws std::runtime_error when the file
+    // cannot be opened.
+    explicit RequestLog(const std::string &path);
+    ~RequestLog();
+    RequestLog(const RequestLog &) = delete;
+    RequestLog &operator=(const RequestLog &) = delete;
 
-  // Writes one line. Not thread-safe: the caller serialises.
-  void write(const LogEntry &entry);
+    // Writes one line. Not thread-safe: the caller serialises.
+    void write(const LogEntry &entry);
 
 private:
-  std::FILE *file_ = nullptr;
-  long long seq_ = 0;
+    std::FILE *file_ = nullptr;
+    long long seq_ = 0;
 };
 
 } // namespace simserver

@@ -20,373 +20,476 @@ namespace {
 
 // A problem at one place in the scenario ("jobs[2]"); the origin is added
 // when it reaches parseScenario.
-struct Problem {
-  std::string where;
-  std::string what;
+struct Problem
+{
+    std::string where;
+    std::string what;
 };
 
-[[noreturn]] void fail(const std::string &where, const std::string &what) { throw Problem{where, what}; }
-
-void allowOnlyKeys(const json &object, const std::string &where, std::initializer_list<const char *> keys) {
-  for (const auto &item : object.items()) {
-    bool known = false;
-    for (const char *key : keys) known = known || item.key() == key;
-    if (!known) fail(where, "unknown key \"" + item.key() + "\"");
-  }
+[[noreturn]] void fail(const std::string &where, const std::string &what)
+{
+    throw Problem{where, what};
 }
 
-int positiveInteger(const json &value, const std::string &where, const char *what) {
-  if (!value.is_number_integer() || value.get<long long>() < 1 || value.get<long long>() > INT32_MAX)
-    fail(where, std::string("\"") + what + "\" must be a positive integer");
-  return value.get<int>();
+void allowOnlyKeys(const json &object, const std::string &where,
+                   std::initializer_list<const char *> keys)
+{
+    for (const auto &item : object.items()) {
+        bool known = false;
+        for (const char *key : keys)
+            known = known || item.key() == key;
+        if (!known)
+            fail(where, "unknown key \"" + item.key() + "\"");
+    }
 }
 
-std::string text(const json &value, const std::string &where, const char *what) {
-  if (!value.is_string()) fail(where, std::string("\"") + what + "\" must be a string");
-  return value.get<std::string>();
+int positiveInteger(const json &value, const std::string &where, const char *what)
+{
+    if (!value.is_number_integer() || value.get<long long>() < 1 ||
+        value.get<long long>() > INT32_MAX)
+        fail(where, std::string("\"") + what + "\" must be a positive integer");
+    return value.get<int>();
 }
 
-bool validPrinterName(const std::string &name) {
-  if (name.empty() || name.size() > 127) return false;
-  for (unsigned char c : name) {
-    if (c <= ' ' || c == 0x7f || c == '/' || c == '#' || c == '\\' || c == '?' || c == '\'' || c == '"')
-      return false;
-  }
-  return true;
+std::string text(const json &value, const std::string &where, const char *what)
+{
+    if (!value.is_string())
+        fail(where, std::string("\"") + what + "\" must be a string");
+    return value.get<std::string>();
+}
+
+bool validPrinterName(const std::string &name)
+{
+    if (name.empty() || name.size() > 127)
+        return false;
+    for (unsigned char c : name) {
+        if (c <= ' ' || c == 0x7f || c == '/' || c == '#' || c == '\\' || c == '?' || c == '\'' ||
+            c == '"')
+            return false;
+    }
+    return true;
 }
 
 // Builds an attribute set from descriptions in order; a description in
 // "attributes" replaces the one of the same name that a key gave.
-AttributeSet buildAttributes(std::vector<json> made, const json &object, ipp_tag_t group, const std::string &where) {
-  if (object.contains("attributes")) {
-    const json &extra = object["attributes"];
-    if (!extra.is_array()) fail(where, "\"attributes\" must be an array");
-    for (std::size_t i = 0; i < extra.size(); ++i) {
-      const json &entry = extra[i];
-      const std::string place = where + ".attributes[" + std::to_string(i) + "]";
-      if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
-        fail(place, "an attribute must be an object with a \"name\"");
-      bool replaced = false;
-      for (json &existing : made) {
-        if (existing["name"] == entry["name"]) {
-          existing = entry;
-          replaced = true;
+AttributeSet buildAttributes(std::vector<json> made, const json &object, ipp_tag_t group,
+                             const std::string &where)
+{
+    if (object.contains("attributes")) {
+        const json &extra = object["attributes"];
+        if (!extra.is_array())
+            fail(where, "\"attributes\" must be an array");
+        for (std::size_t i = 0; i < extra.size(); ++i) {
+            const json &entry = extra[i];
+            const std::string place = where + ".attributes[" + std::to_string(i) + "]";
+            if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string())
+                fail(place, "an attribute must be an object with a \"name\"");
+            bool replaced = false;
+            for (json &existing : made) {
+                if (existing["name"] == entry["name"]) {
+                    existing = entry;
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                made.push_back(entry);
         }
-      }
-      if (!replaced) made.push_back(entry);
     }
-  }
-  AttributeSet attributes;
-  for (const json &description : made) {
-    try {
-      addAttributeFromJson(attributes, group, description);
-    } catch (const AttributeError &error) {
-      fail(where, error.what());
+    AttributeSet attributes;
+    for (const json &description : made) {
+        try {
+            addAttributeFromJson(attributes, group, description);
+        } catch (const AttributeError &error) {
+            fail(where, error.what());
+        }
     }
-  }
-  return attributes;
+    return attributes;
 }
 
-json describe(const char *name, const char *tag, const json &value) {
-  return json{{"name", name}, {"tag", tag}, {"values", json::array({value})}};
+json describe(const char *name, const char *tag, const json &value)
+{
+    return json{{"name", name}, {"tag", tag}, {"values", json::array({value})}};
 }
 
 // One job of "jobs" (idRequired) or of "marking" (derived).
 JobSpec parseJob(const json &object, const std::string &where, bool idRequired,
-                 const std::vector<PrinterSpec> &printers) {
-  if (!object.is_object()) fail(where, "a job must be an object");
-  allowOnlyKeys(object, where,
-                {"id", "printer", "name", "owner", "job-k-octets", "state", "copies", "mac-job-mac",
-                 "mac-job-marked", "mac-job-origin", "attributes"});
-  JobSpec job;
-  if (object.contains("id")) job.id = positiveInteger(object["id"], where, "id");
-  else if (idRequired) fail(where, "a job needs an \"id\"");
+                 const std::vector<PrinterSpec> &printers)
+{
+    if (!object.is_object())
+        fail(where, "a job must be an object");
+    allowOnlyKeys(object, where,
+                  {"id", "printer", "name", "owner", "job-k-octets", "state", "copies",
+                   "mac-job-mac", "mac-job-marked", "mac-job-origin", "attributes"});
+    JobSpec job;
+    if (object.contains("id"))
+        job.id = positiveInteger(object["id"], where, "id");
+    else if (idRequired)
+        fail(where, "a job needs an \"id\"");
 
-  if (object.contains("printer")) {
-    job.printer = text(object["printer"], where, "printer");
-    bool known = false;
-    for (const PrinterSpec &printer : printers) known = known || printer.name == job.printer;
-    if (!known) fail(where, "no printer is called \"" + job.printer + "\"");
-  } else if (idRequired) {
-    job.printer = printers.front().name;
-  }
+    if (object.contains("printer")) {
+        job.printer = text(object["printer"], where, "printer");
+        bool known = false;
+        for (const PrinterSpec &printer : printers)
+            known = known || printer.name == job.printer;
+        if (!known)
+            fail(where, "no printer is called \"" + job.printer + "\"");
+    } else if (idRequired) {
+        job.printer = printers.front().name;
+    }
 
-  json state = printserver::kJobStateHeld; // null: no job-state at all
-  if (object.contains("state")) {
-    state = object["state"];
-    if (!state.is_null() && (!state.is_number_integer() || state.get<long long>() < IPP_JSTATE_PENDING ||
-                             state.get<long long>() > IPP_JSTATE_COMPLETED))
-      fail(where, "\"state\" must be a job state from 3 to 9, or null");
-  }
+    json state = printserver::kJobStateHeld; // null: no job-state at all
+    if (object.contains("state")) {
+        state = object["state"];
+        if (!state.is_null() &&
+            (!state.is_number_integer() || state.get<long long>() < IPP_JSTATE_PENDING ||
+             state.get<long long>() > IPP_JSTATE_COMPLETED))
+            fail(where, "\"state\" must be a job state from 3 to 9, or null");
+    }
 
-  std::vector<json> made;
-  const auto given = [&](const char *key, const char *name, const char *tag) {
-    if (object.contains(key)) made.push_back(describe(name, tag, object[key]));
-  };
-  given("name", printserver::kAttrJobName, "nameWithoutLanguage");
-  given("owner", printserver::kAttrJobOriginatingUserName, "nameWithoutLanguage");
-  given("job-k-octets", printserver::kAttrJobKOctets, "integer");
-  if (!state.is_null()) made.push_back(describe(printserver::kAttrJobState, "enum", state));
-  given("copies", printserver::kAttrCopies, "integer");
-  given("mac-job-mac", printserver::kAttrMacJobMac, "textWithLanguage");
-  given("mac-job-marked", printserver::kAttrMacJobMarked, "boolean");
-  given("mac-job-origin", printserver::kAttrMacJobOrigin, "integer");
-  job.attributes = buildAttributes(std::move(made), object, IPP_TAG_JOB, where);
-  return job;
+    std::vector<json> made;
+    const auto given = [&](const char *key, const char *name, const char *tag) {
+        if (object.contains(key))
+            made.push_back(describe(name, tag, object[key]));
+    };
+    given("name", printserver::kAttrJobName, "nameWithoutLanguage");
+    given("owner", printserver::kAttrJobOriginatingUserName, "nameWithoutLanguage");
+    given("job-k-octets", printserver::kAttrJobKOctets, "integer");
+    if (!state.is_null())
+        made.push_back(describe(printserver::kAttrJobState, "enum", state));
+    given("copies", printserver::kAttrCopies, "integer");
+    given("mac-job-mac", printserver::kAttrMacJobMac, "textWithLanguage");
+    given("mac-job-marked", printserver::kAttrMacJobMarked, "boolean");
+    given("mac-job-origin", printserver::kAttrMacJobOrigin, "integer");
+    job.attributes = buildAttributes(std::move(made), object, IPP_TAG_JOB, where);
+    return job;
 }
 
-std::vector<PrinterSpec> parsePrinters(const json &root) {
-  std::vector<PrinterSpec> printers;
-  if (!root.contains("printers")) {
-    printers.push_back(PrinterSpec{"office", AttributeSet()});
+std::vector<PrinterSpec> parsePrinters(const json &root)
+{
+    std::vector<PrinterSpec> printers;
+    if (!root.contains("printers")) {
+        printers.push_back(PrinterSpec{"office", AttributeSet()});
+        return printers;
+    }
+    const json &list = root["printers"];
+    if (!list.is_array() || list.empty())
+        fail("printers", "must be a non-empty array");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "printers[" + std::to_string(i) + "]";
+        const json &object = list[i];
+        if (!object.is_object())
+            fail(where, "a printer must be an object");
+        allowOnlyKeys(object, where, {"name", "attributes"});
+        if (!object.contains("name"))
+            fail(where, "a printer needs a \"name\"");
+        PrinterSpec printer;
+        printer.name = text(object["name"], where, "name");
+        if (!validPrinterName(printer.name))
+            fail(where, "\"" + printer.name + "\" is not a valid printer name");
+        for (const PrinterSpec &other : printers) {
+            if (other.name == printer.name)
+                fail(where, "a second printer called \"" + printer.name + "\"");
+        }
+        printer.attributes = buildAttributes({}, object, IPP_TAG_PRINTER, where);
+        printers.push_back(std::move(printer));
+    }
     return printers;
-  }
-  const json &list = root["printers"];
-  if (!list.is_array() || list.empty()) fail("printers", "must be a non-empty array");
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string where = "printers[" + std::to_string(i) + "]";
-    const json &object = list[i];
-    if (!object.is_object()) fail(where, "a printer must be an object");
-    allowOnlyKeys(object, where, {"name", "attributes"});
-    if (!object.contains("name")) fail(where, "a printer needs a \"name\"");
-    PrinterSpec printer;
-    printer.name = text(object["name"], where, "name");
-    if (!validPrinterName(printer.name)) fail(where, "\"" + printer.name + "\" is not a valid printer name");
-    for (const PrinterSpec &other : printers) {
-      if (other.name == printer.name) fail(where, "a second printer called \"" + printer.name + "\"");
+}
+
+std::vector<JobSpec> parseJobs(const json &root, const std::vector<PrinterSpec> &printers)
+{
+    std::vector<JobSpec> jobs;
+    if (!root.contains("jobs"))
+        return jobs;
+    const json &list = root["jobs"];
+    if (!list.is_array())
+        fail("jobs", "must be an array");
+    std::set<int> ids;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "jobs[" + std::to_string(i) + "]";
+        JobSpec job = parseJob(list[i], where, true, printers);
+        if (!ids.insert(job.id).second)
+            fail(where, "a second job with id " + std::to_string(job.id));
+        jobs.push_back(std::move(job));
     }
-    printer.attributes = buildAttributes({}, object, IPP_TAG_PRINTER, where);
-    printers.push_back(std::move(printer));
-  }
-  return printers;
+    return jobs;
 }
 
-std::vector<JobSpec> parseJobs(const json &root, const std::vector<PrinterSpec> &printers) {
-  std::vector<JobSpec> jobs;
-  if (!root.contains("jobs")) return jobs;
-  const json &list = root["jobs"];
-  if (!list.is_array()) fail("jobs", "must be an array");
-  std::set<int> ids;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string where = "jobs[" + std::to_string(i) + "]";
-    JobSpec job = parseJob(list[i], where, true, printers);
-    if (!ids.insert(job.id).second) fail(where, "a second job with id " + std::to_string(job.id));
-    jobs.push_back(std::move(job));
-  }
-  return jobs;
-}
-
-std::set<int> parseOperations(const json &list, const std::string &where, bool *all) {
-  if (!list.is_array()) fail(where, "\"operations\" must be an array of operation names");
-  std::set<int> operations;
-  for (const json &entry : list) {
-    const std::string name = text(entry, where, "operations");
-    if (name == "*") {
-      *all = true;
-      continue;
+std::set<int> parseOperations(const json &list, const std::string &where, bool *all)
+{
+    if (!list.is_array())
+        fail(where, "\"operations\" must be an array of operation names");
+    std::set<int> operations;
+    for (const json &entry : list) {
+        const std::string name = text(entry, where, "operations");
+        if (name == "*") {
+            *all = true;
+            continue;
+        }
+        const int code = operationCode(name);
+        if (code < 0)
+            fail(where, "unknown operation \"" + name + "\"");
+        operations.insert(code);
     }
-    const int code = operationCode(name);
-    if (code < 0) fail(where, "unknown operation \"" + name + "\"");
-    operations.insert(code);
-  }
-  return operations;
+    return operations;
 }
 
-AuthSpec parseAuth(const json &root) {
-  AuthSpec auth;
-  if (!root.contains("auth")) return auth;
-  const json &object = root["auth"];
-  const std::string where = "auth";
-  if (!object.is_object()) fail(where, "must be an object");
-  allowOnlyKeys(object, where, {"user", "password", "operations"});
-  if (!object.contains("user") || !object.contains("password"))
-    fail(where, "needs a \"user\" and a \"password\"");
-  auth.enabled = true;
-  auth.user = text(object["user"], where, "user");
-  auth.password = text(object["password"], where, "password");
-  if (auth.user.empty() || auth.user.find(':') != std::string::npos)
-    fail(where, "\"user\" must be a non-empty name without ':'");
-  if (object.contains("operations")) auth.operations = parseOperations(object["operations"], where, &auth.allOperations);
-  else auth.allOperations = true;
-  return auth;
+AuthSpec parseAuth(const json &root)
+{
+    AuthSpec auth;
+    if (!root.contains("auth"))
+        return auth;
+    const json &object = root["auth"];
+    const std::string where = "auth";
+    if (!object.is_object())
+        fail(where, "must be an object");
+    allowOnlyKeys(object, where, {"user", "password", "operations"});
+    if (!object.contains("user") || !object.contains("password"))
+        fail(where, "needs a \"user\" and a \"password\"");
+    auth.enabled = true;
+    auth.user = text(object["user"], where, "user");
+    auth.password = text(object["password"], where, "password");
+    if (auth.user.empty() || auth.user.find(':') != std::string::npos)
+        fail(where, "\"user\" must be a non-empty name without ':'");
+    if (object.contains("operations"))
+        auth.operations = parseOperations(object["operations"], where, &auth.allOperations);
+    else
+        auth.allOperations = true;
+    return auth;
 }
 
-FaultAction actionOf(const std::string &name, const std::string &where) {
-  if (name == "close") return FaultAction::Close;
-  if (name == "close-after") return FaultAction::CloseAfter;
-  if (name == "truncate") return FaultAction::Truncate;
-  if (name == "silent") return FaultAction::Silent;
-  if (name == "stall") return FaultAction::Stall;
-  if (name == "http-status") return FaultAction::HttpStatus;
-  if (name == "trickle") return FaultAction::Trickle;
-  if (name == "continue-forever") return FaultAction::ContinueForever;
-  if (name == "endless") return FaultAction::Endless;
-  if (name == "chunked") return FaultAction::Chunked;
-  fail(where, "unknown action \"" + name +
-                  "\" (close, close-after, truncate, silent, stall, http-status, trickle, continue-forever, "
-                  "endless, chunked)");
+FaultAction actionOf(const std::string &name, const std::string &where)
+{
+    if (name == "close")
+        return FaultAction::Close;
+    if (name == "close-after")
+        return FaultAction::CloseAfter;
+    if (name == "truncate")
+        return FaultAction::Truncate;
+    if (name == "silent")
+        return FaultAction::Silent;
+    if (name == "stall")
+        return FaultAction::Stall;
+    if (name == "http-status")
+        return FaultAction::HttpStatus;
+    if (name == "trickle")
+        return FaultAction::Trickle;
+    if (name == "continue-forever")
+        return FaultAction::ContinueForever;
+    if (name == "endless")
+        return FaultAction::Endless;
+    if (name == "chunked")
+        return FaultAction::Chunked;
+    fail(where, "unknown action \"" + name +
+                    "\" (close, close-after, truncate, silent, stall, http-status, trickle, "
+                    "continue-forever, "
+                    "endless, chunked)");
 }
 
-double defaultSeconds(FaultAction action) {
-  switch (action) {
-  case FaultAction::Stall: return 3600;
-  case FaultAction::ContinueForever: return 1;
-  default: return 10;
-  }
+double defaultSeconds(FaultAction action)
+{
+    switch (action) {
+    case FaultAction::Stall:
+        return 3600;
+    case FaultAction::ContinueForever:
+        return 1;
+    default:
+        return 10;
+    }
 }
 
 // A key that only one action takes: required by it (when required), an
 // error on any other fault.
-bool actionKey(const json &object, const std::string &where, const FaultSpec &fault, const char *key,
-               FaultAction owner, const char *ownerName, bool required) {
-  const bool given = object.contains(key);
-  if (given && fault.action != owner)
-    fail(where, std::string("only the action \"") + ownerName + "\" takes \"" + key + "\"");
-  if (!given && required && fault.action == owner)
-    fail(where, std::string("the action \"") + ownerName + "\" needs \"" + key + "\"");
-  return given;
+bool actionKey(const json &object, const std::string &where, const FaultSpec &fault,
+               const char *key, FaultAction owner, const char *ownerName, bool required)
+{
+    const bool given = object.contains(key);
+    if (given && fault.action != owner)
+        fail(where, std::string("only the action \"") + ownerName + "\" takes \"" + key + "\"");
+    if (!given && required && fault.action == owner)
+        fail(where, std::string("the action \"") + ownerName + "\" needs \"" + key + "\"");
+    return given;
 }
 
-void parseActionKeys(const json &object, const std::string &where, FaultSpec &fault) {
-  if (actionKey(object, where, fault, "http-status", FaultAction::HttpStatus, "http-status", true)) {
-    const json &status = object["http-status"];
-    if (!status.is_number_integer() || status.get<long long>() < 100 || status.get<long long>() > 599)
-      fail(where, "\"http-status\" must be an HTTP status from 100 to 599");
-    fault.httpStatus = status.get<int>();
-  }
-  if (actionKey(object, where, fault, "bytes", FaultAction::Truncate, "truncate", false)) {
-    const json &bytes = object["bytes"];
-    if (!bytes.is_number_integer() || (!bytes.is_number_unsigned() && bytes.get<long long>() < 0))
-      fail(where, "\"bytes\" must be a number of bytes, 0 or more");
-    fault.bytes = static_cast<long long>(std::min<unsigned long long>(bytes.get<unsigned long long>(), INT64_MAX));
-  }
-  if (fault.action == FaultAction::Chunked) fault.chunks = {1, 2, 3, 7, 4093};
-  if (actionKey(object, where, fault, "chunks", FaultAction::Chunked, "chunked", false)) {
-    const json &chunks = object["chunks"];
-    if (!chunks.is_array() || chunks.empty()) fail(where, "\"chunks\" must be a non-empty array of chunk sizes");
-    fault.chunks.clear();
-    for (const json &size : chunks) fault.chunks.push_back(positiveInteger(size, where, "chunks"));
-  }
-}
-
-std::vector<FaultSpec> parseFaults(const json &root) {
-  std::vector<FaultSpec> faults;
-  if (!root.contains("faults")) return faults;
-  const json &list = root["faults"];
-  if (!list.is_array()) fail("faults", "must be an array");
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const std::string where = "faults[" + std::to_string(i) + "]";
-    const json &object = list[i];
-    if (!object.is_object()) fail(where, "a fault must be an object");
-    allowOnlyKeys(object, where,
-                  {"operation", "status", "message", "action", "http-status", "seconds", "bytes", "chunks", "count"});
-    FaultSpec fault;
-    if (!object.contains("operation")) fail(where, "a fault needs an \"operation\"");
-    const std::string operation = text(object["operation"], where, "operation");
-    fault.operation = operation == "*" ? -1 : operationCode(operation);
-    if (operation != "*" && fault.operation < 0) fail(where, "unknown operation \"" + operation + "\"");
-    if (object.contains("status") == object.contains("action"))
-      fail(where, "a fault needs either a \"status\" or an \"action\"");
-    if (object.contains("status")) {
-      const json &status = object["status"];
-      if (status.is_number_integer() && status.get<long long>() >= 0 && status.get<long long>() <= 0xffff)
-        fault.status = status.get<int>();
-      else if (status.is_string() && statusCode(status.get<std::string>()) >= 0)
-        fault.status = statusCode(status.get<std::string>());
-      else
-        fail(where, "unknown status " + status.dump());
-      if (object.contains("message")) fault.message = text(object["message"], where, "message");
-    } else {
-      if (object.contains("message")) fail(where, "only a \"status\" fault takes a \"message\"");
-      fault.action = actionOf(text(object["action"], where, "action"), where);
-      fault.seconds = defaultSeconds(fault.action);
+void parseActionKeys(const json &object, const std::string &where, FaultSpec &fault)
+{
+    if (actionKey(object, where, fault, "http-status", FaultAction::HttpStatus, "http-status",
+                  true)) {
+        const json &status = object["http-status"];
+        if (!status.is_number_integer() || status.get<long long>() < 100 ||
+            status.get<long long>() > 599)
+            fail(where, "\"http-status\" must be an HTTP status from 100 to 599");
+        fault.httpStatus = status.get<int>();
     }
-    parseActionKeys(object, where, fault);
-    if (object.contains("seconds")) {
-      if (!object["seconds"].is_number() || object["seconds"].get<double>() < 0)
-        fail(where, "\"seconds\" must be a number of seconds");
-      fault.seconds = object["seconds"].get<double>();
-      // Zero would send without a pause, as fast as the socket takes it.
-      if (fault.seconds == 0 && (fault.action == FaultAction::Trickle || fault.action == FaultAction::ContinueForever))
-        fail(where, "\"seconds\" must be more than 0 for this action");
+    if (actionKey(object, where, fault, "bytes", FaultAction::Truncate, "truncate", false)) {
+        const json &bytes = object["bytes"];
+        if (!bytes.is_number_integer() ||
+            (!bytes.is_number_unsigned() && bytes.get<long long>() < 0))
+            fail(where, "\"bytes\" must be a number of bytes, 0 or more");
+        fault.bytes = static_cast<long long>(
+            std::min<unsigned long long>(bytes.get<unsigned long long>(), INT64_MAX));
     }
-    if (object.contains("count")) fault.count = positiveInteger(object["count"], where, "count");
-    faults.push_back(fault);
-  }
-  return faults;
+    if (fault.action == FaultAction::Chunked)
+        fault.chunks = {1, 2, 3, 7, 4093};
+    if (actionKey(object, where, fault, "chunks", FaultAction::Chunked, "chunked", false)) {
+        const json &chunks = object["chunks"];
+        if (!chunks.is_array() || chunks.empty())
+            fail(where, "\"chunks\" must be a non-empty array of chunk sizes");
+        fault.chunks.clear();
+        for (const json &size : chunks)
+            fault.chunks.push_back(positiveInteger(size, where, "chunks"));
+    }
 }
 
-AdminSpec parseAdmins(const json &root) {
-  AdminSpec admins;
-  if (!root.contains("admins")) return admins;
-  const json &list = root["admins"];
-  if (!list.is_array()) fail("admins", "must be an array of user names");
-  admins.restricted = true;
-  for (const json &entry : list) {
-    const std::string name = text(entry, "admins", "admins");
-    if (name.empty()) fail("admins", "a user name must not be empty");
-    admins.users.insert(name);
-  }
-  return admins;
+std::vector<FaultSpec> parseFaults(const json &root)
+{
+    std::vector<FaultSpec> faults;
+    if (!root.contains("faults"))
+        return faults;
+    const json &list = root["faults"];
+    if (!list.is_array())
+        fail("faults", "must be an array");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "faults[" + std::to_string(i) + "]";
+        const json &object = list[i];
+        if (!object.is_object())
+            fail(where, "a fault must be an object");
+        allowOnlyKeys(object, where,
+                      {"operation", "status", "message", "action", "http-status", "seconds",
+                       "bytes", "chunks", "count"});
+        FaultSpec fault;
+        if (!object.contains("operation"))
+            fail(where, "a fault needs an \"operation\"");
+        const std::string operation = text(object["operation"], where, "operation");
+        fault.operation = operation == "*" ? -1 : operationCode(operation);
+        if (operation != "*" && fault.operation < 0)
+            fail(where, "unknown operation \"" + operation + "\"");
+        if (object.contains("status") == object.contains("action"))
+            fail(where, "a fault needs either a \"status\" or an \"action\"");
+        if (object.contains("status")) {
+            const json &status = object["status"];
+            if (status.is_number_integer() && status.get<long long>() >= 0 &&
+                status.get<long long>() <= 0xffff)
+                fault.status = status.get<int>();
+            else if (status.is_string() && statusCode(status.get<std::string>()) >= 0)
+                fault.status = statusCode(status.get<std::string>());
+            else
+                fail(where, "unknown status " + status.dump());
+            if (object.contains("message"))
+                fault.message = text(object["message"], where, "message");
+        } else {
+            if (object.contains("message"))
+                fail(where, "only a \"status\" fault takes a \"message\"");
+            fault.action = actionOf(text(object["action"], where, "action"), where);
+            fault.seconds = defaultSeconds(fault.action);
+        }
+        parseActionKeys(object, where, fault);
+        if (object.contains("seconds")) {
+            if (!object["seconds"].is_number() || object["seconds"].get<double>() < 0)
+                fail(where, "\"seconds\" must be a number of seconds");
+            fault.seconds = object["seconds"].get<double>();
+            // Zero would send without a pause, as fast as the socket takes it.
+            if (fault.seconds == 0 && (fault.action == FaultAction::Trickle ||
+                                       fault.action == FaultAction::ContinueForever))
+                fail(where, "\"seconds\" must be more than 0 for this action");
+        }
+        if (object.contains("count"))
+            fault.count = positiveInteger(object["count"], where, "count");
+        faults.push_back(fault);
+    }
+    return faults;
 }
 
-std::map<int, std::vector<JobSpec>> parseMarking(const json &root, const std::vector<PrinterSpec> &printers) {
-  std::map<int, std::vector<JobSpec>> marking;
-  if (!root.contains("marking")) return marking;
-  const json &object = root["marking"];
-  if (!object.is_object()) fail("marking", "must be an object of job numbers");
-  for (const auto &item : object.items()) {
-    const std::string where = "marking[\"" + item.key() + "\"]";
-    char *end = nullptr;
-    errno = 0;
-    const long id = std::strtol(item.key().c_str(), &end, 10);
-    if (item.key().empty() || *end || errno || id < 1 || id > INT32_MAX) fail(where, "the key must be a job number");
-    if (!item.value().is_array()) fail(where, "must be an array of jobs");
-    std::vector<JobSpec> derived;
-    for (std::size_t i = 0; i < item.value().size(); ++i)
-      derived.push_back(parseJob(item.value()[i], where + "[" + std::to_string(i) + "]", false, printers));
-    marking[static_cast<int>(id)] = std::move(derived);
-  }
-  return marking;
+AdminSpec parseAdmins(const json &root)
+{
+    AdminSpec admins;
+    if (!root.contains("admins"))
+        return admins;
+    const json &list = root["admins"];
+    if (!list.is_array())
+        fail("admins", "must be an array of user names");
+    admins.restricted = true;
+    for (const json &entry : list) {
+        const std::string name = text(entry, "admins", "admins");
+        if (name.empty())
+            fail("admins", "a user name must not be empty");
+        admins.users.insert(name);
+    }
+    return admins;
+}
+
+std::map<int, std::vector<JobSpec>> parseMarking(const json &root,
+                                                 const std::vector<PrinterSpec> &printers)
+{
+    std::map<int, std::vector<JobSpec>> marking;
+    if (!root.contains("marking"))
+        return marking;
+    const json &object = root["marking"];
+    if (!object.is_object())
+        fail("marking", "must be an object of job numbers");
+    for (const auto &item : object.items()) {
+        const std::string where = "marking[\"" + item.key() + "\"]";
+        char *end = nullptr;
+        errno = 0;
+        const long id = std::strtol(item.key().c_str(), &end, 10);
+        if (item.key().empty() || *end || errno || id < 1 || id > INT32_MAX)
+            fail(where, "the key must be a job number");
+        if (!item.value().is_array())
+            fail(where, "must be an array of jobs");
+        std::vector<JobSpec> derived;
+        for (std::size_t i = 0; i < item.value().size(); ++i)
+            derived.push_back(
+                parseJob(item.value()[i], where + "[" + std::to_string(i) + "]", false, printers));
+        marking[static_cast<int>(id)] = std::move(derived);
+    }
+    return marking;
 }
 
 } // namespace
 
-Scenario parseScenario(const std::string &text, const std::string &origin) {
-  json root;
-  try {
-    root = json::parse(text);
-  } catch (const json::parse_error &error) {
-    std::string message = error.what();
-    const auto bracket = message.find("] ");
-    if (message.rfind("[json.exception", 0) == 0 && bracket != std::string::npos) message.erase(0, bracket + 2);
-    throw ScenarioError(origin + ": not valid JSON: " + message);
-  }
-  try {
-    if (!root.is_object()) fail("the top level", "must be an object");
-    allowOnlyKeys(root, "the top level", {"printers", "jobs", "auth", "admins", "faults", "marking"});
-    Scenario scenario;
-    scenario.printers = parsePrinters(root);
-    scenario.jobs = parseJobs(root, scenario.printers);
-    scenario.auth = parseAuth(root);
-    scenario.admins = parseAdmins(root);
-    scenario.faults = parseFaults(root);
-    scenario.marking = parseMarking(root, scenario.printers);
-    return scenario;
-  } catch (const Problem &problem) {
-    throw ScenarioError(origin + ": " + problem.where + ": " + problem.what);
-  }
+Scenario parseScenario(const std::string &text, const std::string &origin)
+{
+    json root;
+    try {
+        root = json::parse(text);
+    } catch (const json::parse_error &error) {
+        std::string message = error.what();
+        const auto bracket = message.find("] ");
+        if (message.rfind("[json.exception", 0) == 0 && bracket != std::string::npos)
+            message.erase(0, bracket + 2);
+        throw ScenarioError(origin + ": not valid JSON: " + message);
+    }
+    try {
+        if (!root.is_object())
+            fail("the top level", "must be an object");
+        allowOnlyKeys(root, "the top level",
+                      {"printers", "jobs", "auth", "admins", "faults", "marking"});
+        Scenario scenario;
+        scenario.printers = parsePrinters(root);
+        scenario.jobs = parseJobs(root, scenario.printers);
+        scenario.auth = parseAuth(root);
+        scenario.admins = parseAdmins(root);
+        scenario.faults = parseFaults(root);
+        scenario.marking = parseMarking(root, scenario.printers);
+        return scenario;
+    } catch (const Problem &problem) {
+        throw ScenarioError(origin + ": " + problem.where + ": " + problem.what);
+    }
 }
 
-Scenario loadScenario(const std::string &path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored)) throw ScenarioError(path + ": is a directory, not a scenario file");
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
-  std::ostringstream content;
-  content << file.rdbuf();
-  if (file.bad()) throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
-  return parseScenario(content.str(), path);
+Scenario loadScenario(const std::string &path)
+{
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw ScenarioError(path + ": is a directory, not a scenario file");
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
+    std::ostringstream content;
+    content << file.rdbuf();
+    if (file.bad())
+        throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
+    return parseScenario(content.str(), path);
 }
 
 } // namespace simserver

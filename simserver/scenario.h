@@ -16,66 +16,88 @@
 namespace simserver {
 
 // A scenario that cannot be used; what() names the file and the problem.
-class ScenarioError : public std::runtime_error {
+class ScenarioError : public std::runtime_error
+{
 public:
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
-struct PrinterSpec {
-  std::string name;
-  AttributeSet attributes; // printer group; replace those the server makes
+struct PrinterSpec
+{
+    std::string name;
+    AttributeSet attributes; // printer group; replace those the server makes
 };
 
-struct JobSpec {
-  int id = 0;          // 0: the next free number (derived jobs only)
-  std::string printer; // empty: the first printer (or the marked job's)
-  AttributeSet attributes; // job group, from the keys and "attributes"
+struct JobSpec
+{
+    int id = 0;              // 0: the next free number (derived jobs only)
+    std::string printer;     // empty: the first printer (or the marked job's)
+    AttributeSet attributes; // job group, from the keys and "attributes"
 };
 
-struct AuthSpec {
-  bool enabled = false;
-  std::string user;
-  std::string password;
-  bool allOperations = false;
-  std::set<int> operations;
+struct AuthSpec
+{
+    bool enabled = false;
+    std::string user;
+    std::string password;
+    bool allOperations = false;
+    std::set<int> operations;
 
-  bool required(int operation) const {
-    return enabled && (allOperations || operations.count(operation) != 0);
-  }
+    bool required(int operation) const
+    {
+        return enabled && (allOperations || operations.count(operation) != 0);
+    }
 };
 
-enum class FaultAction {
-  Status, Close, CloseAfter, Truncate, Silent, Stall, HttpStatus, Trickle, ContinueForever, Endless, Chunked
+enum class FaultAction
+{
+    Status,
+    Close,
+    CloseAfter,
+    Truncate,
+    Silent,
+    Stall,
+    HttpStatus,
+    Trickle,
+    ContinueForever,
+    Endless,
+    Chunked
 };
 
-struct FaultSpec {
-  int operation = 0;
-  FaultAction action = FaultAction::Status;
-  int status = 0;         // for FaultAction::Status
-  std::string message;    // its status-message; empty: none
-  int httpStatus = 0;     // for HttpStatus: 100 to 599
-  double seconds = 0;     // for Silent, Stall, Trickle and ContinueForever
-  long long bytes = -1;   // for Truncate: body bytes sent; -1: half
-  std::vector<int> chunks; // for Chunked: chunk sizes, used in turn
-  int count = -1;         // matching requests it applies to; -1: all
+struct FaultSpec
+{
+    int operation = 0;
+    FaultAction action = FaultAction::Status;
+    int status = 0;          // for FaultAction::Status
+    std::string message;     // its status-message; empty: none
+    int httpStatus = 0;      // for HttpStatus: 100 to 599
+    double seconds = 0;      // for Silent, Stall, Trickle and ContinueForever
+    long long bytes = -1;    // for Truncate: body bytes sent; -1: half
+    std::vector<int> chunks; // for Chunked: chunk sizes, used in turn
+    int count = -1;          // matching requests it applies to; -1: all
 };
 
 // Who may act on jobs that are not theirs and purge jobs. Without the
 // scenario key every user may, so that tests need not name one.
-struct AdminSpec {
-  bool restricted = false;
-  std::set<std::string> users;
+struct AdminSpec
+{
+    bool restricted = false;
+    std::set<std::string> users;
 
-  bool isAdmin(const std::string &user) const { return !restricted || users.count(user) != 0; }
+    bool isAdmin(const std::string &user) const
+    {
+        return !restricted || users.count(user) != 0;
+    }
 };
 
-struct Scenario {
-  std::vector<PrinterSpec> printers;
-  std::vector<JobSpec> jobs;
-  AuthSpec auth;
-  AdminSpec admins;
-  std::vector<FaultSpec> faults;
-  std::map<int, std::vector<JobSpec>> marking; // marked job -> derived jobs
+struct Scenario
+{
+    std::vector<PrinterSpec> printers;
+    std::vector<JobSpec> jobs;
+    AuthSpec auth;
+    AdminSpec admins;
+    std::vector<FaultSpec> faults;
+    std::map<int, std::vector<JobSpec>> marking; // marked job -> derived jobs
 };
 
 // Reads a scenario file. Throws ScenarioError.

@@ -10,202 +10,247 @@
 
 namespace simserver {
 
-void StopSignal::request() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  changed_.notify_all();
+void StopSignal::request()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
 }
 
-bool StopSignal::waitFor(double seconds) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return !changed_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopping_.load(); });
+bool StopSignal::waitFor(double seconds)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return !changed_.wait_for(lock, std::chrono::duration<double>(seconds),
+                              [this] { return stopping_.load(); });
 }
 
 namespace {
 
-const char *faultName(FaultAction action) {
-  switch (action) {
-  case FaultAction::Status: return "status";
-  case FaultAction::Close: return "close";
-  case FaultAction::CloseAfter: return "close-after";
-  case FaultAction::Truncate: return "truncate";
-  case FaultAction::Silent: return "silent";
-  case FaultAction::Stall: return "stall";
-  case FaultAction::HttpStatus: return "http-status";
-  case FaultAction::Trickle: return "trickle";
-  case FaultAction::ContinueForever: return "continue-forever";
-  case FaultAction::Endless: return "endless";
-  case FaultAction::Chunked: return "chunked";
-  }
-  return "";
+const char *faultName(FaultAction action)
+{
+    switch (action) {
+    case FaultAction::Status:
+        return "status";
+    case FaultAction::Close:
+        return "close";
+    case FaultAction::CloseAfter:
+        return "close-after";
+    case FaultAction::Truncate:
+        return "truncate";
+    case FaultAction::Silent:
+        return "silent";
+    case FaultAction::Stall:
+        return "stall";
+    case FaultAction::HttpStatus:
+        return "http-status";
+    case FaultAction::Trickle:
+        return "trickle";
+    case FaultAction::ContinueForever:
+        return "continue-forever";
+    case FaultAction::Endless:
+        return "endless";
+    case FaultAction::Chunked:
+        return "chunked";
+    }
+    return "";
 }
 
-ssize_t appendToString(void *context, ipp_uchar_t *data, size_t length) {
-  static_cast<std::string *>(context)->append(reinterpret_cast<const char *>(data), length);
-  return static_cast<ssize_t>(length);
+ssize_t appendToString(void *context, ipp_uchar_t *data, size_t length)
+{
+    static_cast<std::string *>(context)->append(reinterpret_cast<const char *>(data), length);
+    return static_cast<ssize_t>(length);
 }
 
 // The response as libcups encodes it.
-std::string encode(ipp_t *response) {
-  std::string body;
-  body.reserve(ippLength(response));
-  ippSetState(response, IPP_STATE_IDLE);
-  ippWriteIO(&body, appendToString, 1, nullptr, response);
-  return body;
+std::string encode(ipp_t *response)
+{
+    std::string body;
+    body.reserve(ippLength(response));
+    ippSetState(response, IPP_STATE_IDLE);
+    ippWriteIO(&body, appendToString, 1, nullptr, response);
+    return body;
 }
 
-std::string statusMessage(ipp_t *response) {
-  ipp_attribute_t *attr = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
-  const char *text = attr ? ippGetString(attr, 0, nullptr) : nullptr;
-  return text ? text : "";
+std::string statusMessage(ipp_t *response)
+{
+    ipp_attribute_t *attr = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
+    const char *text = attr ? ippGetString(attr, 0, nullptr) : nullptr;
+    return text ? text : "";
 }
 
 } // namespace
 
-Service::Service(Scenario scenario, int port, const std::string &logPath, const std::string &statePath,
-                 StopSignal &stop)
+Service::Service(Scenario scenario, int port, const std::string &logPath,
+                 const std::string &statePath, StopSignal &stop)
     : scenario_(std::move(scenario)), store_("localhost", port, std::time(nullptr)),
-      operations_(store_, scenario_.marking, scenario_.admins, scenario_.auth.enabled), log_(logPath), statePath_(statePath),
-      stop_(stop), port_(port) {
-  for (const PrinterSpec &printer : scenario_.printers) store_.addPrinter(printer.name, printer.attributes.get());
-  for (const JobSpec &job : scenario_.jobs) store_.addJob(job.id, job.printer, job.attributes.get());
+      operations_(store_, scenario_.marking, scenario_.admins, scenario_.auth.enabled),
+      log_(logPath), statePath_(statePath), stop_(stop), port_(port)
+{
+    for (const PrinterSpec &printer : scenario_.printers)
+        store_.addPrinter(printer.name, printer.attributes.get());
+    for (const JobSpec &job : scenario_.jobs)
+        store_.addJob(job.id, job.printer, job.attributes.get());
 }
 
-bool Service::writeState() {
-  if (statePath_.empty()) return true;
-  std::string error;
-  if (writeStateFile(statePath_, store_, &error)) return true;
-  std::fprintf(stderr, "simserver: state file %s\n", error.c_str());
-  return false;
+bool Service::writeState()
+{
+    if (statePath_.empty())
+        return true;
+    std::string error;
+    if (writeStateFile(statePath_, store_, &error))
+        return true;
+    std::fprintf(stderr, "simserver: state file %s\n", error.c_str());
+    return false;
 }
 
-std::string Service::authenticatedUser(const std::string &authorization) const {
-  const AuthSpec &auth = scenario_.auth;
-  if (!auth.enabled || authorization.compare(0, 6, "Basic ") != 0) return std::string();
-  std::size_t start = 6;
-  while (start < authorization.size() && authorization[start] == ' ') ++start;
-  char decoded[1024];
-  int length = static_cast<int>(sizeof(decoded));
-  httpDecode64_2(decoded, &length, authorization.c_str() + start);
-  const std::string credentials(decoded, static_cast<std::size_t>(length > 0 ? length : 0));
-  if (credentials == auth.user + ":" + auth.password) return auth.user;
-  return std::string();
+std::string Service::authenticatedUser(const std::string &authorization) const
+{
+    const AuthSpec &auth = scenario_.auth;
+    if (!auth.enabled || authorization.compare(0, 6, "Basic ") != 0)
+        return std::string();
+    std::size_t start = 6;
+    while (start < authorization.size() && authorization[start] == ' ')
+        ++start;
+    char decoded[1024];
+    int length = static_cast<int>(sizeof(decoded));
+    httpDecode64_2(decoded, &length, authorization.c_str() + start);
+    const std::string credentials(decoded, static_cast<std::size_t>(length > 0 ? length : 0));
+    if (credentials == auth.user + ":" + auth.password)
+        return auth.user;
+    return std::string();
 }
 
-FaultSpec *Service::takeFault(int operation) {
-  for (FaultSpec &fault : scenario_.faults) {
-    if ((fault.operation == operation || fault.operation == -1) && fault.count != 0) {
-      if (fault.count > 0) --fault.count;
-      return &fault;
+FaultSpec *Service::takeFault(int operation)
+{
+    for (FaultSpec &fault : scenario_.faults) {
+        if ((fault.operation == operation || fault.operation == -1) && fault.count != 0) {
+            if (fault.count > 0)
+                --fault.count;
+            return &fault;
+        }
     }
-  }
-  return nullptr;
+    return nullptr;
 }
 
-Reply Service::handle(const IncomingRequest &in) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  Reply reply;
-  LogEntry entry;
-  entry.resource = in.resource;
-  entry.request = in.ipp;
+Reply Service::handle(const IncomingRequest &in)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    Reply reply;
+    LogEntry entry;
+    entry.resource = in.resource;
+    entry.request = in.ipp;
 
-  if (!in.ipp) { // not IPP at all: HTTP 400
-    entry.httpStatus = HTTP_STATUS_BAD_REQUEST;
-    log_.write(entry);
-    reply.httpStatus = HTTP_STATUS_BAD_REQUEST;
-    reply.keepOpen = false;
-    return reply;
-  }
-  if (in.readFailed) { // an IPP message that cannot be read; the stream is lost
-    const IppPtr response = statusResponse(in.ipp, IPP_STATUS_ERROR_BAD_REQUEST, "Unable to read the IPP request.");
+    if (!in.ipp) { // not IPP at all: HTTP 400
+        entry.httpStatus = HTTP_STATUS_BAD_REQUEST;
+        log_.write(entry);
+        reply.httpStatus = HTTP_STATUS_BAD_REQUEST;
+        reply.keepOpen = false;
+        return reply;
+    }
+    if (in.readFailed) { // an IPP message that cannot be read; the stream is lost
+        const IppPtr response =
+            statusResponse(in.ipp, IPP_STATUS_ERROR_BAD_REQUEST, "Unable to read the IPP request.");
+        reply.body = encode(response.get());
+        reply.keepOpen = false;
+        entry.status = IPP_STATUS_ERROR_BAD_REQUEST;
+        entry.statusMessage = statusMessage(response.get());
+        log_.write(entry);
+        return reply;
+    }
+
+    const int operation = ippGetOperation(in.ipp);
+    entry.user = authenticatedUser(in.authorization);
+    if (scenario_.auth.required(operation) && entry.user.empty()) {
+        entry.httpStatus = HTTP_STATUS_UNAUTHORIZED;
+        log_.write(entry);
+        reply.httpStatus = HTTP_STATUS_UNAUTHORIZED;
+        return reply;
+    }
+
+    const FaultSpec *fault = takeFault(operation);
+    const FaultAction action = fault ? fault->action : FaultAction::Status;
+    if (fault)
+        entry.fault = faultName(action);
+    if (fault && action == FaultAction::Status) {
+        reply.body = encode(
+            statusResponse(in.ipp, static_cast<ipp_status_t>(fault->status), fault->message).get());
+        entry.status = fault->status;
+        entry.statusMessage = fault->message;
+        log_.write(entry);
+        return reply;
+    }
+    if (fault && action == FaultAction::HttpStatus) {
+        entry.httpStatus = fault->httpStatus;
+        log_.write(entry);
+        reply.delivery = Delivery::BareStatus;
+        reply.httpStatus = static_cast<http_status_t>(fault->httpStatus);
+        // As a proxy that sends every client to HTTPS would.
+        reply.location = "https://localhost:" + std::to_string(port_) + in.resource;
+        return reply;
+    }
+    if (fault && (action == FaultAction::Close || action == FaultAction::ContinueForever)) {
+        log_.write(entry);
+        reply.delivery = action == FaultAction::Close ? Delivery::Close : Delivery::ContinueForever;
+        reply.seconds = fault->seconds;
+        return reply;
+    }
+    if (fault && action == FaultAction::Silent) {
+        const double seconds = fault->seconds;
+        lock.unlock();
+        const bool waited = stop_.waitFor(seconds);
+        lock.lock();
+        if (!waited) {
+            log_.write(entry);
+            reply.delivery = Delivery::Close;
+            return reply;
+        }
+    }
+
+    bool changed = false;
+    http_status_t httpStatus = HTTP_STATUS_OK;
+    const IppPtr response = operations_.carryOut(in.ipp, entry.user, &changed, &httpStatus);
+    if (httpStatus != HTTP_STATUS_OK) {
+        entry.httpStatus = httpStatus;
+        log_.write(entry);
+        reply.httpStatus = httpStatus;
+        return reply;
+    }
     reply.body = encode(response.get());
-    reply.keepOpen = false;
-    entry.status = IPP_STATUS_ERROR_BAD_REQUEST;
+    if (changed)
+        writeState();
+    entry.status = ippGetStatusCode(response.get());
     entry.statusMessage = statusMessage(response.get());
     log_.write(entry);
-    return reply;
-  }
-
-  const int operation = ippGetOperation(in.ipp);
-  entry.user = authenticatedUser(in.authorization);
-  if (scenario_.auth.required(operation) && entry.user.empty()) {
-    entry.httpStatus = HTTP_STATUS_UNAUTHORIZED;
-    log_.write(entry);
-    reply.httpStatus = HTTP_STATUS_UNAUTHORIZED;
-    return reply;
-  }
-
-  const FaultSpec *fault = takeFault(operation);
-  const FaultAction action = fault ? fault->action : FaultAction::Status;
-  if (fault) entry.fault = faultName(action);
-  if (fault && action == FaultAction::Status) {
-    reply.body = encode(statusResponse(in.ipp, static_cast<ipp_status_t>(fault->status), fault->message).get());
-    entry.status = fault->status;
-    entry.statusMessage = fault->message;
-    log_.write(entry);
-    return reply;
-  }
-  if (fault && action == FaultAction::HttpStatus) {
-    entry.httpStatus = fault->httpStatus;
-    log_.write(entry);
-    reply.delivery = Delivery::BareStatus;
-    reply.httpStatus = static_cast<http_status_t>(fault->httpStatus);
-    // As a proxy that sends every client to HTTPS would.
-    reply.location = "https://localhost:" + std::to_string(port_) + in.resource;
-    return reply;
-  }
-  if (fault && (action == FaultAction::Close || action == FaultAction::ContinueForever)) {
-    log_.write(entry);
-    reply.delivery = action == FaultAction::Close ? Delivery::Close : Delivery::ContinueForever;
+    if (!fault)
+        return reply;
     reply.seconds = fault->seconds;
-    return reply;
-  }
-  if (fault && action == FaultAction::Silent) {
-    const double seconds = fault->seconds;
-    lock.unlock();
-    const bool waited = stop_.waitFor(seconds);
-    lock.lock();
-    if (!waited) {
-      log_.write(entry);
-      reply.delivery = Delivery::Close;
-      return reply;
+    switch (action) {
+    case FaultAction::CloseAfter:
+        reply.delivery = Delivery::Close;
+        break;
+    case FaultAction::Truncate:
+        reply.delivery = Delivery::Truncate;
+        reply.bytes = fault->bytes;
+        break;
+    case FaultAction::Stall:
+        reply.delivery = Delivery::Stall;
+        break;
+    case FaultAction::Trickle:
+        reply.delivery = Delivery::Trickle;
+        break;
+    case FaultAction::Endless:
+        reply.delivery = Delivery::Endless;
+        break;
+    case FaultAction::Chunked:
+        reply.delivery = Delivery::Chunked;
+        reply.chunks = fault->chunks;
+        break;
+    default:
+        break;
     }
-  }
-
-  bool changed = false;
-  http_status_t httpStatus = HTTP_STATUS_OK;
-  const IppPtr response = operations_.carryOut(in.ipp, entry.user, &changed, &httpStatus);
-  if (httpStatus != HTTP_STATUS_OK) {
-    entry.httpStatus = httpStatus;
-    log_.write(entry);
-    reply.httpStatus = httpStatus;
     return reply;
-  }
-  reply.body = encode(response.get());
-  if (changed) writeState();
-  entry.status = ippGetStatusCode(response.get());
-  entry.statusMessage = statusMessage(response.get());
-  log_.write(entry);
-  if (!fault) return reply;
-  reply.seconds = fault->seconds;
-  switch (action) {
-  case FaultAction::CloseAfter: reply.delivery = Delivery::Close; break;
-  case FaultAction::Truncate:
-    reply.delivery = Delivery::Truncate;
-    reply.bytes = fault->bytes;
-    break;
-  case FaultAction::Stall: reply.delivery = Delivery::Stall; break;
-  case FaultAction::Trickle: reply.delivery = Delivery::Trickle; break;
-  case FaultAction::Endless: reply.delivery = Delivery::Endless; break;
-  case FaultAction::Chunked:
-    reply.delivery = Delivery::Chunked;
-    reply.chunks = fault->chunks;
-    break;
-  default: break;
-  }
-  return reply;
 }
 
 } // namespace simserver

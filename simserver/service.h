@@ -21,66 +21,84 @@
 namespace simserver {
 
 // The server's stop request, which every wait of a fault also watches.
-class StopSignal {
+class StopSignal
+{
 public:
-  void request();
-  bool requested() const { return stopping_.load(); }
-  // Waits that long or until a stop is requested; true when the time passed.
-  bool waitFor(double seconds);
+    void request();
+    bool requested() const
+    {
+        return stopping_.load();
+    }
+    // Waits that long or until a stop is requested; true when the time passed.
+    bool waitFor(double seconds);
 
 private:
-  std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
-  std::condition_variable changed_;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
 };
 
-struct IncomingRequest {
-  std::string resource;
-  std::string authorization; // the Authorization header
-  ipp_t *ipp = nullptr;      // null: not an IPP request
-  bool readFailed = false;   // the IPP message could not be read
+struct IncomingRequest
+{
+    std::string resource;
+    std::string authorization; // the Authorization header
+    ipp_t *ipp = nullptr;      // null: not an IPP request
+    bool readFailed = false;   // the IPP message could not be read
 };
 
 // How the reply goes out; anything but Send is a fault of the scenario.
-enum class Delivery { Send, Close, Truncate, Stall, BareStatus, Trickle, ContinueForever, Endless, Chunked };
-
-struct Reply {
-  http_status_t httpStatus = HTTP_STATUS_OK; // for BareStatus: the status sent
-  std::string body;       // for HTTP_STATUS_OK: the IPP response, encoded by
-                          // libcups while the request still held the lock
-                          // (it shares the strings of the jobs)
-  Delivery delivery = Delivery::Send;
-  double seconds = 0;     // for Stall, Trickle and ContinueForever
-  long long bytes = -1;   // for Truncate: body bytes sent; -1: half
-  std::vector<int> chunks; // for Chunked
-  std::string location;   // for a BareStatus redirection
-  bool keepOpen = true;   // false: close the connection after the reply
+enum class Delivery
+{
+    Send,
+    Close,
+    Truncate,
+    Stall,
+    BareStatus,
+    Trickle,
+    ContinueForever,
+    Endless,
+    Chunked
 };
 
-class Service {
-public:
-  // Builds the store from the scenario; URIs name 127.0.0.1's port as
-  // localhost:port. Throws std::runtime_error when the log cannot be opened.
-  Service(Scenario scenario, int port, const std::string &logPath, const std::string &statePath,
-          StopSignal &stop);
+struct Reply
+{
+    http_status_t httpStatus = HTTP_STATUS_OK; // for BareStatus: the status sent
+    std::string body;                          // for HTTP_STATUS_OK: the IPP response, encoded by
+                                               // libcups while the request still held the lock
+                                               // (it shares the strings of the jobs)
+    Delivery delivery = Delivery::Send;
+    double seconds = 0;      // for Stall, Trickle and ContinueForever
+    long long bytes = -1;    // for Truncate: body bytes sent; -1: half
+    std::vector<int> chunks; // for Chunked
+    std::string location;    // for a BareStatus redirection
+    bool keepOpen = true;    // false: close the connection after the reply
+};
 
-  // Writes the state file as it stands; false (and a message on standard
-  // error) when it cannot.
-  bool writeState();
-  Reply handle(const IncomingRequest &request);
+class Service
+{
+public:
+    // Builds the store from the scenario; URIs name 127.0.0.1's port as
+    // localhost:port. Throws std::runtime_error when the log cannot be opened.
+    Service(Scenario scenario, int port, const std::string &logPath, const std::string &statePath,
+            StopSignal &stop);
+
+    // Writes the state file as it stands; false (and a message on standard
+    // error) when it cannot.
+    bool writeState();
+    Reply handle(const IncomingRequest &request);
 
 private:
-  std::string authenticatedUser(const std::string &authorization) const;
-  FaultSpec *takeFault(int operation);
+    std::string authenticatedUser(const std::string &authorization) const;
+    FaultSpec *takeFault(int operation);
 
-  Scenario scenario_;
-  JobStore store_;
-  Operations operations_;
-  RequestLog log_;
-  std::string statePath_;
-  StopSignal &stop_;
-  int port_;
-  std::mutex mutex_;
+    Scenario scenario_;
+    JobStore store_;
+    Operations operations_;
+    RequestLog log_;
+    std::string statePath_;
+    StopSignal &stop_;
+    int port_;
+    std::mutex mutex_;
 };
 
 } // namespace simserver

@@ -1,5 +1,4 @@
 import os
-import subprocess
 import sys
 
 import pytest
@@ -11,12 +10,13 @@ from simserver import SimServer  # noqa: E402
 from cupsd import cupsd_operator, fresh_cupsd  # noqa: E402,F401
 
 
-def binary(name):
-    """The path of a built program, from the variable CTest sets."""
-    path = os.environ.get(name.upper())
-    if not path or not os.path.exists(path):
-        pytest.skip("%s is not built (set %s)" % (name, name.upper()))
-    return path
+def pytest_sessionfinish(session, exitstatus):
+    """A module whose tests all skipped (no cupsd, no valgrind, not root)
+    exits 125, which CTest reports as skipped (SKIP_RETURN_CODE), not as passed."""
+    stats = session.config.pluginmanager.get_plugin("terminalreporter").stats
+    outcomes = {key for key, reports in stats.items() if key and reports} - {"warnings"}
+    if exitstatus == pytest.ExitCode.OK and outcomes == {"skipped"}:
+        session.exitstatus = 125
 
 
 @pytest.fixture
@@ -35,9 +35,3 @@ def simserver(tmp_path):
     yield start
     for server in servers:
         server.stop()
-
-
-def run(args, env, stdin=b"", timeout=60):
-    """Runs a program with bytes on standard input; returns the completed process."""
-    return subprocess.run(args, input=stdin, env=env, capture_output=True,
-                          timeout=timeout)

@@ -20,7 +20,7 @@ import time
 
 import pytest
 
-from processes import stop_process
+from servers import Server
 
 TEMPLATES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "cupsd")
 QUEUE = "office"
@@ -105,7 +105,7 @@ def _free_port():
         return s.getsockname()[1]
 
 
-class Cupsd:
+class Cupsd(Server):
     """One sandboxed cupsd with one stopped queue on file:///dev/null.
 
     operator: the Operator whose group is the SystemGroup.
@@ -121,8 +121,11 @@ class Cupsd:
         self.logs = os.path.join(workdir, "log")
         self.home = os.path.join(workdir, "home")
         self.files = os.path.join(workdir, "files")
-        self.port = None
-        self.process = None
+
+    @property
+    def user(self):
+        """The operator is the requesting user of every client."""
+        return self.operator.name
 
     # -- life cycle -------------------------------------------------------
 
@@ -197,26 +200,6 @@ class Cupsd:
                 pass
             time.sleep(0.05)
         return False
-
-    def stop(self, timeout=10.0):
-        stop_process(self.process, timeout)
-
-    # -- what clients need ------------------------------------------------
-
-    @property
-    def address(self):
-        return "127.0.0.1:%d" % self.port
-
-    def env(self, **extra):
-        """An environment for a client of this scheduler: C locale, a private
-        HOME (so no user's client.conf or trust store applies), and the
-        operator as the requesting user."""
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("CUPS_", "LC_")) and k not in ("LANG", "LANGUAGE")}
-        env.update(CUPS_SERVER=self.address, HOME=self.home, LC_ALL="C",
-                   CUPS_USER=self.operator.name)
-        env.update(extra)
-        return env
 
     # -- filling the queue ------------------------------------------------
 
@@ -322,19 +305,6 @@ class Cupsd:
         assert response["_status"] == "successful-ok", response
         return response["_groups"][0]
 
-    def lpstat_jobs(self):
-        """{job number: owner} from `lpstat -W all -o`, as the operator."""
-        done = subprocess.run(["lpstat", "-h", self.address, "-U", self.operator.name,
-                               "-W", "all", "-o"],
-                              env=self.env(), capture_output=True, timeout=30)
-        assert done.returncode == 0, done.stderr
-        jobs = {}
-        for line in done.stdout.decode().splitlines():
-            fields = line.split()
-            if fields and fields[0].startswith(QUEUE + "-"):
-                jobs[int(fields[0][len(QUEUE) + 1:])] = fields[1]
-        return jobs
-
     # -- logs -------------------------------------------------------------
 
     @staticmethod
@@ -388,24 +358,3 @@ def fresh_cupsd(cupsd_operator, tmp_path):
     yield start
     for server in servers:
         server.stop()
-
-
-def run_client(args, env, stdin=b"", timeout=60):
-    """Runs a client in its own session, so that no controlling terminal
-    exists where libcups could ask for a password."""
-    return subprocess.run(args, input=stdin, env=env, capture_output=True,
-                          timeout=timeout, start_new_session=True)
-
-
-def table(rows):
-    """The job table as both programs print it, for cells that fit."""
-    widths = (10, 30, 42, 13)
-    border = "+" + "+".join("-" * w for w in widths) + "+"
-    lines = [border]
-    for cells in [("Job ID", "Owner", "Name", "Total Size")] + list(rows):
-        lines.append("|" + "|".join(" " + str(c).ljust(w - 2) + " "
-                                     for c, w in zip(cells, widths)) + "|")
-        if len(lines) == 2:
-            lines.append(border)
-    lines.append(border)
-    return "\n".join(lines) + "\n"

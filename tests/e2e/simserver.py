@@ -6,10 +6,10 @@ import subprocess
 import tempfile
 import time
 
-from processes import stop_process
+from servers import Server
 
 
-class SimServer:
+class SimServer(Server):
     """One simulated print server on a free loopback port.
 
     scenario is a dict in the server's scenario format (see
@@ -26,8 +26,8 @@ class SimServer:
         self.scenario = scenario
         self.demo = demo
         self.extra_args = list(extra_args)
-        self.process = None
-        self.port = None
+        self.home = self.workdir
+        self.user = "operator"
 
     # -- life cycle -------------------------------------------------------
 
@@ -64,29 +64,11 @@ class SimServer:
         self.stop()
         raise RuntimeError("simserver did not write its port in %.0f s" % timeout)
 
-    def stop(self, timeout=10.0):
-        stop_process(self.process, timeout)
-
     def __enter__(self):
         return self.start()
 
     def __exit__(self, *exc):
         self.stop()
-
-    # -- what clients need ------------------------------------------------
-
-    @property
-    def address(self):
-        return "127.0.0.1:%d" % self.port
-
-    def env(self, **extra):
-        """An environment for a client: this server, C locale, no user config."""
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("CUPS_", "LC_")) and k not in ("LANG", "LANGUAGE")}
-        env.update(CUPS_SERVER=self.address, HOME=self.workdir, LC_ALL="C",
-                   CUPS_USER="operator")
-        env.update(extra)
-        return env
 
     # -- what the server saw and holds -----------------------------------
 
@@ -141,3 +123,18 @@ def attribute(request, name, group=None):
         if a["name"] == name and (group is None or a["group"] == group):
             return a
     return None
+
+
+def encode_request(operation, attributes, request_id=1):
+    """A minimal IPP/2.0 request for raw HTTP tests: the operation group with
+    attributes-charset, attributes-natural-language and then attributes, a
+    list of (value tag, name, str or int)."""
+    def value(data):
+        return data.to_bytes(4, "big") if isinstance(data, int) else data.encode()
+    body = bytes([2, 0]) + operation.to_bytes(2, "big") + request_id.to_bytes(4, "big") + b"\x01"
+    for tag, name, data in [(0x47, "attributes-charset", "utf-8"),
+                            (0x48, "attributes-natural-language", "en")] + list(attributes):
+        encoded = value(data)
+        body += bytes([tag]) + len(name).to_bytes(2, "big") + name.encode()
+        body += len(encoded).to_bytes(2, "big") + encoded
+    return body + b"\x03"

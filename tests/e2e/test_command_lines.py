@@ -8,10 +8,9 @@ import re
 
 import pytest
 
-from conftest import binary, run
-from quillset_helpers import quillset, text
+from quillset import quillset
 from robustness import record
-from sealprint_support import JOBS, sealprint
+from sealprint import JOBS, sealprint
 
 HUGE = "h" * 100000
 HINT = "Try `quillset --help' for more information.\n"
@@ -59,12 +58,12 @@ QUILLSET = [
 def test_quillset_option_values(simserver, args, status, stderr, stdout):
     server = simserver({"jobs": [{"id": 17, "name": "report.odt", "owner": "alice"}]})
     result = quillset(server, *args)
-    assert re.fullmatch(stderr, text(result.stderr)), text(result.stderr)[:300]
-    assert text(result.stdout) == stdout
-    assert result.returncode == status
+    assert re.fullmatch(stderr, result.err), result.err[:300]
+    assert result.out == stdout
+    assert result.status == status
     # Whatever the command line, the one job is never changed by a read.
     assert server.job(17)["job-name"] == ["report.odt"] or "-s" in args
-    record("quillset", "command line", " ".join(a[:20] for a in args), result.returncode,
+    record("quillset", "command line", " ".join(a[:20] for a in args), result.status,
            result.stderr, server.operations())
 
 

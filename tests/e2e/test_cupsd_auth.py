@@ -5,8 +5,8 @@ import re
 
 import pytest
 
-from conftest import binary
-from cupsd import QUEUE, run_client
+from programs import binary, run
+from cupsd import QUEUE
 
 
 @pytest.fixture
@@ -21,12 +21,12 @@ def modify(server, tmp_path, password=None, info="Front desk"):
         path = tmp_path / "password"
         path.write_text(password + "\n")
         args += ["--pass-file", str(path)]
-    return run_client(args, server.env(), timeout=120)
+    return run(args, server.env(), timeout=120)
 
 
 def test_right_password_changes_the_queue(server, tmp_path):
     done = modify(server, tmp_path, server.operator.password)
-    assert (done.stdout, done.stderr, done.returncode) == (b"", b"", 0)
+    assert (done.stdout, done.stderr, done.status) == (b"", b"", 0)
     assert server.printer()["printer-info"] == "Front desk"
     # The scheduler challenged first, then accepted the operator.
     assert re.search(r'" 200 \d+ CUPS-Add-Modify-Printer successful-ok', server.access_log())
@@ -36,7 +36,7 @@ def test_right_password_changes_the_queue(server, tmp_path):
 
 def test_wrong_password_is_tried_three_times(server, tmp_path):
     done = modify(server, tmp_path, "not-" + server.operator.password)
-    assert (done.stdout, done.stderr, done.returncode) == (b"", b"Incorrect password\n", 1)
+    assert (done.stdout, done.stderr, done.status) == (b"", b"Incorrect password\n", 1)
     assert server.printer()["printer-info"] == "Office printer"
     # Every password handed out reached PAM and was refused (libcups 2.4
     # offers each one twice before it asks the callback again).
@@ -46,7 +46,7 @@ def test_wrong_password_is_tried_three_times(server, tmp_path):
 
 def test_without_password_file_nothing_is_sent_twice(server, tmp_path):
     done = modify(server, tmp_path, None)
-    assert (done.stdout, done.stderr, done.returncode) == (
+    assert (done.stdout, done.stderr, done.status) == (
         b"", b"Need password file for authentication\n", 1)
     assert server.printer()["printer-info"] == "Office printer"
     assert not re.search(r'" 200 \d+ CUPS-Add-Modify-Printer', server.access_log())

@@ -8,8 +8,9 @@ import time
 
 import pytest
 
-from conftest import binary
-from cupsd import run_client, table
+from programs import binary, row, table
+from quillset import quillset
+from sealprint import sealprint
 
 JOBS = [("alice", "report.odt", 3000), ("bob", "invoice", 10240), ("carol", "minutes", 6)]
 
@@ -35,8 +36,17 @@ def stable(job):
 
 
 def rows(server):
-    return [(job_id, owner, name, (size + 1023) // 1024 * 1024)
+    return [row(job_id, owner, name, (size + 1023) // 1024 * 1024)
             for job_id, (owner, name, size) in zip(server.ids, JOBS)]
+
+
+def held_but(server, chosen, state):
+    """Every job held (4) but the chosen one, which is in state, or gone
+    with its history when state is None."""
+    states = {i: 4 for i in server.ids if i != chosen}
+    if state is not None:
+        states[chosen] = state
+    return states
 
 
 class Interactive:
@@ -65,67 +75,51 @@ class Interactive:
         return self.stdout + out, err, self.process.returncode
 
 
-@pytest.mark.parametrize("typed", [False, True])
-def test_release_frees_exactly_the_chosen_job(server, typed):
-    chosen = server.ids[1]
-    if typed:
-        done = run_client([binary("sealprint"), "-r"], server.env(), stdin=b"%d\n" % chosen)
-        expected = table(rows(server)) + "Choose job ID to print: "
-    else:
-        done = run_client([binary("sealprint"), "-r", str(chosen)], server.env())
-        expected = ""
-    assert done.stdout.decode() == expected + "Job %d was released with success\n" % chosen
-    assert (done.stderr, done.returncode) == (b"", 0)
-    # The queue is stopped, so the released job waits as pending (3).
-    assert states(server) == {i: 3 if i == chosen else 4 for i in server.ids}
+# (option, which job, what a typed choice shows before the table and after
+# it, what was done, the chosen job's state afterwards). The queue is
+# stopped, so a released job waits as pending (3); a deleted one is gone
+# with its history.
+CHOICES = [
+    ("-r", 1, "", "Choose job ID to print: ", "released", 3),
+    ("-d", 0, "Jobs waiting to be printed:\n", "Choose job ID to delete: ", "deleted", None),
+]
 
 
 @pytest.mark.parametrize("typed", [False, True])
-def test_delete_removes_exactly_the_chosen_job(server, typed):
-    chosen = server.ids[0]
+@pytest.mark.parametrize("option,index,heading,prompt,verb,state", CHOICES)
+def test_release_or_deletion_touches_exactly_the_chosen_job(server, typed, option, index,
+                                                            heading, prompt, verb, state):
+    chosen = server.ids[index]
     if typed:
-        done = run_client([binary("sealprint"), "-d"], server.env(), stdin=b"%d\n" % chosen)
-        expected = ("Jobs waiting to be printed:\n" + table(rows(server))
-                    + "Choose job ID to delete: ")
+        done = sealprint(server, option, stdin=b"%d\n" % chosen)
+        expected = heading + table(*rows(server)) + prompt
     else:
-        done = run_client([binary("sealprint"), "-d", str(chosen)], server.env())
+        done = sealprint(server, option, str(chosen))
         expected = ""
-    assert done.stdout.decode() == expected + "Job %d was deleted with success\n" % chosen
-    assert (done.stderr, done.returncode) == (b"", 0)
-    # Gone with its history; every other job is still held.
-    assert states(server) == {i: 4 for i in server.ids if i != chosen}
-    assert server.job(chosen) is None
+    assert done.out == expected + "Job %d was %s with success\n" % (chosen, verb)
+    assert (done.stderr, done.status) == (b"", 0)
+    assert states(server) == held_but(server, chosen, state)
+    assert (server.job(chosen) is None) == (state is None)
 
 
 @pytest.mark.parametrize("mode", ["-r", "-d"])
 def test_unknown_job_number_sends_nothing(server, mode):
-    done = run_client([binary("sealprint"), mode, "9999"], server.env())
-    assert (done.stdout, done.stderr, done.returncode) == (b"", b"Job 9999 does not exist\n", 1)
+    done = sealprint(server, mode, "9999")
+    assert (done.stdout, done.stderr, done.status) == (b"", b"Job 9999 does not exist\n", 1)
     assert states(server) == {i: 4 for i in server.ids}
     assert "Release-Job" not in server.access_log()
     assert "Cancel-Job" not in server.access_log()
 
 
-def test_refused_release_reports_the_schedulers_error(server):
-    chosen = server.ids[2]
-    run = Interactive([binary("sealprint"), "-r"], server.env())
-    run.read_until(b"Choose job ID to print: ")
-    # Someone else releases the job while the operator reads the table.
+def release_elsewhere(server, chosen):
     other = subprocess.run(["lp", "-h", server.address, "-U", server.operator.name,
                             "-i", str(chosen), "-H", "resume"],
                            env=server.env(), capture_output=True, timeout=30)
     assert other.returncode == 0, other.stderr
-    out, err, status = run.answer(b"%d\n" % chosen)
-    assert out.decode().endswith("Choose job ID to print: ")
-    assert err == b"Error while requesting: Job #%d is not held.\nUnable to release job\n" % chosen
-    assert status == 1
 
 
-def test_refused_deletion_reports_the_schedulers_error(server):
-    chosen = server.ids[2]
-    run = Interactive([binary("sealprint"), "-d"], server.env())
-    run.read_until(b"Choose job ID to delete: ")
-    # Someone else removes the job, history and all, meanwhile.
+def purge_elsewhere(server, chosen):
+    """Removes the job, history and all."""
     purged = server.ipp("{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n"
                         " ATTR charset attributes-charset utf-8\n"
                         " ATTR naturalLanguage attributes-natural-language en\n"
@@ -134,31 +128,60 @@ def test_refused_deletion_reports_the_schedulers_error(server):
                         " ATTR boolean purge-job true\n}\n" % (chosen, server.operator.name))
     assert purged["_status"] == "successful-ok", purged
     assert server.job(chosen) is None
+
+
+# (option, its prompt, what someone else does to the job while the operator
+# reads the table, the scheduler's refusal and sealprint's last word, the
+# job's state afterwards)
+REFUSALS = [
+    ("-r", "Choose job ID to print: ", release_elsewhere,
+     b"Error while requesting: Job #%d is not held.\nUnable to release job\n", 3),
+    ("-d", "Choose job ID to delete: ", purge_elsewhere,
+     b"Error while requesting: Job #%d does not exist.\nUnable to delete job\n", None),
+]
+
+
+@pytest.mark.parametrize("option,prompt,meanwhile,refusal,state", REFUSALS)
+def test_refusal_reports_the_schedulers_error(server, option, prompt, meanwhile, refusal, state):
+    chosen = server.ids[2]
+    run = Interactive([binary("sealprint"), option], server.env())
+    run.read_until(prompt.encode())
+    meanwhile(server, chosen)
     out, err, status = run.answer(b"%d\n" % chosen)
-    assert out.decode().endswith("Choose job ID to delete: ")
-    assert err == b"Error while requesting: Job #%d does not exist.\nUnable to delete job\n" % chosen
+    assert out.decode().endswith(prompt)
+    assert err == refusal % chosen
     assert status == 1
-    assert states(server) == {i: 4 for i in server.ids if i != chosen}
+    assert states(server) == held_but(server, chosen, state)
 
 
 def test_deletion_by_a_stranger_is_refused(server):
     # Cancel-Job is for the owner and the SystemGroup; mallory is neither
     # and has no password to give.
     chosen = server.ids[0]
-    done = run_client([binary("sealprint"), "-d", str(chosen)], server.env(CUPS_USER="mallory"))
+    done = sealprint(server, "-d", str(chosen), CUPS_USER="mallory")
     # libcups gives up on the challenge and returns no response at all.
-    assert (done.stdout, done.stderr, done.returncode) == (
+    assert (done.stdout, done.stderr, done.status) == (
         b"", b"Can not do request: Unauthorized\nUnable to delete job\n", 1)
     assert states(server) == {i: 4 for i in server.ids}
 
 
-def test_quillset_marking_is_refused_and_changes_nothing(server):
-    chosen = server.ids[0]
+# quillset's requests of the labelled server's own operations (the marking
+# command, the MAC values), which a standard scheduler does not know.
+UNKNOWN_OPERATIONS = [
+    (["-m", "-j", "{job}"], 0, "0x5001"),
+    (["-j", "{job}", "-s", "mac-inv-num=77"], 1, "0x5000"),
+]
+
+
+@pytest.mark.parametrize("args,index,operation", UNKNOWN_OPERATIONS)
+def test_quillset_unknown_operation_is_refused_and_changes_nothing(server, args, index,
+                                                                    operation):
+    chosen = server.ids[index]
     before = stable(server.job(chosen))
-    done = run_client([binary("quillset"), "-m", "-j", str(chosen)], server.env())
-    assert (done.stdout, done.stderr, done.returncode) == (
-        b"", b"Error while requesting: 0x5001 not supported.\n", 2)
-    assert "0x5001 server-error-operation-not-supported" in server.access_log()
+    done = quillset(server, *[arg.format(job=chosen) for arg in args])
+    assert (done.stdout, done.stderr, done.status) == (
+        b"", b"Error while requesting: %s not supported.\n" % operation.encode(), 2)
+    assert "%s server-error-operation-not-supported" % operation in server.access_log()
     assert stable(server.job(chosen)) == before
 
 
@@ -169,30 +192,18 @@ def test_sealprint_finds_nothing_to_mark_on_a_standard_scheduler(server):
     # to mark this job and did not: status 1.
     chosen = server.ids[0]
     before = stable(server.job(chosen))
-    done = run_client([binary("sealprint"), "-m", str(chosen)], server.env(),
-                      stdin=b"INV-1\n555\nWP-7\n\n")
-    assert (done.stdout, done.stderr, done.returncode) == (b"No jobs for marking\n", b"", 1)
+    done = sealprint(server, "-m", str(chosen), stdin=b"INV-1\n555\nWP-7\n\n")
+    assert (done.stdout, done.stderr, done.status) == (b"No jobs for marking\n", b"", 1)
     assert stable(server.job(chosen)) == before
     assert "Get-Jobs" in server.access_log()
     for operation in ("Set-Job-Attributes", "0x5000", "0x5001"):
         assert operation not in server.access_log()
 
 
-def test_quillset_mac_settings_are_refused(server):
-    chosen = server.ids[1]
-    before = stable(server.job(chosen))
-    done = run_client([binary("quillset"), "-j", str(chosen), "-s", "mac-inv-num=77"],
-                      server.env())
-    assert (done.stdout, done.stderr, done.returncode) == (
-        b"", b"Error while requesting: 0x5000 not supported.\n", 2)
-    assert stable(server.job(chosen)) == before
-
-
 def test_quillset_sets_job_attributes(server):
     chosen = server.ids[1]
-    done = run_client([binary("quillset"), "-j", str(chosen),
-                       "-s", "job-name=renamed-invoice job-priority=80"], server.env())
-    assert (done.stdout, done.stderr, done.returncode) == (b"", b"", 0)
+    done = quillset(server, "-j", str(chosen), "-s", "job-name=renamed-invoice job-priority=80")
+    assert (done.stdout, done.stderr, done.status) == (b"", b"", 0)
     job = server.job(chosen)
     assert (job["job-name"], job["job-priority"], job["job-state"]) == ("renamed-invoice", 80, 4)
     others = {j["job-id"]: j for j in server.get_jobs()}
@@ -203,9 +214,8 @@ def test_quillset_sets_job_attributes(server):
 
 def test_quillset_job_update_refused_for_a_stranger(server):
     chosen = server.ids[1]
-    done = run_client([binary("quillset"), "-u", "mallory", "-j", str(chosen),
-                       "-s", "job-priority=90"], server.env())
+    done = quillset(server, "-u", "mallory", "-j", str(chosen), "-s", "job-priority=90")
     # The scheduler asks for a password that quillset has no file for.
-    assert (done.stdout, done.stderr, done.returncode) == (
+    assert (done.stdout, done.stderr, done.status) == (
         b"", b"Need password file for authentication\n", 1)
     assert server.job(chosen)["job-priority"] == 50

@@ -5,8 +5,8 @@ import subprocess
 
 import pytest
 
-from conftest import binary
-from cupsd import QUEUE, run_client, start_cupsd, table
+from programs import binary, row, run, table
+from cupsd import QUEUE, start_cupsd
 
 # owner, name, bytes sent, job-k-octets times 1024 as the tables show it
 HELD = [("alice", "quarterly report.odt", 3000, 3072),
@@ -40,9 +40,9 @@ def held_rows(server, visible_to=None):
     rows = []
     for job_id, owner, name, shown in server.held:
         if visible_to is None or owner == visible_to:
-            rows.append((job_id, owner, name, shown))
+            rows.append(row(job_id, owner, name, shown))
         else:
-            rows.append((job_id, "<hidden>", "<hidden>", shown))
+            rows.append(row(job_id, "<hidden>", "<hidden>", shown))
     return rows
 
 
@@ -57,10 +57,10 @@ def test_the_scheduler_holds_what_the_fixture_submitted(server):
 
 @pytest.mark.parametrize("program", ["sealprint", "quillset"])
 def test_list_shows_every_held_job_waiting_to_be_printed(server, program):
-    done = run_client([binary(program), "-l"], server.env())
+    done = run([binary(program), "-l"], server.env())
     assert done.stderr == b""
-    assert done.stdout.decode() == "Jobs waiting to be printed:\n" + table(held_rows(server))
-    assert done.returncode == 0
+    assert done.out == "Jobs waiting to be printed:\n" + table(*held_rows(server))
+    assert done.status == 0
 
 
 @pytest.mark.parametrize("program, how", [("sealprint", "CUPS_USER"),
@@ -72,20 +72,20 @@ def test_the_requesting_user_sees_only_their_own_names(server, program, how):
         args, env = [binary(program), "-u", "alice", "-l"], server.env()
     else:
         args, env = [binary(program), "-l"], server.env(CUPS_USER="alice")
-    done = run_client(args, env)
-    assert done.stdout.decode() == ("Jobs waiting to be printed:\n"
-                                    + table(held_rows(server, visible_to="alice")))
-    assert (done.stderr, done.returncode) == (b"", 0)
+    done = run(args, env)
+    assert done.out == ("Jobs waiting to be printed:\n"
+                                    + table(*held_rows(server, visible_to="alice")))
+    assert (done.stderr, done.status) == (b"", 0)
 
 
 def test_host_option_reaches_the_scheduler(server):
     # The environment points at a closed port; only -H leads to the scheduler.
     env = server.env(CUPS_SERVER="127.0.0.1:1")
-    done = run_client([binary("quillset"), "-H", server.address, "-l"], env)
-    assert done.stdout.decode() == "Jobs waiting to be printed:\n" + table(held_rows(server))
-    assert (done.stderr, done.returncode) == (b"", 0)
-    closed = run_client([binary("quillset"), "-l"], env)
-    assert closed.returncode == 2
+    done = run([binary("quillset"), "-H", server.address, "-l"], env)
+    assert done.out == "Jobs waiting to be printed:\n" + table(*held_rows(server))
+    assert (done.stderr, done.status) == (b"", 0)
+    closed = run([binary("quillset"), "-l"], env)
+    assert closed.status == 2
     assert closed.stderr.startswith(b'Unable to connect to server "127.0.0.1" on port 1 - ')
 
 
@@ -116,8 +116,8 @@ def printable(value):
 
 def test_job_attributes_are_what_the_scheduler_holds(server):
     job_id, owner, name, shown = server.held[1]
-    done = run_client([binary("quillset"), "-j", str(job_id)], server.env())
-    assert (done.stderr, done.returncode) == (b"", 0)
+    done = run([binary("quillset"), "-j", str(job_id)], server.env())
+    assert (done.stderr, done.status) == (b"", 0)
     pairs = name_values(done.stdout)
     assert pairs[:2] == [["attributes-charset", "utf-8"], ["attributes-natural-language", "en"]]
     printed = dict(pairs[2:])
@@ -135,18 +135,18 @@ def test_job_attributes_are_what_the_scheduler_holds(server):
 
 def test_job_query_prints_the_named_attributes_in_the_schedulers_order(server):
     job_id = server.held[0][0]
-    done = run_client([binary("quillset"), "-j", str(job_id), "-q", "job-state",
+    done = run([binary("quillset"), "-j", str(job_id), "-q", "job-state",
                        "-q", "job-name", "-q", "job-state", "-q", "no-such-attribute"],
                       server.env())
     order = [n for n in server.job(job_id) if n in ("job-state", "job-name")]
     values = {"job-state": "4", "job-name": "quarterly report.odt"}
-    assert done.stdout.decode() == "".join("%s=%s\n" % (n, values[n]) for n in order)
-    assert (done.stderr, done.returncode) == (b"", 0)
+    assert done.out == "".join("%s=%s\n" % (n, values[n]) for n in order)
+    assert (done.stderr, done.status) == (b"", 0)
 
 
 def test_printer_attributes_are_what_the_scheduler_holds(server):
-    done = run_client([binary("quillset"), "-p", QUEUE], server.env())
-    assert (done.stderr, done.returncode) == (b"", 0)
+    done = run([binary("quillset"), "-p", QUEUE], server.env())
+    assert (done.stderr, done.status) == (b"", 0)
     printed = dict(name_values(done.stdout))
     held = server.printer()
     # Clocks move between the two requests; everything else must agree.
@@ -161,14 +161,14 @@ def test_printer_attributes_are_what_the_scheduler_holds(server):
 
 
 def test_printer_query_prints_only_the_named_attributes(server):
-    done = run_client([binary("quillset"), "-p", QUEUE, "-q", "printer-state",
+    done = run([binary("quillset"), "-p", QUEUE, "-q", "printer-state",
                        "-q", "printer-info", "-q", "printer-is-accepting-jobs"], server.env())
     order = [n for n in server.printer()
              if n in ("printer-state", "printer-info", "printer-is-accepting-jobs")]
     values = {"printer-state": "5", "printer-info": "Office printer",
               "printer-is-accepting-jobs": "true"}
-    assert done.stdout.decode() == "".join("%s=%s\n" % (n, values[n]) for n in order)
-    assert (done.stderr, done.returncode) == (b"", 0)
+    assert done.out == "".join("%s=%s\n" % (n, values[n]) for n in order)
+    assert (done.stderr, done.status) == (b"", 0)
 
 
 @pytest.mark.parametrize("args, message", [
@@ -176,5 +176,5 @@ def test_printer_query_prints_only_the_named_attributes(server):
     (["-p", "nowhere"], b"Error while requesting: The printer or class does not exist.\n"),
 ])
 def test_unknown_targets_give_the_schedulers_error(server, args, message):
-    done = run_client([binary("quillset")] + args, server.env())
-    assert (done.stdout, done.stderr, done.returncode) == (b"", message, 2)
+    done = run([binary("quillset")] + args, server.env())
+    assert (done.stdout, done.stderr, done.status) == (b"", message, 2)

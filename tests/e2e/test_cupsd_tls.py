@@ -4,8 +4,8 @@ default (no client.conf, a fresh HOME)."""
 
 import pytest
 
-from conftest import binary
-from cupsd import QUEUE, run_client, table
+from programs import binary, row, run, table
+from cupsd import QUEUE
 
 ENCRYPTED = "Connection now encrypted."
 
@@ -18,7 +18,7 @@ def server(fresh_cupsd):
 
 
 def listing(server):
-    return "Jobs waiting to be printed:\n" + table([(server.job_id, "alice", "secret plans", 2048)])
+    return "Jobs waiting to be printed:\n" + table(row(server.job_id, "alice", "secret plans", 2048))
 
 
 @pytest.mark.parametrize("args, extra_env", [
@@ -27,9 +27,9 @@ def listing(server):
 ])
 def test_encryption_is_really_used(server, args, extra_env):
     before = server.error_log().count(ENCRYPTED)
-    done = run_client([binary(args[0])] + args[1:], server.env(**extra_env))
-    assert done.stdout.decode() == listing(server)
-    assert (done.stderr, done.returncode) == (b"", 0)
+    done = run([binary(args[0])] + args[1:], server.env(**extra_env))
+    assert done.out == listing(server)
+    assert (done.stderr, done.status) == (b"", 0)
     assert server.error_log().count(ENCRYPTED) == before + 1
 
 
@@ -38,16 +38,16 @@ def test_plain_connections_stay_plain(server, program):
     # The control: the same listing without encryption leaves no TLS trace,
     # so the count above is the programs' doing.
     before = server.error_log().count(ENCRYPTED)
-    done = run_client([binary(program), "-l"], server.env(CUPS_ENCRYPTION="Never"))
-    assert done.stdout.decode() == listing(server)
-    assert (done.stderr, done.returncode) == (b"", 0)
+    done = run([binary(program), "-l"], server.env(CUPS_ENCRYPTION="Never"))
+    assert done.out == listing(server)
+    assert (done.stderr, done.status) == (b"", 0)
     assert server.error_log().count(ENCRYPTED) == before
 
 
 def test_a_tls_only_scheduler_answers_quillset_with_ssl(fresh_cupsd):
     server = fresh_cupsd(location_encryption="Required")
-    done = run_client([binary("quillset"), "-E", "-p", QUEUE, "-q", "printer-info"],
+    done = run([binary("quillset"), "-E", "-p", QUEUE, "-q", "printer-info"],
                       server.env())
-    assert (done.stdout, done.stderr, done.returncode) == (b"printer-info=Office printer\n", b"", 0)
+    assert (done.stdout, done.stderr, done.status) == (b"printer-info=Office printer\n", b"", 0)
     assert ENCRYPTED in server.error_log()
 

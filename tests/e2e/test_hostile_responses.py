@@ -8,9 +8,10 @@ import re
 
 import pytest
 
-from conftest import binary, run
+from programs import run_program
+from quillset import quillset
 from robustness import record
-from sealprint_support import sealprint
+from sealprint import sealprint
 from simserver import SimServer
 
 WIDTH = 100  # characters of every table line
@@ -26,13 +27,6 @@ def held(job_id, **fields):
 def override(job, name, tag, values):
     job.setdefault("attributes", []).append({"name": name, "tag": tag, "values": values})
     return job
-
-
-def run_program(server, program, *args, timeout=120):
-    env = server.env(LC_ALL="C.UTF-8")
-    result = run([binary(program)] + list(args), env, timeout=timeout)
-    return result.stdout.decode("utf-8"), result.stderr.decode("utf-8", "replace"), \
-        result.returncode
 
 
 def table_rows(out):
@@ -103,7 +97,7 @@ HOSTILE_JOBS = [
 @pytest.mark.parametrize("program", ["sealprint", "quillset"])
 def test_hostile_jobs_in_the_table(simserver, program):
     server = simserver({"jobs": [job for _, job, _ in HOSTILE_JOBS]})
-    out, err, status = run_program(server, program, "-l")
+    out, err, status = run_program(program, server, "-l", LC_ALL="C.UTF-8", timeout=120)
     assert (err, status) == ("", 0)
     rows = table_rows(out)
     assert len(rows) == len(HOSTILE_JOBS)
@@ -130,7 +124,8 @@ def hundred_thousand(tmp_path_factory):
 @pytest.mark.parametrize("program", ["sealprint", "quillset"])
 def test_hundred_thousand_jobs(hundred_thousand, program):
     count = 100000
-    out, err, status = run_program(hundred_thousand, program, "-l", timeout=300)
+    out, err, status = run_program(program, hundred_thousand, "-l", LC_ALL="C.UTF-8",
+                                   timeout=300)
     assert (err, status) == ("", 0)
     lines = out.splitlines()
     assert len(lines) == count + 5  # heading, border, header, border, rows, border
@@ -160,10 +155,9 @@ def test_sealprint_writes_back_a_huge_name_as_read(simserver):
 def test_quillset_huge_attributes(simserver, tag, values):
     job = override(held(17), "job-huge", tag, values)
     server = simserver({"jobs": [job]})
-    result = run([binary("quillset"), "-j", "17", "-q", "job-huge"],
-                 server.env(LC_ALL="C.UTF-8"), timeout=60)
-    out = result.stdout.decode("utf-8")
-    assert (result.stderr, result.returncode) == (b"", 0)
+    result = quillset(server, "-j", "17", "-q", "job-huge", LC_ALL="C.UTF-8", timeout=60)
+    out = result.out
+    assert (result.stderr, result.status) == (b"", 0)
     assert out.startswith("job-huge=") and out.endswith("\n") and out.count("\n") == 1
     value = out[len("job-huge="):-1]
     assert len(value.encode()) <= 65535
@@ -171,7 +165,7 @@ def test_quillset_huge_attributes(simserver, tag, values):
     first = value.split(",")[0]
     assert len(first.encode()) <= 511
     record("quillset", "huge attribute", "%s, %d values" % (tag, len(values)),
-           result.returncode, result.stderr)
+           result.status, result.stderr)
 
 
 def test_quillset_values_without_text(simserver):
@@ -180,7 +174,7 @@ def test_quillset_values_without_text(simserver):
                       ("a-unsupported", "unsupported")]:
         override(job, name, tag, [])
     server = simserver({"jobs": [job]})
-    result = run([binary("quillset"), "-j", "17", "-q", "a-no-value", "-q", "a-unknown",
-                  "-q", "a-unsupported", "-q", "job-id"], server.env(), timeout=60)
+    result = quillset(server, "-j", "17", "-q", "a-no-value", "-q", "a-unknown",
+                      "-q", "a-unsupported", "-q", "job-id", timeout=60)
     # Out-of-band values have no text, so they give no line.
-    assert (result.stdout, result.stderr, result.returncode) == (b"job-id=17\n", b"", 0)
+    assert (result.stdout, result.stderr, result.status) == (b"job-id=17\n", b"", 0)

@@ -8,8 +8,8 @@ import subprocess
 
 import pytest
 
-from conftest import binary
-from sealprint_support import JOBS
+from programs import binary
+from sealprint import JOBS
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 BASH_COMPLETION = "/usr/share/bash-completion/bash_completion"

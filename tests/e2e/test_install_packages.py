@@ -11,8 +11,8 @@ import subprocess
 
 import pytest
 
-from conftest import run
-from sealprint_support import JOBS
+from programs import run
+from sealprint import JOBS
 
 # What each package carries, besides its program in /usr/bin.
 CONTENTS = {
@@ -83,6 +83,39 @@ def test_control_data_and_contents(packages, package):
         "usr/share/doc/%s/copyright" % package,
         "usr/share/doc/%s/changelog.gz" % package,
     }
+
+
+def paragraphs(text):
+    """The paragraphs of a deb822 file as {field: value}; a continued value
+    keeps its lines."""
+    result = []
+    for block in text.split("\n\n"):
+        fields, name = {}, None
+        for line in block.splitlines():
+            if line[:1] in (" ", "\t"):
+                fields[name] += "\n" + line.strip()
+            elif line.strip():
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        if fields:
+            result.append(fields)
+    return result
+
+
+@pytest.mark.parametrize("package", ["sealprint", "quillset"])
+def test_copyright_is_machine_readable_and_names_the_apache_licence(packages, package, tmp_path):
+    check(["dpkg-deb", "--extract", packages[package], str(tmp_path)])
+    with open(tmp_path / "usr" / "share" / "doc" / package / "copyright", encoding="utf-8") as f:
+        header, files, licence = paragraphs(f.read())
+    assert header["Format"] == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+    assert (files["Files"], files["License"]) == ("*", "Apache-2.0")
+    assert licence["License"].startswith("Apache-2.0\n")
+    assert '"/usr/share/common-licenses/Apache-2.0"' in licence["License"]
+    # The source tree carries the full text that the package refers to.
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    with open(os.path.join(top, "LICENSE"), encoding="utf-8") as ours, \
+            open("/usr/share/common-licenses/Apache-2.0", encoding="utf-8") as debian:
+        assert ours.read() == debian.read()
 
 
 @pytest.mark.parametrize("package,recommends", [
@@ -189,8 +222,7 @@ def test_install_run_translated_and_remove_in_a_root_of_their_own(root, packages
     env = dict(server.env(), HOME="/")
 
     def program(*argv, **locale):
-        result = run(in_root(root, argv), dict(env, **locale))
-        return result.stdout.decode(), result.stderr.decode(), result.returncode
+        return run(in_root(root, argv), dict(env, **locale))
 
     assert program("/usr/bin/sealprint", "--version") == ("sealprint 27.28\n", "", 0)
     assert program("/usr/bin/quillset", "--version") == ("1.0\n", "", 0)

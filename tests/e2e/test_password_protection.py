@@ -16,7 +16,7 @@ import time
 
 import pytest
 
-from conftest import binary
+from programs import binary
 
 # Runs as the same user as the victim: tries PTRACE_SEIZE, then reads one
 # byte of its memory. Prints the two errno values (0: it worked).

@@ -5,7 +5,7 @@ import re
 
 import pytest
 
-from quillset_helpers import assert_result, own_attributes, quillset, text
+from quillset import assert_result, own_attributes, quillset
 
 USER = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
 JOB_URI = ("operation", "job-uri", "uri", ["ipp://localhost/jobs/17"])
@@ -41,9 +41,9 @@ def server(simserver):
 
 def test_job_attributes_request_and_output(server):
     result = quillset(server, "-j", "17")
-    assert result.returncode == 0
+    assert result.status == 0
     assert result.stderr == b""
-    lines = text(result.stdout).splitlines()
+    lines = result.out.splitlines()
     # Everything with a value, in the server's order, operation attributes first.
     assert lines[0] == "attributes-charset=utf-8"
     assert lines[1].startswith("attributes-natural-language=")
@@ -62,7 +62,7 @@ def test_job_attributes_request_and_output(server):
 def test_query_names_filter_in_the_servers_order(server):
     result = quillset(server, "-j", "17", "-q", "mac-job-marked", "-q", "job-name",
                       "-q", "job-name", "-q", "no-such-attribute", "-q", "job-id")
-    all_lines = text(quillset(server, "-j", "17").stdout).splitlines()
+    all_lines = quillset(server, "-j", "17").out.splitlines()
     expected = [l for l in all_lines
                 if l.split("=")[0] in ("mac-job-marked", "job-name", "job-id")]
     assert len(expected) == 3
@@ -97,8 +97,8 @@ def test_printer_attributes_every_value_kind(server):
 
 def test_printer_attributes_without_query_start_with_the_operation_group(server):
     result = quillset(server, "-p", "office", "-j", "17", "-l", "-m")
-    assert result.returncode == 0 and result.stderr == b""
-    lines = text(result.stdout).splitlines()
+    assert result.status == 0 and result.stderr == b""
+    lines = result.out.splitlines()
     assert lines[0] == "attributes-charset=utf-8"
     assert "printer-info=Office" in lines
     assert server.operations() == ["Get-Printer-Attributes"]
@@ -112,7 +112,7 @@ def test_untrusted_values_cannot_forge_lines(simserver):
                         "values": [{"hex": "41c29b3332c2a0ff42"}]}]}]))
     result = quillset(server, "-j", "17", "-q", "job-name", "-q", "job-originating-user-name",
                       "-q", "job-description", "-q", "job-state", LC_ALL="C.UTF-8")
-    out = text(result.stdout)
+    out = result.out
     assert_result(result, 0, stdout=out)
     lines = out.splitlines()
     assert "job-name=report?job-state=9?mac-job-marked=true" in lines
@@ -192,10 +192,10 @@ def test_first_update_failing_does_not_stop_the_second(simserver):
     server = simserver(scenario(faults=[{"operation": "Set-Job-Attributes",
                                          "status": "client-error-not-possible"}]))
     result = quillset(server, "-j", "17", "-s", "copies=2", "-s", "mac-inv-num=9")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    assert text(result.stderr).startswith("Error while requesting: ")
-    assert text(result.stderr).count("\n") == 1
+    assert result.err.startswith("Error while requesting: ")
+    assert result.err.count("\n") == 1
     assert server.operations() == ["Set-Job-Attributes", "MAC-Set-Job-Attributes"]
     assert server.job(17)["mac-inv-num"] == ["9"]
 
@@ -302,28 +302,28 @@ def test_refusals(simserver, args, operation):
     server = simserver(scenario(faults=[{"operation": operation,
                                          "status": "client-error-forbidden"}]))
     result = quillset(server, *args)
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
     # The text is the library's, from the status the server gave.
-    assert re.fullmatch(r"Error while requesting: .*forbidden.*\n", text(result.stderr), re.I)
+    assert re.fullmatch(r"Error while requesting: .*forbidden.*\n", result.err, re.I)
     assert server.operations() == [operation]
 
 
 def test_unknown_job_and_printer(server):
     result = quillset(server, "-j", "99")
-    assert result.returncode == 2 and result.stdout == b""
-    assert text(result.stderr).startswith("Error while requesting: ")
+    assert result.status == 2 and result.stdout == b""
+    assert result.err.startswith("Error while requesting: ")
     result = quillset(server, "-p", "nowhere", "-q", "printer-info")
-    assert result.returncode == 2 and result.stdout == b""
-    assert text(result.stderr).startswith("Error while requesting: ")
+    assert result.status == 2 and result.stdout == b""
+    assert result.err.startswith("Error while requesting: ")
 
 
 def test_connection_closed_without_answer(simserver):
     server = simserver(scenario(faults=[{"operation": "Get-Job-Attributes", "action": "close"}]))
     result = quillset(server, "-j", "17")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    err = text(result.stderr)
+    err = result.err
     assert err.startswith("Error while requesting: ") and err.count("\n") == 1
     assert err != "Error while requesting: Success\n"
 
@@ -340,9 +340,9 @@ def test_a_stalled_server_times_out(simserver):
     server = simserver(scenario(faults=[{"operation": "Get-Job-Attributes", "action": "stall",
                                          "seconds": 600}]))
     result = quillset(server, "-j", "17", timeout=300)
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    err = text(result.stderr)
+    err = result.err
     assert err.startswith("Error while requesting: ") and err.count("\n") == 1
     # The system's text for what happened, never the stale "Success".
     assert err != "Error while requesting: Success\n"

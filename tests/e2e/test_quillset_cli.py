@@ -1,15 +1,14 @@
 """quillset's command line: help, version, errors before connecting, the
 connection, and translated runs."""
 
-import os
 import socket
 import subprocess
 
 import pytest
 
-from conftest import binary, run
+from programs import binary, run
 from overlay import overlaid
-from quillset_helpers import assert_result, catalogue_dir, quillset, text
+from quillset import assert_result, catalogue_dir, quillset
 
 HINT = "Try `quillset --help' for more information.\n"
 
@@ -66,9 +65,9 @@ def test_version(server, args):
 ])
 def test_command_line_errors_give_the_hint_and_send_nothing(server, args, complaint):
     result = quillset(server, *args)
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    err = text(result.stderr)
+    err = result.err
     assert err.endswith(HINT)
     if complaint is None:
         assert err == HINT
@@ -99,7 +98,7 @@ def test_host_option_overrides_the_environment(server):
 
 
 def test_user_option_names_the_requesting_user(server):
-    assert quillset(server, "-u", "marker", "-j", "17", "-q", "x").returncode == 0
+    assert quillset(server, "-u", "marker", "-j", "17", "-q", "x").status == 0
     [request] = server.requests()
     [user] = [a for a in request["attributes"] if a["name"] == "requesting-user-name"]
     assert user["values"] == ["marker"]
@@ -108,9 +107,9 @@ def test_user_option_names_the_requesting_user(server):
 def test_ssl_option_requires_encryption(server):
     # The simulated server speaks plain HTTP only, so requiring TLS fails.
     result = quillset(server, "-E", "-j", "17")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    assert text(result.stderr).startswith(
+    assert result.err.startswith(
         'Unable to connect to server "127.0.0.1" on port %d - ' % server.port)
     assert server.requests() == []
 
@@ -125,8 +124,8 @@ def test_german(simserver):
     server = simserver({"jobs": [{"id": 17, "name": "Bericht", "owner": "anna", "state": 4,
                                   "job-k-octets": 2}]})
     result = translated(server, "de", "de_DE.UTF-8", "-h")
-    assert result.returncode == 0
-    out = text(result.stdout)
+    assert result.status == 0
+    out = result.out
     assert out.startswith("Aufruf: quillset [OPTION]... [Attribute...]\nOptionen:\n")
     assert "  -l, --list     Wartende Aufträge auf dem Bildschirm ausgeben.\n" in out
 
@@ -148,23 +147,23 @@ def test_russian(simserver):
                         "faults": [{"operation": "MAC-Mark-Job",
                                     "status": "client-error-not-possible"}]})
     result = translated(server, "ru", "ru_RU.UTF-8", "-l")
-    assert result.returncode == 0
-    lines = text(result.stdout).splitlines()
+    assert result.status == 0
+    lines = result.out.splitlines()
     assert lines[0] == "Задания, ожидающие маркировки:"
     assert lines[2] == ("| Задание  | Владелец                     | Имя      "
                         "                                | Общий размер|")
     assert lines[4].startswith("| 17       | <скрыто>                     | <скрыто>")
 
     result = translated(server, "ru", "ru_RU.UTF-8", "-m", "-j", "17")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    assert text(result.stderr).startswith("Ошибка при выполнении запроса: ")
+    assert result.err.startswith("Ошибка при выполнении запроса: ")
 
     result = translated(server, "ru", "ru_RU.UTF-8", "-j", "1", "--pass-file", "/nonexistent")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
     # The system's error text follows, in Russian where libc has it.
-    assert text(result.stderr).startswith("Файл «/nonexistent» не существует: ")
+    assert result.err.startswith("Файл «/nonexistent» не существует: ")
 
 
 def test_a_catalogue_cannot_inject_a_format(simserver, tmp_path):
@@ -189,12 +188,12 @@ def test_a_catalogue_cannot_inject_a_format(simserver, tmp_path):
                         "auth": {"user": "admin", "password": "pw",
                                  "operations": ["Get-Job-Attributes"]}})
     result = hostile(server, "-l")
-    assert result.returncode == 0
-    assert text(result.stdout).startswith("%s%s%s%n %d\n+---")
+    assert result.status == 0
+    assert result.out.startswith("%s%s%s%n %d\n+---")
 
     result = hostile(server, "-h")
-    assert result.returncode == 0
-    assert "\n%x%x%x\n" in text(result.stdout)
+    assert result.status == 0
+    assert "\n%x%x%x\n" in result.out
 
     result = hostile(server, "-j", "17")
     assert_result(result, 1, stderr="%n%s%p\n")
@@ -208,7 +207,7 @@ def test_a_catalogue_cannot_inject_a_format(simserver, tmp_path):
 def test_russian_refusal_in_the_locales_encoding(simserver, locale, encoding, quotes):
     server = simserver({"jobs": [{"id": 17, "state": 4}]})
     result = translated(server, "ru", locale, "-j", "17", "-s", "job-id=5")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
     assert result.stderr == ("Параметр %sjob-id%s не является атрибутом задания и не отправлен\n"
                              "Нет атрибутов задания для установки; ничего не отправлено\n"

@@ -8,7 +8,7 @@ import re
 
 import pytest
 
-from quillset_helpers import quillset, text
+from quillset import quillset
 from robustness import record
 
 SCENARIO = {
@@ -47,12 +47,12 @@ FAULT_IDS = [f[0].get("status") or f[0]["action"] for f in FAULTS]
 
 
 def check_failure_line(result):
-    err = text(result.stderr)
+    err = result.err
     match = re.fullmatch(r"Error while requesting: (.+)\n", err)
     assert match, err
     assert match.group(1) != "Success"
     assert result.stdout == b""
-    assert result.returncode == 2
+    assert result.status == 2
 
 
 @pytest.mark.parametrize("fault,took_effect", FAULTS, ids=FAULT_IDS)
@@ -66,7 +66,7 @@ def test_fault_in_each_request(simserver, args, operation, effect, fault, took_e
         assert effect(server) == took_effect
     record("quillset", "fault in a request",
            "%s: %s" % (operation, FAULT_IDS[FAULTS.index((fault, took_effect))]),
-           result.returncode, result.stderr, server.operations(),
+           result.status, result.stderr, server.operations(),
            None if effect is None else ["took effect"] if effect(server) else [])
 
 
@@ -88,8 +88,8 @@ def test_server_message_cannot_forge_output(simserver):
          "message": "nope\x1b[2J\nmac-job-marked=true"}]))
     result = quillset(server, "-j", "17")
     assert result.stdout == b""
-    assert text(result.stderr) == "Error while requesting: nope?[2J?mac-job-marked=true\n"
-    assert result.returncode == 2
+    assert result.err == "Error while requesting: nope?[2J?mac-job-marked=true\n"
+    assert result.status == 2
 
 
 def test_password_file_without_a_newline(simserver, tmp_path):
@@ -99,5 +99,5 @@ def test_password_file_without_a_newline(simserver, tmp_path):
     pw = tmp_path / "pw"
     pw.write_bytes(password.encode())
     result = quillset(server, "-u", "admin", "--pass-file", str(pw), "-j", "17", "-q", "job-id")
-    assert (result.stdout, result.stderr, result.returncode) == (b"job-id=17\n", b"", 0)
+    assert (result.stdout, result.stderr, result.status) == (b"job-id=17\n", b"", 0)
     assert password.encode() not in open(server.log_path, "rb").read()

@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from quillset_helpers import REQUESTED, assert_result, own_attributes, quillset, text
+from quillset import REQUESTED, assert_result, own_attributes, quillset
 
 BORDER = ("+----------+------------------------------+"
           "------------------------------------------+-------------+")
@@ -92,7 +92,7 @@ def test_long_multibyte_and_hostile_texts(simserver):
             row("123456789", "Иванов Иван Иванович из отд", "x" * 39, "1024"),
             row("7", "eve?[2J", "a?b??c?", "1024"),
             row("8", "alice", "ok??", "1024"))))
-    assert "\x1b" not in text(result.stdout)
+    assert "\x1b" not in result.out
 
 
 def test_job_numbers_are_never_cut(simserver):
@@ -127,14 +127,14 @@ def test_texts_in_the_locales_character_set(simserver, locale, encoding, owner41
     name42 = "Отчёт ═" if encoding != "ascii" else "????? ?"
     expected = "Jobs waiting to be printed:\n" + table(
         row("41", owner41, name41, "1024"), row("42", owner42, name42, "1024"))
-    assert (result.stderr, result.returncode) == (b"", 0)
+    assert (result.stderr, result.status) == (b"", 0)
     assert result.stdout == expected.encode(encoding)
     if encoding != "utf-8":
         assert not any(0x80 <= byte <= 0x9f for byte in result.stdout)
 
     result = quillset(server, "-j", "41", "-q", "job-name", "-q", "job-originating-user-name",
                       LC_ALL=locale)
-    assert (result.stderr, result.returncode) == (b"", 0)
+    assert (result.stderr, result.status) == (b"", 0)
     assert result.stdout == ("job-name=%s\njob-originating-user-name=%s\n"
                              % (name41, owner41)).encode(encoding)
 
@@ -143,8 +143,8 @@ def test_listing_refused(simserver):
     server = simserver({"jobs": [job(1)], "faults": [
         {"operation": "Get-Jobs", "status": "server-error-internal-error"}]})
     result = quillset(server, "-l")
-    assert_result(result, 2, stderr=text(result.stderr))
-    assert text(result.stderr).startswith("Error while requesting: ")
+    assert_result(result, 2, stderr=result.err)
+    assert result.err.startswith("Error while requesting: ")
 
 
 def test_mark(simserver):
@@ -166,9 +166,9 @@ def test_mark(simserver):
 def test_mark_with_list_but_no_job_marks_job_minus_one(simserver):
     server = simserver({"jobs": [job(17)]})
     result = quillset(server, "-l", "-m")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    assert text(result.stderr).startswith("Error while requesting: ")
+    assert result.err.startswith("Error while requesting: ")
     [request] = server.requests()
     assert own_attributes(request)[0][3] == ["ipp://localhost/jobs/-1"]
 
@@ -178,7 +178,7 @@ def test_mark_refused(simserver):
                         "faults": [{"operation": "MAC-Mark-Job",
                                     "status": "client-error-not-possible"}]})
     result = quillset(server, "-j", "17", "--mark")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    assert re.fullmatch(r"Error while requesting: .*not.possible.*\n", text(result.stderr), re.I)
+    assert re.fullmatch(r"Error while requesting: .*not.possible.*\n", result.err, re.I)
     assert server.job(17).get("mac-job-marked", [False]) == [False]

@@ -9,8 +9,8 @@ import threading
 
 import pytest
 
-from conftest import binary
-from quillset_helpers import assert_result, quillset, text
+from programs import Result, binary
+from quillset import assert_result, quillset
 
 PASSWORD = "s3cret-Pw"
 
@@ -72,9 +72,9 @@ def test_wrong_password_three_tries(simserver, tmp_path):
 def test_unreadable_contents(simserver, tmp_path, content, message):
     server = start(simserver)
     result = quillset(server, "-u", "admin", "--pass-file", write(tmp_path, content), "-j", "17")
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    err = text(result.stderr)
+    err = result.err
     assert err.startswith(message + "Error while requesting: ")
     assert err.count("\n") == 2
 
@@ -82,8 +82,8 @@ def test_unreadable_contents(simserver, tmp_path, content, message):
 def test_directory_as_password_file(simserver, tmp_path):
     server = start(simserver)
     result = quillset(server, "-u", "admin", "--pass-file", str(tmp_path), "-j", "17")
-    assert result.returncode == 2
-    assert text(result.stderr).startswith("Could not read password from file\n"
+    assert result.status == 2
+    assert result.err.startswith("Could not read password from file\n"
                                           "Error while requesting: ")
 
 
@@ -107,17 +107,16 @@ def test_file_that_cannot_be_opened(simserver):
         with open(pw, "w") as f:
             f.write(PASSWORD + "\n")
         os.chmod(pw, 0)
-        result = subprocess.run(drop + [binary("quillset"), "-u", "admin", "--pass-file", pw,
-                                        "-j", "17"],
-                                capture_output=True, env=env, stdin=subprocess.DEVNULL,
-                                timeout=90)
+        result = Result.of(subprocess.run(
+            drop + [binary("quillset"), "-u", "admin", "--pass-file", pw, "-j", "17"],
+            capture_output=True, env=env, stdin=subprocess.DEVNULL, timeout=90))
     finally:
         shutil.rmtree(directory)
-    assert result.returncode == 2
+    assert result.status == 2
     assert result.stdout == b""
-    assert text(result.stderr).startswith("Could not open password file for reading\n"
+    assert result.err.startswith("Could not open password file for reading\n"
                                           "Error while requesting: ")
-    assert text(result.stderr).count("\n") == 2
+    assert result.err.count("\n") == 2
     assert server.requests() == []
 
 
@@ -140,11 +139,11 @@ def test_password_from_a_pipe(simserver):
     os.write(write_end, (PASSWORD + "\n").encode())
     os.close(write_end)
     try:
-        result = subprocess.run(
+        result = Result.of(subprocess.run(
             [binary("quillset"), "-u", "admin", "--pass-file", "/dev/fd/%d" % read_end,
              "-j", "17", "-q", "job-id"],
             env=server.env(), capture_output=True, stdin=subprocess.DEVNULL,
-            pass_fds=(read_end,), timeout=90)
+            pass_fds=(read_end,), timeout=90))
     finally:
         os.close(read_end)
     assert_result(result, 0, stdout="job-id=17\n")

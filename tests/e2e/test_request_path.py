@@ -7,9 +7,9 @@ cleanly; a chunked answer reads as one with a length."""
 
 import pytest
 
-from quillset_helpers import quillset, text
+from quillset import quillset
 from robustness import record
-from sealprint_support import JOBS, sealprint
+from sealprint import JOBS, sealprint
 
 # (bare HTTP status, the text libcups gives it)
 BARE_STATUSES = [
@@ -31,7 +31,7 @@ def both_list(server, timeout=60, **env):
     """(quillset's stderr and status, sealprint's stderr and status) of -l."""
     q = quillset(server, "-l", timeout=timeout, **env)
     _, s_err, s_status = sealprint(server, "-l", timeout=timeout, **env)
-    return (text(q.stderr), q.returncode), (s_err, s_status)
+    return (q.err, q.status), (s_err, s_status)
 
 
 @pytest.mark.parametrize("status,reason", BARE_STATUSES)
@@ -69,7 +69,7 @@ def test_a_redirected_marking_command_is_sent_once(simserver):
     assert len(received(server, "MAC-Mark-Job")) == 1
     assert server.job(17)["mac-job-marked"] == [False]
     result = quillset(server, "-m", "-j", "17")
-    assert (text(result.stderr), result.returncode) == ("Error while requesting: Unknown\n", 2)
+    assert (result.err, result.status) == ("Error while requesting: Unknown\n", 2)
     assert len(received(server, "MAC-Mark-Job")) == 2
 
 
@@ -101,7 +101,7 @@ def test_bounds_cannot_be_raised_or_garbled(simserver):
     for value in ("999999", "-1", "3x", "0"):
         result = quillset(server, "-l", PRINTSERVER_TEST_ANSWER_BYTES=value,
                           PRINTSERVER_TEST_REQUEST_SECONDS=value)
-        assert (result.returncode, text(result.stderr)) == (0, ""), value
+        assert (result.status, result.err) == (0, ""), value
 
 
 def test_a_chunked_answer_with_odd_chunk_sizes_reads_as_one_with_a_length(simserver):
@@ -111,10 +111,10 @@ def test_a_chunked_answer_with_odd_chunk_sizes_reads_as_one_with_a_length(simser
     for program_args in (["-l"], ["-j", "17", "-q", "job-name", "-q", "mac-job-mac"]):
         expected = quillset(plain, *program_args)
         got = quillset(chunked, *program_args)
-        assert (got.stdout, got.stderr, got.returncode) == \
+        assert (got.stdout, got.stderr, got.status) == \
             (expected.stdout, expected.stderr, 0)
     assert sealprint(chunked, "-l") == sealprint(plain, "-l")
-    assert sealprint(chunked, "-l")[2] == 0
+    assert sealprint(chunked, "-l").status == 0
 
 
 # Where the answer to Get-Jobs is cut: in the IPP header, in the first

@@ -5,14 +5,14 @@ import socket
 
 import pytest
 
-from conftest import binary, run
-from sealprint_support import JOBS, sealprint, table, row
+from programs import binary, row, run, table
+from sealprint import JOBS, sealprint
 
 
 def test_help_lists_the_options():
     result = run([binary("sealprint"), "--help"], {"LC_ALL": "C"})
-    out = result.stdout.decode()
-    assert result.returncode == 0
+    out = result.out
+    assert result.status == 0
     assert result.stderr == b""
     for line in ("-m, --mark", "Mark job.", "-r, --resume", "Resume job.",
                  "-l, --list", "Print waiting jobs on screen.",
@@ -26,7 +26,7 @@ def test_help_lists_the_options():
 @pytest.mark.parametrize("option", ["-v", "--version"])
 def test_version(option):
     result = run([binary("sealprint"), option], {"LC_ALL": "C"})
-    assert (result.stdout, result.stderr, result.returncode) == (b"sealprint 27.28\n", b"", 0)
+    assert (result.stdout, result.stderr, result.status) == (b"sealprint 27.28\n", b"", 0)
 
 
 def test_unknown_option_is_refused(simserver):
@@ -53,19 +53,19 @@ PROMPTS = [
     (["-m", "--", "-1"], table(row(17, "alice", "report.odt", 10240)), "Select job ID to mark:"),
     (["-r", "-m"], table(row(18, "bob", "notes.txt", 1024), row(19, "carol", "done.pdf", 2048)),
      "Choose job ID to print:"),
-    (["--delete"], ["Jobs waiting to be printed:"]
+    (["--delete"], "Jobs waiting to be printed:\n"
      + table(row(18, "bob", "notes.txt", 1024), row(19, "carol", "done.pdf", 2048))
-     + ["Jobs waiting to be marked:"] + table(row(17, "alice", "report.odt", 10240)),
+     + "Jobs waiting to be marked:\n" + table(row(17, "alice", "report.odt", 10240)),
      "Choose job ID to delete:"),
 ]
 
 
-@pytest.mark.parametrize("args,lines,prompt", PROMPTS)
-def test_mode_shows_its_table_and_prompt(simserver, args, lines, prompt):
+@pytest.mark.parametrize("args,shown,prompt", PROMPTS)
+def test_mode_shows_its_table_and_prompt(simserver, args, shown, prompt):
     server = simserver({"jobs": JOBS})
     # End of input instead of a number: no second try.
     out, err, status = sealprint(server, *args, stdin=b"")
-    assert out == "\n".join(lines) + "\n" + prompt + " "
+    assert out == shown + prompt + " "
     assert (err, status) == ("Invalid job ID\n", 1)
     assert server.operations() == ["Get-Jobs"]
 
@@ -74,18 +74,18 @@ def test_mode_shows_its_table_and_prompt(simserver, args, lines, prompt):
 def test_list_shows_both_groups_printed_first(simserver, args):
     server = simserver({"jobs": JOBS})
     out, err, status = sealprint(server, *args)
-    expected = (["Jobs waiting to be printed:"]
+    expected = ("Jobs waiting to be printed:\n"
                 + table(row(18, "bob", "notes.txt", 1024), row(19, "carol", "done.pdf", 2048))
-                + ["Jobs waiting to be marked:"]
+                + "Jobs waiting to be marked:\n"
                 + table(row(17, "alice", "report.odt", 10240)))
-    assert (out, err, status) == ("\n".join(expected) + "\n", "", 0)
+    assert (out, err, status) == (expected, "", 0)
 
 
 def test_list_with_only_jobs_to_mark(simserver):
     server = simserver({"jobs": [JOBS[0], JOBS[3]]})
     out, err, status = sealprint(server, "-l")
-    expected = ["Jobs waiting to be marked:"] + table(row(17, "alice", "report.odt", 10240))
-    assert (out, err, status) == ("\n".join(expected) + "\n", "", 0)
+    expected = "Jobs waiting to be marked:\n" + table(row(17, "alice", "report.odt", 10240))
+    assert (out, err, status) == (expected, "", 0)
 
 
 # With a job number nothing was done that was asked for: status 1. Without

@@ -7,7 +7,7 @@ that took effect, as stdout told the operator."""
 import pytest
 
 from robustness import record
-from sealprint_support import sealprint
+from sealprint import sealprint
 
 QUESTIONS = ["Enter MAC inventory number:", "Enter job owner phone:", "Enter workplace ID:",
              "Enter distribution list, addresses separated by '^':"]

@@ -7,9 +7,9 @@ import tempfile
 
 import pytest
 
-from conftest import binary, run
+from programs import binary, run
 from overlay import overlaid
-from sealprint_support import JOBS, catalogue_dir
+from sealprint import JOBS, catalogue_dir
 
 CATALOGUES = "/usr/share/tevra/translations"
 
@@ -21,7 +21,7 @@ def translated(server, args, locale_env, tmp_path, stdin=b""):
     del env["LC_ALL"]
     env.update(locale_env)
     result = run(argv, env, stdin=stdin)
-    return result.stdout, result.stderr, result.returncode
+    return result.stdout, result.stderr, result.status
 
 
 GERMAN_LIST = "Aufträge, die auf den Druck warten:"

@@ -4,10 +4,11 @@ and what stays done on the server."""
 
 import pytest
 
-from conftest import binary, run
+from programs import binary, row, table
 from simserver import attribute
-from sealprint_support import JOBS, sealprint, table, row
-from simserver_tools import ipptool, passed
+from sealprint import JOBS, sealprint
+from quillset import quillset
+from ipptool import ipptool, passed
 from terminal import Terminal
 
 QUESTIONS = ["Enter MAC inventory number:", "Enter job owner phone:", "Enter workplace ID:",
@@ -46,8 +47,8 @@ def test_whole_dialogue_on_a_terminal(simserver):
     finally:
         term.close()
 
-    expected = ("\n".join(table(row(17, "alice", "report.odt", 10240)))
-                + "\nSelect job ID to mark: 17\n"
+    expected = (table(row(17, "alice", "report.odt", 10240))
+                + "Select job ID to mark: 17\n"
                 + "".join(q + " " + a + "\n" for q, a in zip(QUESTIONS, answers))
                 + DONE + "Derived Job ID's: 30,31.\n")
     assert screen.decode() == expected
@@ -215,13 +216,13 @@ def test_control_characters_are_only_hidden_from_the_terminal(simserver):
 
 
 def mark_with_sealprint(server):
-    result = run([binary("sealprint"), "17"], server.env(), stdin=b"A-INV\nA-PHONE\nA-WP\nA\n")
-    assert result.returncode == 0, result.stderr
+    result = sealprint(server, "17", stdin=b"A-INV\nA-PHONE\nA-WP\nA\n")
+    assert result.status == 0, result.stderr
 
 
 def mark_with_quillset(server):
-    result = run([binary("quillset"), "-m", "-j", "17"], server.env())
-    assert result.returncode == 0, result.stderr
+    result = quillset(server, "-m", "-j", "17")
+    assert result.status == 0, result.stderr
 
 
 def release(server):

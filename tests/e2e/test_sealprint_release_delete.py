@@ -2,7 +2,7 @@
 
 import pytest
 
-from sealprint_support import JOBS, sealprint
+from sealprint import JOBS, sealprint
 
 USER = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
 
@@ -26,14 +26,22 @@ def test_release(simserver, args, stdin):
     assert server.job(19)["job-state"] == [4]
 
 
-def test_refused_release_leaves_the_job_held(simserver):
-    server = simserver({"jobs": JOBS, "faults": [{"operation": "Release-Job",
-                                                  "status": "client-error-not-possible"}]})
-    out, err, status = sealprint(server, "-r", "18")
+# (option, the request the server refuses, its status, sealprint's last word)
+REFUSALS = [
+    ("-r", "Release-Job", "client-error-not-possible", "Unable to release job"),
+    ("-d", "Cancel-Job", "client-error-forbidden", "Unable to delete job"),
+]
+
+
+@pytest.mark.parametrize("option,operation,refusal,failure", REFUSALS)
+def test_refused_request_leaves_the_job_held(simserver, option, operation, refusal, failure):
+    server = simserver({"jobs": JOBS, "faults": [{"operation": operation, "status": refusal}]})
+    out, err, status = sealprint(server, option, "18")
     lines = err.splitlines()
     assert out == "" and status == 1
     assert len(lines) == 2 and lines[0].startswith("Error while requesting: ")
-    assert lines[1] == "Unable to release job"
+    assert lines[1] == failure
+    assert server.job_ids() == [j["id"] for j in JOBS]
     assert server.job(18)["job-state"] == [4]
 
 
@@ -59,13 +67,3 @@ def test_delete_removes_only_that_job(simserver, args, stdin, job_id):
                             ("operation", "purge-job", "boolean", [True])]
     assert server.job_ids() == [j["id"] for j in JOBS if j["id"] != job_id]
 
-
-def test_refused_deletion_keeps_the_job(simserver):
-    server = simserver({"jobs": JOBS, "faults": [{"operation": "Cancel-Job",
-                                                  "status": "client-error-forbidden"}]})
-    out, err, status = sealprint(server, "-d", "18")
-    lines = err.splitlines()
-    assert out == "" and status == 1
-    assert len(lines) == 2 and lines[0].startswith("Error while requesting: ")
-    assert lines[1] == "Unable to delete job"
-    assert server.job_ids() == [j["id"] for j in JOBS]

@@ -3,8 +3,8 @@ the names, owners and numbers hold."""
 
 import pytest
 
-from conftest import binary, run
-from sealprint_support import BORDER, HEADER, sealprint, table, row
+from programs import row, table
+from sealprint import sealprint
 
 
 LONG_ID = 1050221076  # ten digits: wider than its cell, shown whole
@@ -28,16 +28,14 @@ def test_hostile_text_and_numbers(simserver):
     out, err, status = sealprint(server, "-l", LC_ALL="C.UTF-8")
     assert (err, status) == ("", 0)
     assert "\x1b" not in out and "\x07" not in out and "\r" not in out and "\u009b" not in out
-    lines = out.split("\n")
-    assert lines[0] == "Jobs waiting to be printed:"
-    assert lines[1:] == table(
+    assert out == "Jobs waiting to be printed:\n" + table(
         row(1, "mallory", "?[2J?]0;owned?evil??line?31m", 4294967296),
         row(2, "y" * 28, "x" * 40, "21990232545"),  # 2199023254528: cut like any cell
         row(3, "<hidden>", "\ufffdbad", -1024),
         "| %d | %-28s | %-40s | %-11s |" % (LONG_ID, "<hidden>", LONG_NAME[:40], 0),
-    ) + [""]
+    )
     # Only the row of the long job number is longer.
-    assert [len(line) for line in lines[1:-1]] == [100] * 6 + [102, 100]
+    assert [len(line) for line in out.split("\n")[1:-1]] == [100] * 6 + [102, 100]
 
 
 def test_texts_the_locale_cannot_show(simserver):
@@ -64,9 +62,9 @@ def test_job_without_state_is_never_listed(simserver):
 def test_server_text_in_the_locales_charset(simserver, locale, encoding, owner, name):
     server = simserver(listed({"id": 7, "owner": "Пётр\u00a0Ё",
                                "name": "X\u2321H\u23212J \u202eevil\u2066 Отчёт"}))
-    result = run([binary("sealprint"), "-l"], server.env(LC_ALL=locale))
-    assert (result.stderr, result.returncode) == (b"", 0)
+    result = sealprint(server, "-l", LC_ALL=locale)
+    assert (result.stderr, result.status) == (b"", 0)
     if encoding != "utf-8":
         assert not any(0x80 <= byte <= 0x9f for byte in result.stdout)
-    lines = result.stdout.decode(encoding).split("\n")
-    assert lines[1:] == table(row(7, owner, name, 0)) + [""]
+    _, shown = result.stdout.decode(encoding).split("\n", 1)
+    assert shown == table(row(7, owner, name, 0))

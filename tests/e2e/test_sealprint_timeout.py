@@ -3,7 +3,7 @@ sealprint: the request fails after the client's time-out with a line that
 says why. (This test waits out the time-out: one 30-second wait for the
 stalled body.)"""
 
-from sealprint_support import JOBS, sealprint
+from sealprint import JOBS, sealprint
 
 
 def test_stalled_response_times_out(simserver):

@@ -10,7 +10,8 @@ import time
 
 import pytest
 
-from simserver_tools import encode_request, ipptool, passed
+from ipptool import ipptool, passed
+from simserver import encode_request
 
 JOBS = [{"id": 17, "name": "report.odt", "owner": "alice"}, {"id": 18}]
 

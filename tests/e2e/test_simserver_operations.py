@@ -4,7 +4,7 @@ through what they read and through the server's request log and state."""
 import subprocess
 
 from simserver import attribute
-from simserver_tools import ipptool, lpstat_jobs, passed
+from ipptool import ipptool, passed
 
 
 def held(job_id, **fields):
@@ -16,7 +16,7 @@ def held(job_id, **fields):
 
 def test_lpstat_lists_the_jobs_that_are_not_completed(simserver):
     server = simserver({"jobs": [held(17), held(18, state=3), held(19, state=9)]})
-    assert lpstat_jobs(server) == [17, 18]
+    assert list(server.lpstat_jobs()) == [17, 18]
     [request] = server.requests()
     assert request["operation"] == "Get-Jobs"
     assert attribute(request, "requested-attributes")["values"][:2] == ["job-id", "job-k-octets"]
@@ -42,7 +42,7 @@ def test_release_then_cancel_with_purge_removes_that_job_only(simserver):
         "successful-ok", "successful-ok", "client-error-not-possible", "successful-ok",
         "client-error-not-found"]
     assert server.job_ids() == [17, 19]
-    assert lpstat_jobs(server) == [17, 19]
+    assert list(server.lpstat_jobs()) == [17, 19]
 
 
 def test_purge_jobs_naming_one_job_removes_every_job_as_cups_does(simserver):
@@ -66,7 +66,7 @@ def test_mac_operations_store_attributes_and_derive_jobs(simserver):
     for derived in (30, 31):
         assert server.job(derived)["mac-job-origin"] == [17]
         assert server.job(derived)["job-state"] == [4]
-    assert lpstat_jobs(server) == [17, 18, 30, 31]
+    assert list(server.lpstat_jobs()) == [17, 18, 30, 31]
 
 
 def test_the_largest_job_number_derives_jobs_without_overflow(simserver):
@@ -102,7 +102,7 @@ def test_scenario_attributes_travel_with_their_tags(simserver):
 
 def test_demo_scenario_and_lpstat_t(simserver):
     server = simserver(demo=True)
-    assert lpstat_jobs(server) == [101, 102, 103, 104, 105, 106]
+    assert list(server.lpstat_jobs()) == [101, 102, 103, 104, 105, 106]
     done = subprocess.run(["lpstat", "-h", server.address, "-t"], env=server.env(),
                           capture_output=True, text=True, timeout=60)
     assert (done.returncode, done.stderr) == (0, "")

@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from simserver_tools import encode_request
+from simserver import encode_request
 
 JOBS = [{"id": 17, "name": "report.odt", "owner": "alice"},
         {"id": 18, "name": "memo.odt", "owner": "bob", "state": 3}]

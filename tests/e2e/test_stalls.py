@@ -3,9 +3,9 @@ freeze either program, also halfway through a marking: the request fails
 after one 30-second wait with a line that names the time-out, and the
 server shows only the steps that took effect. Each case waits out a time-out, so there are few."""
 
-from quillset_helpers import quillset, text
+from quillset import quillset
 from robustness import record
-from sealprint_support import sealprint
+from sealprint import sealprint
 
 JOBS = [{"id": 17, "name": "report.odt", "owner": "alice", "mac-job-mac": "SECRET:1",
          "mac-job-marked": False}]
@@ -43,7 +43,7 @@ def test_quillset_silent_server(simserver):
     server = simserver({"jobs": JOBS, "faults": [
         {"operation": "Get-Jobs", "action": "silent", "seconds": 600}]})
     result = quillset(server, "-l", timeout=150)
-    assert (result.stdout, result.returncode) == (b"", 2)
-    assert text(result.stderr) == "Error while requesting: Connection timed out\n"
-    record("quillset", "silent server", "Get-Jobs", result.returncode, result.stderr,
+    assert (result.stdout, result.status) == (b"", 2)
+    assert result.err == "Error while requesting: Connection timed out\n"
+    record("quillset", "silent server", "Get-Jobs", result.status, result.stderr,
            server.operations(), [])

@@ -9,11 +9,11 @@ import tempfile
 
 import pytest
 
-from conftest import binary
+from programs import binary
 from overlay import overlaid
-from quillset_helpers import catalogue_dir as quillset_catalogues
+from quillset import catalogue_dir as quillset_catalogues
 from robustness import record
-from sealprint_support import JOBS, catalogue_dir as sealprint_catalogues
+from sealprint import JOBS, catalogue_dir as sealprint_catalogues
 
 FAILURE = {"sealprint": 1, "quillset": 2}
 REASON = {"full": "No space left on device", "closed-pipe": "Broken pipe"}

@@ -8,7 +8,7 @@ import shutil
 
 import pytest
 
-from conftest import binary, run
+from programs import binary, run
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 PASSWORD = "vg-Secret"
@@ -62,7 +62,7 @@ PATHS = [
 def test_main_paths(simserver, program, args, stdin, status, effect):
     server = simserver(SCENARIO)
     result = memcheck(program, args, server.env(), stdin)
-    assert result.returncode == status, result.stderr.decode(errors="replace")[-3000:]
+    assert result.status == status, result.stderr.decode(errors="replace")[-3000:]
     assert b"==" not in result.stderr, result.stderr.decode(errors="replace")[-3000:]
     if effect is not None:
         assert effect(server)
@@ -76,6 +76,6 @@ def test_password_callback(simserver, tmp_path, password):
     pw.write_text(password + "\n")
     result = memcheck("quillset", ["-u", "admin", "--pass-file", str(pw), "-j", "17",
                                    "-q", "job-id"], server.env())
-    assert result.returncode == (0 if password == PASSWORD else 1), result.stderr.decode()
+    assert result.status == (0 if password == PASSWORD else 1), result.stderr.decode()
     assert b"==" not in result.stderr, result.stderr.decode(errors="replace")[-3000:]
     assert PASSWORD.encode() not in result.stdout + result.stderr

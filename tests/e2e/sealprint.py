@@ -1,9 +1,9 @@
 """What the sealprint tests share: the program, a server's usual jobs, and
-the table lines they give."""
+where its catalogues are."""
 
 import os
 
-from conftest import binary, run
+from programs import binary, run_program
 
 # 17 waits to be marked, 18 and 19 wait to be printed, 20 is not held.
 JOBS = [
@@ -17,24 +17,10 @@ JOBS = [
      "mac-job-mac": "SECRET:1"},
 ]
 
-BORDER = "+" + "-" * 10 + "+" + "-" * 30 + "+" + "-" * 42 + "+" + "-" * 13 + "+"
-HEADER = ("| Job ID   | Owner                        "
-          "| Name                                     | Total Size  |")
 
-
-def row(job_id, owner, name, size):
-    return "| %-8s | %-28s | %-40s | %-11s |" % (job_id, owner, name, size)
-
-
-def table(*rows):
-    return [BORDER, HEADER, BORDER] + list(rows) + [BORDER]
-
-
-def sealprint(server, *args, stdin=b"", timeout=60, **env):
-    """Runs sealprint against the server; returns (stdout, stderr, status)."""
-    result = run([binary("sealprint")] + list(args), server.env(**env),
-                 stdin=stdin, timeout=timeout)
-    return result.stdout.decode(), result.stderr.decode(), result.returncode
+def sealprint(server, *args, **options):
+    """Runs sealprint against the server (see programs.run_program)."""
+    return run_program("sealprint", server, *args, **options)
 
 
 def catalogue_dir():

@@ -1,27 +1,21 @@
-"""What the quillset end-to-end tests share: running the program against a
-simulated server and reading the requests it sent."""
+"""What the quillset tests share: the program, the requests it sent, and
+where its catalogues are."""
 
 import os
 
-from conftest import binary, run
+from programs import run_program
 
 
-def quillset(server, *args, stdin=b"", env=None, timeout=90, **extra_env):
-    """Runs quillset against server with a C locale; returns the completed process."""
-    if env is None:
-        env = server.env(**extra_env)
-    return run([binary("quillset")] + list(args), env=env, stdin=stdin, timeout=timeout)
-
-
-def text(data):
-    return data.decode("utf-8", errors="replace")
+def quillset(server, *args, **options):
+    """Runs quillset against the server (see programs.run_program)."""
+    return run_program("quillset", server, *args, **options)
 
 
 def assert_result(result, status, stdout="", stderr=""):
     """Compares standard output, standard error and the status one by one."""
-    assert text(result.stderr) == stderr, text(result.stderr)
-    assert text(result.stdout) == stdout, text(result.stdout)
-    assert result.returncode == status, result.returncode
+    assert result.err == stderr, result.err
+    assert result.out == stdout, result.out
+    assert result.status == status, result.status
 
 
 def own_attributes(request):

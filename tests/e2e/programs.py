@@ -1,0 +1,82 @@
+"""Running the programs under test, and the job table both of them print."""
+
+import os
+import subprocess
+
+import pytest
+
+
+class Result:
+    """What one run of a program gave: standard output and error as bytes
+    (stdout, stderr) and the exit status. out and err are the same as text,
+    decoded as UTF-8 strictly (any other byte fails the test). It unpacks and
+    compares as (out, err, status)."""
+
+    def __init__(self, stdout, stderr, status):
+        self.stdout, self.stderr, self.status = stdout, stderr, status
+
+    @property
+    def out(self):
+        return self.stdout.decode()
+
+    @property
+    def err(self):
+        return self.stderr.decode()
+
+    def __iter__(self):
+        return iter((self.out, self.err, self.status))
+
+    def __eq__(self, other):
+        return tuple(self) == tuple(other)
+
+    __hash__ = None
+
+    @classmethod
+    def of(cls, completed):
+        """The Result of a subprocess.run that needed options of its own."""
+        return cls(completed.stdout, completed.stderr, completed.returncode)
+
+    def __repr__(self):
+        return "Result(stdout=%r, stderr=%r, status=%r)" % (self.stdout, self.stderr, self.status)
+
+
+def run(args, env, stdin=b"", timeout=90):
+    """Runs a program with bytes on standard input, in a session of its own
+    (no controlling terminal where libcups could ask for a password)."""
+    return Result.of(subprocess.run(args, input=stdin, env=env, capture_output=True,
+                                    timeout=timeout, start_new_session=True))
+
+
+def run_program(name, server, *args, stdin=b"", env=None, timeout=90, **extra_env):
+    """Runs a built program against server (a SimServer or a Cupsd) in the
+    server's client environment, or in env, with extra_env on top."""
+    if env is None:
+        env = server.env(**extra_env)
+    return run([binary(name)] + list(args), env, stdin=stdin, timeout=timeout)
+
+
+def binary(name):
+    """The path of a built program, from the variable CTest sets."""
+    path = os.environ.get(name.upper())
+    if not path or not os.path.exists(path):
+        pytest.skip("%s is not built (set %s)" % (name, name.upper()))
+    return path
+
+
+# The job table: its columns' widths, a row of cells that fit (a cell is a
+# blank and its text, filled with blanks to the column's width), and the
+# whole table as text.
+WIDTHS = (10, 30, 42, 13)
+BORDER = "+" + "+".join("-" * width for width in WIDTHS) + "+"
+
+
+def row(*cells):
+    return "|" + "|".join((" " + str(cell)).ljust(width)
+                          for cell, width in zip(cells, WIDTHS)) + "|"
+
+
+HEADER = row("Job ID", "Owner", "Name", "Total Size")
+
+
+def table(*rows):
+    return "".join(line + "\n" for line in (BORDER, HEADER, BORDER) + rows + (BORDER,))
