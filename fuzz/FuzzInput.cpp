@@ -8,8 +8,7 @@ namespace fuzz {
 
 ipp_t *readIpp(const std::uint8_t *data, std::size_t size)
 {
-    return testsupport::decodeIpp(
-        std::string_view(reinterpret_cast<const char *>(data), size));
+    return testsupport::decodeIpp(std::string_view(reinterpret_cast<const char *>(data), size));
 }
 
 std::vector<std::string> splitArguments(const std::uint8_t *data, std::size_t size,

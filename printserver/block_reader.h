@@ -32,7 +32,10 @@ public:
     bool discardRest();
 
     // True once the body went past the limit.
-    bool tooLarge() const { return m_tooLarge; }
+    bool tooLarge() const
+    {
+        return m_tooLarge;
+    }
 
 private:
     static ssize_t readForIpp(void *reader, ipp_uchar_t *buffer, std::size_t bytes);

@@ -6,7 +6,8 @@ namespace printserver {
 
 namespace {
 
-struct JobAttribute {
+struct JobAttribute
+{
     const char *name;
     ipp_tag_t tag;
     JobField field;

@@ -12,7 +12,8 @@
 namespace printserver {
 
 // The fields of a job record that the programs read from a Get-Jobs answer.
-enum class JobField {
+enum class JobField
+{
     None,
     Id,
     KOctets,
@@ -31,7 +32,8 @@ enum class JobField {
 JobField jobField(const char *name, ipp_tag_t tag);
 
 // Where a job stands among the held jobs.
-enum class JobWait {
+enum class JobWait
+{
     None,     // not held: listed nowhere
     Printing, // held, and needs no marking (anymore)
     Marking,  // held, unmarked, and its label needs marking

@@ -308,7 +308,8 @@ ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource)
             response = readAnswer(http);
             break;
         }
-        if (status == HTTP_STATUS_UNAUTHORIZED || (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded)) {
+        if (status == HTTP_STATUS_UNAUTHORIZED ||
+            (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded)) {
             discardAnswer(http);
             if (status == HTTP_STATUS_UNAUTHORIZED) {
                 if (cupsDoAuthentication(http, "POST", resource) != 0) {

@@ -190,9 +190,9 @@ static int count_job_options(const option_list *options)
         if (count_attributes(scratch) > before)
             encoded++;
         else
-            fprintf(stderr, _("Option \"%s\" is not a job attribute and was not sent\n"),
-                    printable_text(options->options[i].name, strlen(options->options[i].name))
-                        .c_str());
+            fprintf(
+                stderr, _("Option \"%s\" is not a job attribute and was not sent\n"),
+                printable_text(options->options[i].name, strlen(options->options[i].name)).c_str());
         ippDelete(scratch);
     }
     return encoded;

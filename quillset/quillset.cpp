@@ -58,8 +58,8 @@ static int connect_and_run()
     if (use_ssl)
         cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
 
-    connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(),
-                              1, 30000, nullptr);
+    connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                              30000, nullptr);
     if (!connection) {
         const char *reason = cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
                                  ? _("Server unavailable")

@@ -91,8 +91,8 @@ static bool assemble_target(ipp_op_t operation, char *uri, int size)
         status = httpAssembleURIf(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost",
                                   ippPort(), "/printers/%s", printer_name ? printer_name : "");
     else if (operation == printserver::kGetJobs)
-        status = httpAssembleURI(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0,
-                                 "/");
+        status =
+            httpAssembleURI(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0, "/");
     else
         status = httpAssembleURIf(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0,
                                   "/jobs/%d", job_id);
@@ -115,9 +115,9 @@ static int encode_printer_options(ipp_t *request, option_list *options)
         if (count_attributes(request) > before)
             encoded++;
         else
-            fprintf(stderr, _("Option \"%s\" is not a printer attribute and was not sent\n"),
-                    printable_text(options->options[i].name, strlen(options->options[i].name))
-                        .c_str());
+            fprintf(
+                stderr, _("Option \"%s\" is not a printer attribute and was not sent\n"),
+                printable_text(options->options[i].name, strlen(options->options[i].name)).c_str());
     }
     return encoded;
 }
@@ -126,8 +126,7 @@ static int encode_printer_options(ipp_t *request, option_list *options)
 int count_attributes(ipp_t *request)
 {
     int count = 0;
-    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
-         attr = ippNextAttribute(request))
+    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr; attr = ippNextAttribute(request))
         count++;
     return count;
 }
@@ -142,5 +141,6 @@ static void report_request_error()
         reason = _("The server's answer is too large");
     else if (!*reason || !strcmp(reason, strerror(0)))
         reason = ippErrorString(error.status);
-    fprintf(stderr, _("Error while requesting: %s\n"), printable_text(reason, strlen(reason)).c_str());
+    fprintf(stderr, _("Error while requesting: %s\n"),
+            printable_text(reason, strlen(reason)).c_str());
 }

@@ -20,15 +20,13 @@ void reportCupsFailure(const QString &what, const QString &reason)
 } // namespace
 
 JobMarker::JobMarker(QObject *parent)
-    : QObject(parent),
-      m_cups(reportCupsFailure),
+    : QObject(parent), m_cups(reportCupsFailure),
       m_resumeOption({QStringLiteral("r"), QStringLiteral("resume")}, tr("Resume job.")),
       m_markOption({QStringLiteral("m"), QStringLiteral("mark")}, tr("Mark job.")),
       m_listOption({QStringLiteral("l"), QStringLiteral("list")},
                    tr("Print waiting jobs on screen.")),
       m_deleteOption({QStringLiteral("d"), QStringLiteral("delete")}, tr("Delete held job.")),
-      m_versionOption(m_parser.addVersionOption()),
-      m_helpOption(m_parser.addHelpOption())
+      m_versionOption(m_parser.addVersionOption()), m_helpOption(m_parser.addHelpOption())
 {
     m_parser.addOption(m_markOption);
     m_parser.addOption(m_resumeOption);
@@ -67,8 +65,8 @@ int JobMarker::finalStatus(int status)
     const int error = Console::outputError();
     if (error == 0)
         return status;
-    Console::writeLine(stderr, tr("Unable to write to standard output:") + QLatin1Char(' ')
-                                   + QString::fromLocal8Bit(std::strerror(error)));
+    Console::writeLine(stderr, tr("Unable to write to standard output:") + QLatin1Char(' ') +
+                                   QString::fromLocal8Bit(std::strerror(error)));
     return 1;
 }
 

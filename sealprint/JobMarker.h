@@ -19,7 +19,8 @@ class JobMarker : public QObject
     Q_OBJECT
 
 public:
-    enum Mode {
+    enum Mode
+    {
         MarkMode = 0,
         ResumeMode = 1,
         ListMode = 2,

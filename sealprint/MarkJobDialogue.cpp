@@ -28,8 +28,7 @@ bool JobMarker::markHeldJob(int jobId)
         promptLine(tr("Enter job owner phone:"), tr("Job owner phone is empty"));
     if (ownerPhone.isEmpty() || !fitsInValue(ownerPhone))
         return false;
-    const QString workplaceId =
-        promptLine(tr("Enter workplace ID:"), tr("Workplace ID is empty"));
+    const QString workplaceId = promptLine(tr("Enter workplace ID:"), tr("Workplace ID is empty"));
     if (workplaceId.isEmpty() || !fitsInValue(workplaceId))
         return false;
     QString distribution =
@@ -54,7 +53,8 @@ bool JobMarker::markHeldJob(int jobId)
 
     const QString nameAttribute = QStringLiteral("job-name");
     if (job.name.isEmpty()) {
-        Console::writeLine(stdout, tr("Attribute with name '%1' is not defined").arg(nameAttribute));
+        Console::writeLine(stdout,
+                           tr("Attribute with name '%1' is not defined").arg(nameAttribute));
         job.name = QStringLiteral("job %1").arg(job.id);
         Console::writeLine(stdout, tr("Setting missing '%1' to '%2'").arg(nameAttribute, job.name));
     }
@@ -85,8 +85,7 @@ bool JobMarker::markHeldJob(int jobId)
 
     // A failed query only leaves the list empty: the marking itself is done.
     bool queried = false;
-    const JobList derived =
-        CupsClient::filterJobs(m_cups.getJobs(queried), DerivedFrom, job.id);
+    const JobList derived = CupsClient::filterJobs(m_cups.getJobs(queried), DerivedFrom, job.id);
     QStringList ids;
     for (const JobInfo &derivedJob : derived)
         ids.append(QString::number(derivedJob.id));
@@ -113,7 +112,7 @@ bool JobMarker::fitsInValue(const QString &answer)
     // requests before it have changed the job.
     if (answer.toUtf8().size() <= IPP_MAX_LENGTH)
         return true;
-    Console::writeLine(stderr, tr("Answer is too long: at most %1 bytes are allowed")
-                                   .arg(IPP_MAX_LENGTH));
+    Console::writeLine(stderr,
+                       tr("Answer is too long: at most %1 bytes are allowed").arg(IPP_MAX_LENGTH));
     return false;
 }

@@ -56,12 +56,12 @@ int main(int argc, char *argv[])
 
     // A missing catalogue leaves the English texts; that is no error.
     QTranslator translator;
-    static_cast<void>(translator.load(QStringLiteral(SEALPRINT_TRANSLATIONS_DIR "/sealprint_")
-                                      + localeName));
+    static_cast<void>(
+        translator.load(QStringLiteral(SEALPRINT_TRANSLATIONS_DIR "/sealprint_") + localeName));
     QCoreApplication::installTranslator(&translator);
     QTranslator qtTranslator;
-    static_cast<void>(qtTranslator.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath)
-                                        + QStringLiteral("/qtbase_") + localeName));
+    static_cast<void>(qtTranslator.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) +
+                                        QStringLiteral("/qtbase_") + localeName));
     QCoreApplication::installTranslator(&qtTranslator);
     std::atexit(checkOutputAtExit);
 

@@ -45,7 +45,8 @@ struct PieceCase
     std::vector<long> pieces;
 };
 
-class BlockReaderPieces : public ::testing::TestWithParam<PieceCase> {};
+class BlockReaderPieces : public ::testing::TestWithParam<PieceCase>
+{};
 
 TEST_P(BlockReaderPieces, ReadsTheWholeMessageHoweverItArrives)
 {
@@ -58,6 +59,7 @@ TEST_P(BlockReaderPieces, ReadsTheWholeMessageHoweverItArrives)
     ippDelete(answer);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Pieces, BlockReaderPieces,
     ::testing::Values(PieceCase{"whole blocks", {65536}}, PieceCase{"single bytes", {1}},
@@ -68,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+// clang-format on
 
 TEST(BlockReader, AMessageCutShortIsAnError)
 {

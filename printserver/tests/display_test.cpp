@@ -4,12 +4,14 @@
 
 namespace {
 
-struct CharacterCase {
+struct CharacterCase
+{
     char32_t c;
     bool control;
 };
 
-class TerminalControl : public ::testing::TestWithParam<CharacterCase> {};
+class TerminalControl : public ::testing::TestWithParam<CharacterCase>
+{};
 
 TEST_P(TerminalControl, ShownOnlyWhenHarmless)
 {
@@ -17,6 +19,7 @@ TEST_P(TerminalControl, ShownOnlyWhenHarmless)
         << std::hex << static_cast<unsigned>(GetParam().c);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Characters, TerminalControl,
     ::testing::Values(
@@ -33,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterCase{0x206a, false},
         // Ordinary text.
         CharacterCase{U'Ж', false}, CharacterCase{0x2321, false}, CharacterCase{0x1f600, false}));
+// clang-format on
 
 TEST(EightBitControl, TheC1RangeOfAnEightBitCharset)
 {

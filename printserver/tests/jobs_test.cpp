@@ -27,13 +27,15 @@ namespace {
 using printserver::JobField;
 using printserver::JobWait;
 
-struct FieldCase {
+struct FieldCase
+{
     const char *name;
     ipp_tag_t tag;
     JobField field;
 };
 
-class JobFields : public ::testing::TestWithParam<FieldCase> {};
+class JobFields : public ::testing::TestWithParam<FieldCase>
+{};
 
 TEST_P(JobFields, NameAndValueTagMustBothMatch)
 {
@@ -42,6 +44,7 @@ TEST_P(JobFields, NameAndValueTagMustBothMatch)
         << (c.name ? c.name : "(no name)") << " " << ippTagString(c.tag);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Attributes, JobFields,
     ::testing::Values(
@@ -69,10 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"JOB-ID", IPP_TAG_INTEGER, JobField::None},
         FieldCase{"", IPP_TAG_INTEGER, JobField::None},
         FieldCase{nullptr, IPP_TAG_INTEGER, JobField::None}));
+// clang-format on
 
 TEST(HeldJobWait, HeldJobsWaitForExactlyOneOfTheTwo)
 {
-    struct {
+    struct
+    {
         int state;
         const char *label;
         bool marked;

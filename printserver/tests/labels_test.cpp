@@ -6,12 +6,14 @@
 
 namespace {
 
-struct LabelCase {
+struct LabelCase
+{
     const char *label;
     bool needsMarking;
 };
 
-class LabelNeedsMarking : public ::testing::TestWithParam<LabelCase> {};
+class LabelNeedsMarking : public ::testing::TestWithParam<LabelCase>
+{};
 
 TEST_P(LabelNeedsMarking, WholeStringCaseSensitive)
 {
@@ -20,6 +22,7 @@ TEST_P(LabelNeedsMarking, WholeStringCaseSensitive)
     EXPECT_EQ(printserver::labelNeedsMarking(std::string_view(c.label)), c.needsMarking);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Labels, LabelNeedsMarking,
     ::testing::Values(LabelCase{"", false}, LabelCase{"0:0", false},
@@ -27,6 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelCase{" 0:0", true}, LabelCase{"0:0:0X0:0X0!:", true},
                       LabelCase{"0:0:0x0:0x0!", true}, LabelCase{"0:1", true},
                       LabelCase{"SECRET:1", true}));
+// clang-format on
 
 TEST(LabelNeedsMarking, NullLabelIsEmpty)
 {

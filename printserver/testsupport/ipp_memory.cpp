@@ -28,8 +28,8 @@ ssize_t MemoryBody::fill(void *body, char *buffer, std::size_t size)
     const long piece = self->pieces[self->calls++ % self->pieces.size()];
     if (piece < 0)
         return -1;
-    const std::size_t n = std::min(
-        {size, static_cast<std::size_t>(piece), self->bytes.size() - self->offset});
+    const std::size_t n =
+        std::min({size, static_cast<std::size_t>(piece), self->bytes.size() - self->offset});
     std::memcpy(buffer, self->bytes.data() + self->offset, n);
     self->offset += n;
     return static_cast<ssize_t>(n);

@@ -11,9 +11,13 @@
 
 namespace {
 
-class Formatting : public testing::Test {
+class Formatting : public testing::Test
+{
 protected:
-    void TearDown() override { ippDelete(ipp); }
+    void TearDown() override
+    {
+        ippDelete(ipp);
+    }
 
     // The text of the attribute, or "<none>".
     static std::string format(ipp_attribute_t *attr)
@@ -48,7 +52,7 @@ TEST_F(Formatting, EveryValueTagFamily)
     int upper[] = {100, 5};
     EXPECT_EQ(format(ippAddRanges(ipp, IPP_TAG_JOB, "r", 2, lower, upper)), "1-100,-5-5");
 
-    const ipp_tag_t string_tags[] = {IPP_TAG_TEXT,     IPP_TAG_NAME,     IPP_TAG_KEYWORD,
+    const ipp_tag_t string_tags[] = {IPP_TAG_TEXT,     IPP_TAG_NAME,      IPP_TAG_KEYWORD,
                                      IPP_TAG_URI,      IPP_TAG_URISCHEME, IPP_TAG_CHARSET,
                                      IPP_TAG_LANGUAGE, IPP_TAG_MIMETYPE};
     for (ipp_tag_t tag : string_tags)
@@ -84,9 +88,9 @@ TEST_F(Formatting, ValuesWithoutAStringGiveEmptyTexts)
 {
     // libcups gives no string for these; a scheduler sends octetString
     // printer attributes such as printer-supply.
-    EXPECT_EQ(format(ippAddOctetString(ipp, IPP_TAG_PRINTER, "printer-supply",
-                                       "index=1;level=80;", 17)),
-              "index=1;level=80;");
+    EXPECT_EQ(
+        format(ippAddOctetString(ipp, IPP_TAG_PRINTER, "printer-supply", "index=1;level=80;", 17)),
+        "index=1;level=80;");
     // Not zero-terminated: only the given length counts.
     EXPECT_EQ(format(ippAddOctetString(ipp, IPP_TAG_PRINTER, "o", "abcdef", 3)), "abc");
     EXPECT_EQ(format(ippAddOctetString(ipp, IPP_TAG_PRINTER, "o", "a\0b", 3)), "a?b");
@@ -111,16 +115,16 @@ TEST_F(Formatting, LengthLimits)
 
     // 128 values of 511 bytes and their commas fill the 65,535 bytes exactly.
     std::vector<const char *> full(130, long_value.c_str());
-    std::string text = format(ippAddStrings(ipp, IPP_TAG_JOB, IPP_TAG_TEXT, "full", 130,
-                                            nullptr, full.data()));
+    std::string text =
+        format(ippAddStrings(ipp, IPP_TAG_JOB, IPP_TAG_TEXT, "full", 130, nullptr, full.data()));
     EXPECT_EQ(text.size(), 65535u);
     EXPECT_EQ(text.back(), 'v');
 
     // A value that does not fit is left out; the comma before it stays.
     std::vector<const char *> values(131, long_value.c_str());
     values[0] = "ab";
-    text = format(ippAddStrings(ipp, IPP_TAG_JOB, IPP_TAG_TEXT, "many", 131, nullptr,
-                                values.data()));
+    text =
+        format(ippAddStrings(ipp, IPP_TAG_JOB, IPP_TAG_TEXT, "many", 131, nullptr, values.data()));
     EXPECT_EQ(text.size(), 2u + 127u * 512u + 3u);
     EXPECT_EQ(text.substr(text.size() - 5), "vv,,,");
 }
@@ -131,17 +135,20 @@ TEST_F(Formatting, ControlCharactersShowAsQuestionMarks)
               "report?job-state=9?mac-job-marked=true");
     EXPECT_EQ(format(strings(IPP_TAG_NAME, {"\x1b[31mred\x07\r\x7f"})), "?[31mred???");
     // U+009B (CSI) and U+0085 are control characters too; U+00A0 is not.
-    EXPECT_EQ(format(strings(IPP_TAG_NAME, {"a\xc2\x9b" "b\xc2\x85\xc2\xa0"})),
+    EXPECT_EQ(format(strings(IPP_TAG_NAME, {"a\xc2\x9b"
+                                            "b\xc2\x85\xc2\xa0"})),
               "a?b?\xc2\xa0");
     // Bytes that are not UTF-8 are shown the same way, one each.
-    EXPECT_EQ(format(strings(IPP_TAG_NAME, {"x\x9b" "1m\xff\xc3"})), "x?1m??");
+    EXPECT_EQ(format(strings(IPP_TAG_NAME, {"x\x9b"
+                                            "1m\xff\xc3"})),
+              "x?1m??");
     EXPECT_EQ(format(strings(IPP_TAG_NAME, {"Zoë – 東京 🖨"})), "Zoë – 東京 🖨");
 }
 
 TEST(PrintableText, IsNeverLongerThanItsInput)
 {
     const char *samples[] = {"\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xc2",
-                             "\xf0\x9f\x96", "plain", "\xc3\xa9"};
+                             "\xf0\x9f\x96", "plain",        "\xc3\xa9"};
     const char *expected[] = {"???", "???", "????", "?", "???", "plain", "\xc3\xa9"};
     for (std::size_t i = 0; i < sizeof(samples) / sizeof(samples[0]); i++) {
         std::string text = printable_text(samples[i], strlen(samples[i]));

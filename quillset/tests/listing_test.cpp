@@ -76,8 +76,7 @@ TEST(TableLine, RowCellsAreCutToTheirColumn)
     for (const auto &c : cases) {
         std::string line = row(c.id, "o", "n", "0");
         EXPECT_EQ(line.substr(1, c.shown.size()), c.shown) << c.id;
-        EXPECT_EQ(separators(line), (std::vector<std::size_t>{0, c.separator, 42, 85, 99}))
-            << c.id;
+        EXPECT_EQ(separators(line), (std::vector<std::size_t>{0, c.separator, 42, 85, 99})) << c.id;
     }
 
     // Other cells of w - 1 or more characters keep w - 3 and two spaces.
@@ -119,7 +118,8 @@ TEST(TableLine, TextsOfAnyLengthCannotOverrunTheLine)
     EXPECT_EQ(line.substr(12, 31), " " + std::string(27, 'o') + "  |");
 }
 
-class JobRows : public testing::Test {
+class JobRows : public testing::Test
+{
 protected:
     std::string print(const job_entry &entry)
     {
@@ -137,7 +137,8 @@ TEST_F(JobRows, HiddenOwnersAndNamesAndControlCharacters)
                             "                | 10240       |\n");
 
     entry.owner = "al\x1b]0;owned\x07ice";
-    entry.name = "report\njob-state=9\r\xc2\x9b" "2J";
+    entry.name = "report\njob-state=9\r\xc2\x9b"
+                 "2J";
     std::string line = print(entry);
     EXPECT_NE(line.find("| al?]0;owned?ice              |"), std::string::npos) << line;
     EXPECT_NE(line.find("| report?job-state=9??2J "), std::string::npos) << line;
@@ -152,11 +153,12 @@ TEST(TableBorder, IsDrawnFromTheFourWidths)
     print_table_border();
     fflush(stdout);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "+" + std::string(10, '-') + "+" + std::string(30, '-') + "+" +
-                  std::string(42, '-') + "+" + std::string(13, '-') + "+\n");
+              "+" + std::string(10, '-') + "+" + std::string(30, '-') + "+" + std::string(42, '-') +
+                  "+" + std::string(13, '-') + "+\n");
 }
 
-class EntrySplit : public testing::Test {
+class EntrySplit : public testing::Test
+{
 protected:
     void TearDown() override
     {
@@ -181,8 +183,8 @@ protected:
         ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", state);
         ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-k-octets", k_octets);
         if (owner)
-            ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-user-name",
-                         nullptr, owner);
+            ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-user-name", nullptr,
+                         owner);
         if (name)
             ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, name);
         if (label)

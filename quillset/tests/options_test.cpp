@@ -53,7 +53,8 @@ struct ActionCase
     quillset_action action;
 };
 
-class ActionTable : public testing::TestWithParam<ActionCase> {};
+class ActionTable : public testing::TestWithParam<ActionCase>
+{};
 
 TEST_P(ActionTable, ChoosesTheFirstRowThatApplies)
 {
@@ -64,6 +65,7 @@ TEST_P(ActionTable, ChoosesTheFirstRowThatApplies)
     EXPECT_EQ(parsed.err, "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ActionTable,
     testing::Values(
@@ -82,12 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{{"--job=abc"}, ACTION_PRINT_JOB},
         ActionCase{{"--pri", "office", "--se", "printer-info=x"}, ACTION_UPDATE_PRINTER},
         ActionCase{{"extra", "-j", "1", "arguments"}, ACTION_PRINT_JOB}));
+// clang-format on
 
 TEST(Options, FillTheState)
 {
-    Parsed parsed = parse({"--host", "print.example:8631", "-E", "-u", "first", "--user=admin",
-                           "-j", "42", "-p", "a", "--printer", "office", "-q", "job-name", "-q",
-                           "copies", "-q", "copies"});
+    Parsed parsed =
+        parse({"--host", "print.example:8631", "-E", "-u", "first", "--user=admin", "-j", "42",
+               "-p", "a", "--printer", "office", "-q", "job-name", "-q", "copies", "-q", "copies"});
     ASSERT_EQ(parsed.status, OPTIONS_CONTINUE);
     EXPECT_STREQ(server_name, "print.example:8631");
     EXPECT_STREQ(user_name, "admin"); // the last of a repeated option counts
@@ -103,8 +106,8 @@ TEST(Options, FillTheState)
 
 TEST(Options, SetArgumentsGoToTheListTheirPrefixChooses)
 {
-    Parsed parsed = parse({"-j", "5", "-s", "mac-inv-num=77 copies=2", "-s", "job-name=a",
-                           "-s", "mac-owner-phone='1 2'", "-s", "MAC-x=1 job-priority=3"});
+    Parsed parsed = parse({"-j", "5", "-s", "mac-inv-num=77 copies=2", "-s", "job-name=a", "-s",
+                           "mac-owner-phone='1 2'", "-s", "MAC-x=1 job-priority=3"});
     ASSERT_EQ(parsed.status, OPTIONS_CONTINUE);
     EXPECT_EQ(option_kinds, OPTION_KIND_GENERAL | OPTION_KIND_MAC);
     EXPECT_TRUE(set_mode);
@@ -135,8 +138,8 @@ TEST(Options, JobNumbers)
         {"-5", OPTIONS_CONTINUE, -5},
         {"2147483647", OPTIONS_CONTINUE, 2147483647},
         {"-2147483648", OPTIONS_CONTINUE, -2147483647 - 1},
-        {"-1", 2, -1},          // no job and nothing else: the hint
-        {"4294967313", 2, -1},  // would be job 17 if cut to 32 bits
+        {"-1", 2, -1},         // no job and nothing else: the hint
+        {"4294967313", 2, -1}, // would be job 17 if cut to 32 bits
         {"2147483648", 2, -1},
         {"-2147483649", 2, -1},
         {"99999999999999999999999", 2, -1},
@@ -153,15 +156,9 @@ TEST(Options, JobNumbers)
 TEST(Options, ErrorsEndWithTheHintAndStatus2)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"-q", "a"},
-        {"-s", "a=1"},
-        {"-m"},
-        {"-u", "x", "-H", "h", "-E"},
-        {"-x"},
-        {"--bogus", "-h"},
-        {"-j"},
-        {"--pass"}, // an abbreviation of --pass-file without its argument
+        {},     {"-q", "a"},       {"-s", "a=1"}, {"-m"},     {"-u", "x", "-H", "h", "-E"},
+        {"-x"}, {"--bogus", "-h"}, {"-j"},        {"--pass"}, // an abbreviation of --pass-file
+                                                              // without its argument
     };
     for (const auto &args : cases) {
         Parsed parsed = parse(args);
@@ -202,8 +199,7 @@ TEST(Options, PasswordFileMustExist)
 {
     Parsed parsed = parse({"-j", "1", "--pass-file", "/nonexistent/pw"});
     EXPECT_EQ(parsed.status, 2);
-    EXPECT_EQ(parsed.err,
-              "File '/nonexistent/pw' does not exists: No such file or directory\n");
+    EXPECT_EQ(parsed.err, "File '/nonexistent/pw' does not exists: No such file or directory\n");
     EXPECT_EQ(password_file, nullptr);
 
     // The check comes at the option, before the missing job is noticed.

@@ -9,7 +9,8 @@
 
 namespace {
 
-class Password : public testing::Test {
+class Password : public testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -56,9 +57,9 @@ TEST_F(Password, TheFirstLineOfTheFile)
         std::string password;
     } cases[] = {
         {"secret\nsecond line\n", "secret"},
-        {"secret", "secret"},           // no newline at all
+        {"secret", "secret"},               // no newline at all
         {"with space\r\n", "with space\r"}, // a carriage return belongs to it
-        {"\nsecret\n", ""},             // an empty first line is an empty password
+        {"\nsecret\n", ""},                 // an empty first line is an empty password
         {std::string(200, 'p') + "\n", std::string(127, 'p')},
     };
     for (const auto &c : cases) {

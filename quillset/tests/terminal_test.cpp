@@ -12,7 +12,8 @@ namespace {
 
 // The other tests of this program pin texts as a UTF-8 terminal shows
 // them; those here choose their locale themselves.
-class Utf8Locale : public testing::Environment {
+class Utf8Locale : public testing::Environment
+{
 public:
     void SetUp() override
     {
@@ -21,18 +22,24 @@ public:
     }
 };
 
-const testing::Environment *const utf8_locale =
-    testing::AddGlobalTestEnvironment(new Utf8Locale);
+const testing::Environment *const utf8_locale = testing::AddGlobalTestEnvironment(new Utf8Locale);
 
 // Switches the locale for one block and back.
-class ScopedLocale {
+class ScopedLocale
+{
 public:
     explicit ScopedLocale(const char *name) : m_previous(setlocale(LC_ALL, nullptr))
     {
         m_ok = setlocale(LC_ALL, name) != nullptr;
     }
-    ~ScopedLocale() { setlocale(LC_ALL, m_previous.c_str()); }
-    bool ok() const { return m_ok; }
+    ~ScopedLocale()
+    {
+        setlocale(LC_ALL, m_previous.c_str());
+    }
+    bool ok() const
+    {
+        return m_ok;
+    }
 
 private:
     std::string m_previous;
@@ -52,7 +59,10 @@ TEST(PrintableText, IsInTheLocalesCharacterSetWithoutC1Bytes)
         // UTF-8 passes as it is; controls of every kind are "?".
         {"C.UTF-8", "Иван Ж ⌡ Û", "Иван Ж ⌡ Û"},
         {"C.UTF-8", "a\u202eb\u200fc\u061cd\u2066e", "a?b?c?d?e"},
-        {"C.UTF-8", "\x1b[2J\xc2\x9b" "1m", "?[2J?1m"},
+        {"C.UTF-8",
+         "\x1b[2J\xc2\x9b"
+         "1m",
+         "?[2J?1m"},
         // KOI8-R: Cyrillic converted; what it lacks is "?", and so is every
         // character whose byte there is 0x80-0x9F (U+2321 is 0x9B, CSI).
         {"ru_RU.KOI8-R", "Иван Ж", "\xe9\xd7\xc1\xce \xf6"},
@@ -60,7 +70,10 @@ TEST(PrintableText, IsInTheLocalesCharacterSetWithoutC1Bytes)
         {"ru_RU.KOI8-R", "\u2500\u00a0\u2591\u00f7\u00b0", "?????"},
         {"ru_RU.KOI8-R", "\u2550", "\xa0"},
         {"ru_RU.KOI8-R", "Û é ☃", "? ? ?"},
-        {"ru_RU.KOI8-R", "a\u202eb\xc2\x9b" "c\xff", "a?b?c?"},
+        {"ru_RU.KOI8-R",
+         "a\u202eb\xc2\x9b"
+         "c\xff",
+         "a?b?c?"},
         // The C locale shows ASCII only.
         {"C", "Müller ☃ Иван", "M?ller ? ????"},
     };

@@ -82,9 +82,9 @@ QString printable(QString text)
             code = QChar::surrogateToUcs4(unit, text.at(i + 1));
             count = 2;
         }
-        const bool shownAsIs = !QChar::isSurrogate(code) && !printserver::isTerminalControl(code)
-                               && (!eightBit || isPlainAscii(unit)
-                                   || encodesHarmlessly(codec, text.constData() + i, count));
+        const bool shownAsIs = !QChar::isSurrogate(code) && !printserver::isTerminalControl(code) &&
+                               (!eightBit || isPlainAscii(unit) ||
+                                encodesHarmlessly(codec, text.constData() + i, count));
         if (shownAsIs)
             shown.append(text.constData() + i, count);
         else

@@ -14,16 +14,16 @@ namespace ps = printserver;
 QByteArray schedulerUri(const char *path)
 {
     char uri[1024];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
-                     ippPort(), "%s", path);
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "%s", path);
     return QByteArray(uri);
 }
 
 QByteArray jobUri(int jobId)
 {
     char uri[1024];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost",
-                     ippPort(), "/jobs/%d", jobId);
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
+                     "/jobs/%d", jobId);
     return QByteArray(uri);
 }
 
@@ -32,8 +32,7 @@ void addUri(ipp_t *request, const char *name, const QByteArray &uri)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, name, nullptr, uri.constData());
 }
 
-void addText(ipp_t *request, ipp_tag_t group, ipp_tag_t tag, const char *name,
-             const QString &value)
+void addText(ipp_t *request, ipp_tag_t group, ipp_tag_t tag, const char *name, const QString &value)
 {
     ippAddString(request, group, tag, name, nullptr, value.toUtf8().constData());
 }
@@ -47,8 +46,7 @@ void addRequestedAttributes(ipp_t *request)
 
 } // namespace
 
-CupsClient::CupsClient(FailureReport report)
-    : m_report(std::move(report))
+CupsClient::CupsClient(FailureReport report) : m_report(std::move(report))
 {
 }
 
@@ -187,8 +185,7 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
         addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacInvNum, job.inventoryNumber);
         addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacOwnerPhone, job.ownerPhone);
         addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacWorkplaceId, job.workplaceId);
-        addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacDistribution,
-                job.distribution);
+        addText(request, IPP_TAG_JOB, ps::kTagMacValue, ps::kAttrMacDistribution, job.distribution);
         break;
     case ps::kMacMarkJob:
         addUri(request, ps::kAttrJobUri, jobUri(job.id));
@@ -201,9 +198,9 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     response = ps::exchangeRequest(m_connection, request, ps::kJobsResource);
     const ps::RequestError &error = ps::lastRequestError();
     if (response == nullptr) {
-        m_report(tr("Can not do request:"),
-                 error.answerTooLarge ? tr("The server's answer is too large")
-                                      : QString::fromLocal8Bit(error.message.c_str()));
+        m_report(tr("Can not do request:"), error.answerTooLarge
+                                                ? tr("The server's answer is too large")
+                                                : QString::fromLocal8Bit(error.message.c_str()));
         return false;
     }
     if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {

@@ -31,7 +31,8 @@ struct JobInfo
 using JobList = QList<JobInfo>;
 
 // Which pending-held jobs filterJobs selects.
-enum JobFilter {
+enum JobFilter
+{
     WaitingForMarking = 0,
     WaitingForPrinting = 1,
     DerivedFrom = 2,

@@ -11,15 +11,20 @@
 
 namespace {
 
-struct ShownCase {
+struct ShownCase
+{
     const char *text;  // UTF-8
     const char *utf8;  // as shown in a UTF-8 locale
     const char *koi8r; // as shown in ru_RU.KOI8-R, before it is encoded
 };
 
-class Printable : public testing::TestWithParam<ShownCase> {
+class Printable : public testing::TestWithParam<ShownCase>
+{
 protected:
-    void TearDown() override { QTextCodec::setCodecForLocale(nullptr); }
+    void TearDown() override
+    {
+        QTextCodec::setCodecForLocale(nullptr);
+    }
 
     static QString shownIn(const char *codec, const char *text)
     {
@@ -39,6 +44,7 @@ TEST_P(Printable, ShowsOnlyWhatCannotDriveTheTerminal)
         EXPECT_FALSE(printserver::isEightBitControl(static_cast<unsigned char>(byte))) << c.text;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Console, Printable,
     testing::Values(
@@ -62,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"\xe2\x95\x90", "\xe2\x95\x90", "\xe2\x95\x90"},
         ShownCase{"M\xc3\xbcller \xf0\x9f\x98\x80!", "M\xc3\xbcller \xf0\x9f\x98\x80!",
                   "M?ller ?!"}));
+// clang-format on
 
 TEST(Console, HalfASurrogatePairIsShownAsQuestionMark)
 {

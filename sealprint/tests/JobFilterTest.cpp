@@ -20,7 +20,8 @@ JobInfo job(int id, int state, const char *label, bool marked, int origin = 0)
     return info;
 }
 
-struct LabelCase {
+struct LabelCase
+{
     int state;
     const char *label;
     bool marked;
@@ -28,25 +29,29 @@ struct LabelCase {
     bool waitsForPrinting;
 };
 
-class LabelRules : public testing::TestWithParam<LabelCase> {};
+class LabelRules : public testing::TestWithParam<LabelCase>
+{};
 
 TEST_P(LabelRules, SelectHeldJobsByLabelAndMark)
 {
     const LabelCase c = GetParam();
     const JobList jobs{job(1, c.state, c.label, c.marked)};
-    EXPECT_EQ(CupsClient::filterJobs(jobs, WaitingForMarking, -1).size(), c.waitsForMarking ? 1 : 0);
+    EXPECT_EQ(CupsClient::filterJobs(jobs, WaitingForMarking, -1).size(),
+              c.waitsForMarking ? 1 : 0);
     EXPECT_EQ(CupsClient::filterJobs(jobs, WaitingForPrinting, -1).size(),
               c.waitsForPrinting ? 1 : 0);
 }
 
 // The rule itself is printserver's (jobs_test); here only that each kind
 // asks it.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, LabelRules,
     testing::Values(LabelCase{4, "SECRET:1", false, true, false},
                     LabelCase{4, "SECRET:1", true, false, true},
                     LabelCase{4, "0:0", false, false, true},
                     LabelCase{5, "0:0", false, false, false}));
+// clang-format on
 
 TEST(FilterJobs, DerivedFromSelectsHeldJobsOfThatOriginInOrder)
 {

@@ -15,8 +15,12 @@
 
 namespace {
 
-struct IppDeleter {
-    void operator()(ipp_t *ipp) const { ippDelete(ipp); }
+struct IppDeleter
+{
+    void operator()(ipp_t *ipp) const
+    {
+        ippDelete(ipp);
+    }
 };
 using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 

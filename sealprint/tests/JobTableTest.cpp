@@ -15,27 +15,31 @@ QString u(const char *utf8)
 TEST(JobTable, StandardTable)
 {
     QList<int> widths = JobTable::standardWidths();
-    EXPECT_EQ(JobTable::borderLine(widths),
-              u("+----------+------------------------------+------------------------------------------"
-                "+-------------+"));
+    EXPECT_EQ(
+        JobTable::borderLine(widths),
+        u("+----------+------------------------------+------------------------------------------"
+          "+-------------+"));
     EXPECT_EQ(JobTable::borderLine(widths).size(), 100);
-    EXPECT_EQ(JobTable::headerLine(widths, {u("Job ID"), u("Owner"), u("Name"), u("Total Size")}),
-              u("| Job ID   | Owner                        | Name                                     "
-                "| Total Size  |"));
-    EXPECT_EQ(JobTable::rowLine(widths, {u("17"), u("operator"), u("report-2021-final.odt"),
-                                         u("10240")}),
-              u("| 17       | operator                     | report-2021-final.odt                    "
-                "| 10240       |"));
+    EXPECT_EQ(
+        JobTable::headerLine(widths, {u("Job ID"), u("Owner"), u("Name"), u("Total Size")}),
+        u("| Job ID   | Owner                        | Name                                     "
+          "| Total Size  |"));
+    EXPECT_EQ(
+        JobTable::rowLine(widths, {u("17"), u("operator"), u("report-2021-final.odt"), u("10240")}),
+        u("| 17       | operator                     | report-2021-final.odt                    "
+          "| 10240       |"));
     EXPECT_EQ(widths, JobTable::standardWidths());
 }
 
-struct CellCase {
+struct CellCase
+{
     const char *text;
     int width;
     const char *cell; // between the separators
 };
 
-class RowCell : public testing::TestWithParam<CellCase> {};
+class RowCell : public testing::TestWithParam<CellCase>
+{};
 
 TEST_P(RowCell, IsPaddedOrCutToItsWidth)
 {
@@ -44,6 +48,7 @@ TEST_P(RowCell, IsPaddedOrCutToItsWidth)
     EXPECT_EQ(JobTable::rowLine(widths, {u(c.text)}), u("|") + u(c.cell) + u("|"));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, RowCell,
     testing::Values(
@@ -69,8 +74,10 @@ struct JobNumberCase {
     const char *id;
     const char *line;
 };
+// clang-format on
 
-class JobNumber : public testing::TestWithParam<JobNumberCase> {};
+class JobNumber : public testing::TestWithParam<JobNumberCase>
+{};
 
 // Cut short, a job number would name another job; only this row's later
 // separators move, the widths stay those of the other rows.
@@ -83,6 +90,7 @@ TEST_P(JobNumber, IsNeverCut)
     EXPECT_EQ(widths, JobTable::standardWidths());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, JobNumber,
     testing::Values(
@@ -94,6 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     "| a.pdf                                    | 12          |"},
         JobNumberCase{"-2147483648", "| -2147483648 | alice                        "
                                      "| a.pdf                                    | 12          |"}));
+// clang-format on
 
 TEST(JobTable, OnlyTheWholeColumnKeepsItsLength)
 {
