@@ -215,25 +215,6 @@ ipp_t *readAnswer(http_t *http)
     return response;
 }
 
-bool holdsText(ipp_tag_t tag)
-{
-    switch (tag) {
-    case IPP_TAG_TEXT:
-    case IPP_TAG_NAME:
-    case IPP_TAG_KEYWORD:
-    case IPP_TAG_URI:
-    case IPP_TAG_URISCHEME:
-    case IPP_TAG_CHARSET:
-    case IPP_TAG_LANGUAGE:
-    case IPP_TAG_MIMETYPE:
-    case IPP_TAG_TEXTLANG:
-    case IPP_TAG_NAMELANG:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 // libcups keeps every text it reads in one string pool, a sorted array: a
@@ -253,8 +234,7 @@ void releaseAnswer(ipp_t *answer)
     };
     std::vector<Text> texts;
     for (ipp_attribute_t *a = ippFirstAttribute(answer); a; a = ippNextAttribute(answer)) {
-        if (!holdsText(ippGetValueTag(a)))
-            continue;
+        // ippGetString gives nothing for a value that is not a text.
         for (int i = 0, n = ippGetCount(a); i < n; ++i) {
             if (const char *text = ippGetString(a, i, nullptr))
                 texts.push_back({text, a, i});
