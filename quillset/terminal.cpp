@@ -105,6 +105,10 @@ std::size_t character_bytes(const char *text, std::size_t length)
 {
     if (length == 0)
         return 0;
+    // Every character set of a locale keeps ASCII as single bytes; asking
+    // the C library for each of them cost a seventh of a long listing.
+    if (static_cast<unsigned char>(text[0]) < 0x80)
+        return 1;
     std::mbstate_t state{};
     std::size_t n = std::mbrlen(text, length, &state);
     if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2))
