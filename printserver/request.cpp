@@ -112,7 +112,6 @@ void fail(ipp_status_t status, const char *message)
 void failTimedOut()
 {
     fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(ETIMEDOUT));
-    lastError.timedOut = true;
 }
 
 void failTooLarge()

@@ -29,13 +29,13 @@ struct RequestError
 {
     ipp_status_t status = IPP_STATUS_OK;
     std::string message;
-    bool timedOut = false;       // a wait or the whole request ran out of time
     bool answerTooLarge = false; // the body went past the size bound
 };
 
 // Sends request (always consumed) to resource on http, authenticating and
 // upgrading to TLS as libcups does. Gives the answer, whatever its IPP
-// status, for the caller to ippDelete, or null when none could be read.
+// status, for the caller to release with releaseAnswer, or null when none
+// could be read.
 ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource);
 
 // The outcome of the last exchangeRequest.
