@@ -177,23 +177,13 @@ static bool options_fit(const option_list *options)
     return fit;
 }
 
-// Encodes the options one at a time into a scratch Set-Job-Attributes
-// request, as the request itself encodes them, and names every option the
-// library leaves out. Gives the number that would be sent.
+// Encodes the options into a scratch Set-Job-Attributes request, as the
+// request itself encodes them, naming every option the library leaves out.
+// Gives the number that would be sent.
 static int count_job_options(const option_list *options)
 {
-    int encoded = 0;
-    for (int i = 0; i < options->num_options; i++) {
-        ipp_t *scratch = ippNewRequest(printserver::kSetJobAttributes);
-        const int before = count_attributes(scratch);
-        cupsEncodeOptions(scratch, 1, options->options + i);
-        if (count_attributes(scratch) > before)
-            encoded++;
-        else
-            fprintf(
-                stderr, _("Option \"%s\" is not a job attribute and was not sent\n"),
-                printable_text(options->options[i].name, strlen(options->options[i].name)).c_str());
-        ippDelete(scratch);
-    }
+    ipp_t *scratch = ippNewRequest(printserver::kSetJobAttributes);
+    const int encoded = encode_each_option(scratch, options, false);
+    ippDelete(scratch);
     return encoded;
 }

@@ -81,7 +81,7 @@ void usage(int status);
 // Requests.
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response);
 int modify_printer(option_list *options);
-int count_attributes(ipp_t *request);
+int encode_each_option(ipp_t *request, const option_list *options, bool for_printer);
 
 // Attributes.
 char *format_attribute_values(ipp_attribute_t *attribute);
@@ -93,7 +93,6 @@ int update_job_attributes();
 std::string printable_text(const char *text, std::size_t length);
 std::size_t character_bytes(const char *text, std::size_t length);
 std::size_t text_length(const char *text);
-std::size_t utf8_length(const char *text);
 
 // Password.
 const char *password_callback(const char *prompt);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 static bool assemble_target(ipp_op_t operation, char *uri, int size);
-static int encode_printer_options(ipp_t *request, option_list *options);
+static int count_attributes(ipp_t *request);
 static void report_request_error();
 
 // Builds the request for the operation, sends it on the connection and
@@ -40,7 +40,7 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
 
     if (options) {
         if (operation == printserver::kAddModifyPrinter) {
-            if (encode_printer_options(request, options) == 0) {
+            if (encode_each_option(request, options, true) == 0) {
                 // The scheduler would answer an empty update with success.
                 fputs(_("No printer attribute to set; nothing was sent\n"), stderr);
                 ippDelete(request);
@@ -104,26 +104,32 @@ static bool assemble_target(ipp_op_t operation, char *uri, int size)
     return true;
 }
 
-// Encodes the options for the printer group one at a time, so that every
-// option the library leaves out can be named. Gives the number encoded.
-static int encode_printer_options(ipp_t *request, option_list *options)
+// Encodes the options one at a time, for a printer into the printer group,
+// for a job as cupsEncodeOptions does, so that every option the library
+// leaves out can be named. Gives the number encoded.
+int encode_each_option(ipp_t *request, const option_list *options, bool for_printer)
 {
     int encoded = 0;
     for (int i = 0; i < options->num_options; i++) {
-        int before = count_attributes(request);
-        cupsEncodeOptions2(request, 1, options->options + i, IPP_TAG_PRINTER);
+        cups_option_t *option = options->options + i;
+        const int before = count_attributes(request);
+        if (for_printer)
+            cupsEncodeOptions2(request, 1, option, IPP_TAG_PRINTER);
+        else
+            cupsEncodeOptions(request, 1, option);
         if (count_attributes(request) > before)
             encoded++;
         else
-            fprintf(
-                stderr, _("Option \"%s\" is not a printer attribute and was not sent\n"),
-                printable_text(options->options[i].name, strlen(options->options[i].name)).c_str());
+            fprintf(stderr,
+                    for_printer ? _("Option \"%s\" is not a printer attribute and was not sent\n")
+                                : _("Option \"%s\" is not a job attribute and was not sent\n"),
+                    printable_text(option->name, strlen(option->name)).c_str());
     }
     return encoded;
 }
 
 // The number of attributes in a message, all groups.
-int count_attributes(ipp_t *request)
+static int count_attributes(ipp_t *request)
 {
     int count = 0;
     for (ipp_attribute_t *attr = ippFirstAttribute(request); attr; attr = ippNextAttribute(request))
