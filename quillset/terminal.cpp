@@ -16,23 +16,26 @@ static bool locale_is_utf8();
 
 namespace {
 
-// UTF-8 to the locale's character set, one character at a time, opened
-// only once a text needs it.
+// UTF-8 to the locale's character set, one character at a time. Opened
+// once for the run (a table of many jobs would open it for every cell),
+// and again only when the locale's character set has changed.
 class locale_converter
 {
 public:
     ~locale_converter()
     {
-        if (m_open)
-            iconv_close(m_descriptor);
+        close();
     }
 
     // The character in the locale's set, or "?" when the set has no such
     // character or its bytes would read as a C1 control there.
     void append(const char *character, std::size_t length, std::string &output)
     {
-        if (!m_open) {
-            m_descriptor = iconv_open(nl_langinfo(CODESET), "UTF-8");
+        const char *codeset = nl_langinfo(CODESET);
+        if (m_codeset != codeset) {
+            close();
+            m_codeset = codeset;
+            m_descriptor = iconv_open(codeset, "UTF-8");
             m_open = m_descriptor != reinterpret_cast<iconv_t>(-1);
         }
         char buffer[16];
@@ -58,6 +61,14 @@ public:
     }
 
 private:
+    void close()
+    {
+        if (m_open)
+            iconv_close(m_descriptor);
+        m_open = false;
+    }
+
+    std::string m_codeset;
     iconv_t m_descriptor = reinterpret_cast<iconv_t>(-1);
     bool m_open = false;
 };
@@ -77,8 +88,8 @@ std::string printable_text(const char *text, std::size_t length)
         return result;
     result.reserve(length);
 
+    static locale_converter converter;
     const bool utf8 = locale_is_utf8();
-    locale_converter converter;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
     std::size_t i = 0;
     while (i < length) {
@@ -124,17 +135,6 @@ std::size_t text_length(const char *text)
     for (std::size_t i = 0; i < length; i += character_bytes(text + i, length - i))
         characters++;
     return characters;
-}
-
-// The number of characters of a UTF-8 text: its bytes that are not
-// continuation bytes.
-std::size_t utf8_length(const char *text)
-{
-    std::size_t length = 0;
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; p++)
-        if ((*p & 0xc0) != 0x80)
-            length++;
-    return length;
 }
 
 static bool locale_is_utf8()

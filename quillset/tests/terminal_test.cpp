@@ -101,15 +101,6 @@ TEST(TextLength, CountsCharactersOfTheLocale)
     }
 }
 
-TEST(Utf8Length, CountsCharactersNotBytes)
-{
-    EXPECT_EQ(utf8_length(""), 0u);
-    EXPECT_EQ(utf8_length("abc"), 3u);
-    EXPECT_EQ(utf8_length("Größe"), 5u);
-    EXPECT_EQ(utf8_length("Владелец"), 8u);
-    EXPECT_EQ(utf8_length("東京🖨"), 3u);
-}
-
 TEST(TableLine, KeepsItsColumnsInAnEightBitLocale)
 {
     ScopedLocale locale("ru_RU.KOI8-R");
