@@ -95,8 +95,10 @@ def test_an_answer_that_never_ends_is_ended_by_the_bounds(simserver, fault, env,
            sealprint_result[0], ["Get-Jobs"], [])
 
 
-def test_bounds_cannot_be_raised_or_garbled(simserver):
-    # Only a smaller whole number lowers a bound; anything else leaves it.
+def test_garbled_bound_values_leave_the_bounds(simserver):
+    # Only a whole number lowers a bound: "3x" read as 3 bytes, or "0" and
+    # "-1" read as numbers, would make every answer too large. (That a
+    # value can only lower a bound shows in no run of reasonable length.)
     server = simserver({"jobs": JOBS})
     for value in ("999999", "-1", "3x", "0"):
         result = quillset(server, "-l", PRINTSERVER_TEST_ANSWER_BYTES=value,
