@@ -5,7 +5,9 @@
 // of sending it again; and the whole request is bounded in time and size.
 //
 // Single-threaded: one request at a time in the process, on the calling
-// thread. The bound in time is kept with SIGALRM while a request runs.
+// thread. The bound in time is kept with SIGALRM while a request runs; it
+// holds for everything libcups does within the request: reading the body of
+// a 401, the password callback, connecting again and sending again.
 #ifndef PRINTSERVER_REQUEST_H
 #define PRINTSERVER_REQUEST_H
 
@@ -37,6 +39,10 @@ struct RequestError
 // status, for the caller to release with releaseAnswer, or null when none
 // could be read.
 ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource);
+
+// True while a request runs past its bound in time. A password callback
+// gives no password then, so that libcups sends nothing after the bound.
+bool requestOutOfTime();
 
 // The outcome of the last exchangeRequest.
 const RequestError &lastRequestError();

@@ -1,15 +1,27 @@
 // The held jobs in two tables, and the marking command.
 #include "quillset.h"
 
+#include "job_pages.h"
 #include "jobs.h"
 #include "request.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
-static void print_group(cups_array_t *entries, bool (*belongs)(const job_entry *),
-                        const char *heading);
+// A held job as its table shows it, kept after its page's answer is gone.
+struct held_row
+{
+    int id;
+    long long size;
+    std::string owner; // empty: none
+    std::string name;
+};
+
+static void take_page(ipp_t *response, const printserver::JobPages &pages,
+                      std::deque<held_row> *to_print, std::deque<held_row> *to_mark);
+static void print_group(const std::deque<held_row> &rows, const char *heading);
 static void take_attribute(job_entry *entry, ipp_attribute_t *attr);
 static std::string cell_text(const char *text);
 
@@ -27,38 +39,55 @@ int send_mark_command()
 }
 
 // The held jobs waiting to be printed, then those waiting to be marked;
-// a group without jobs is not shown at all.
+// a group without jobs is not shown at all. The jobs are read page by page
+// and only what the tables show is kept.
 int list_held_jobs()
 {
-    ipp_t *response;
-    if (do_request(printserver::kGetJobs, nullptr, &response) != 0)
-        return 2;
-
-    cups_array_t *entries = split_job_entries(response);
-    print_group(entries, job_waits_for_printing, _("Jobs waiting to be printed:\n"));
-    print_group(entries, job_waits_for_marking, _("Jobs waiting to be marked:\n"));
-
-    free_job_entries(entries);
-    printserver::releaseAnswer(response);
+    std::deque<held_row> to_print;
+    std::deque<held_row> to_mark;
+    printserver::JobPages pages;
+    bool more = true;
+    while (more) {
+        ipp_t *response;
+        if (do_request(printserver::kGetJobs, nullptr, &response, &pages) != 0)
+            return 2;
+        more = pages.next(response);
+        take_page(response, pages, &to_print, &to_mark);
+        printserver::releaseAnswer(response);
+    }
+    print_group(to_print, _("Jobs waiting to be printed:\n"));
+    print_group(to_mark, _("Jobs waiting to be marked:\n"));
     return 0;
 }
 
-static void print_group(cups_array_t *entries, bool (*belongs)(const job_entry *),
-                        const char *heading)
+static void take_page(ipp_t *response, const printserver::JobPages &pages,
+                      std::deque<held_row> *to_print, std::deque<held_row> *to_mark)
 {
-    int rows = 0;
+    cups_array_t *entries = split_job_entries(response);
     for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
          entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
-        if (!belongs(entry))
-            continue;
-        if (rows++ == 0) {
-            fputs(heading, stdout);
-            print_table_header();
-        }
-        print_table_row(entry);
+        std::deque<held_row> *rows = job_waits_for_printing(entry)  ? to_print
+                                     : job_waits_for_marking(entry) ? to_mark
+                                                                    : nullptr;
+        if (rows && pages.belongs(entry->id))
+            rows->push_back({entry->id, entry->size, entry->owner ? entry->owner : "",
+                             entry->name ? entry->name : ""});
     }
-    if (rows > 0)
-        print_table_border();
+    free_job_entries(entries);
+}
+
+static void print_group(const std::deque<held_row> &rows, const char *heading)
+{
+    if (rows.empty())
+        return;
+    fputs(heading, stdout);
+    print_table_header();
+    for (const held_row &row : rows) {
+        const job_entry entry = {row.id, row.size, 0, 0, row.owner.c_str(), row.name.c_str(),
+                                 nullptr};
+        print_table_row(&entry);
+    }
+    print_table_border();
 }
 
 // One entry per job group of a Get-Jobs response, in the response's order.

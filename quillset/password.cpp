@@ -1,6 +1,8 @@
 // Answers the server's password requests from the password file.
 #include "quillset.h"
 
+#include "request.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,9 @@ const char *password_callback(const char *prompt)
 {
     (void)prompt;
     clear_password();
+    // Past the request's bound nothing may be sent again.
+    if (printserver::requestOutOfTime())
+        return nullptr;
 
     if (!password_file) {
         fputs(_("Need password file for authentication\n"), stderr);

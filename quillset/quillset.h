@@ -12,6 +12,10 @@
 
 #define _(String) gettext(String)
 
+namespace printserver {
+class JobPages;
+}
+
 // The directory the program binds its text domain to.
 #ifndef QUILLSET_LOCALEDIR
 #define QUILLSET_LOCALEDIR "/usr/share/locale"
@@ -79,7 +83,8 @@ quillset_action choose_action();
 void usage(int status);
 
 // Requests.
-int do_request(ipp_op_t operation, option_list *options, ipp_t **response);
+int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
+               const printserver::JobPages *page = nullptr);
 int modify_printer(option_list *options);
 int encode_each_option(ipp_t *request, const option_list *options, bool for_printer);
 

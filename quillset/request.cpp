@@ -1,6 +1,7 @@
 // The one request builder of quillset, and the printer update that uses it.
 #include "quillset.h"
 
+#include "job_pages.h"
 #include "printserver.h"
 #include "request.h"
 
@@ -14,7 +15,8 @@ static void report_request_error();
 // Builds the request for the operation, sends it on the connection and
 // judges the answer. On success (0) *response holds the answer and belongs
 // to the caller; on failure (2) it is empty and the error has been written.
-int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
+int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
+               const printserver::JobPages *page)
 {
     *response = nullptr;
 
@@ -37,6 +39,8 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, target, nullptr, uri);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, printserver::kAttrRequestingUserName,
                  nullptr, cupsUser());
+    if (page)
+        page->addTo(request);
 
     if (options) {
         if (operation == printserver::kAddModifyPrinter) {

@@ -53,6 +53,8 @@ const char *faultName(FaultAction action)
         return "endless";
     case FaultAction::Chunked:
         return "chunked";
+    case FaultAction::MisstateLength:
+        return "misstate-length";
     }
     return "";
 }
@@ -166,6 +168,11 @@ Reply Service::handle(const IncomingRequest &in)
         entry.httpStatus = HTTP_STATUS_UNAUTHORIZED;
         log_.write(entry);
         reply.httpStatus = HTTP_STATUS_UNAUTHORIZED;
+        if (scenario_.auth.challengeBody == ChallengeBody::Trickle)
+            reply.delivery = Delivery::TrickleChallenge;
+        else if (scenario_.auth.challengeBody == ChallengeBody::Endless)
+            reply.delivery = Delivery::EndlessChallenge;
+        reply.seconds = scenario_.auth.challengeSeconds;
         return reply;
     }
 
@@ -246,6 +253,10 @@ Reply Service::handle(const IncomingRequest &in)
     case FaultAction::Chunked:
         reply.delivery = Delivery::Chunked;
         reply.chunks = fault->chunks;
+        break;
+    case FaultAction::MisstateLength:
+        reply.delivery = Delivery::MisstateLength;
+        reply.by = fault->by;
         break;
     default:
         break;

@@ -1,7 +1,11 @@
 #include "CupsClient.h"
 
+#include <job_pages.h>
+#include <jobs.h>
 #include <printserver.h>
 #include <request.h>
+
+#include <string_view>
 
 #include <utility>
 
@@ -84,7 +88,27 @@ void CupsClient::closeConnection()
 
 JobList CupsClient::getJobs(bool &ok)
 {
-    return requestJobs(ps::kGetJobs, JobInfo(), ok);
+    JobList held;
+    ps::JobPages pages;
+    for (;;) {
+        ipp_t *response = nullptr;
+        ok = isConnected() && doRequest(ps::kGetJobs, response, JobInfo(), &pages);
+        if (!ok)
+            return JobList();
+        const bool more = pages.next(response);
+        const JobList page = parseJobs(response);
+        ps::releaseAnswer(response);
+        for (const JobInfo &job : page) {
+            const QByteArray label = job.macLabel.toUtf8();
+            if (pages.belongs(job.id) &&
+                ps::heldJobWait(job.state, job.marked,
+                                std::string_view(label.constData(), std::size_t(label.size()))) !=
+                    ps::JobWait::None)
+                held.append(job);
+        }
+        if (!more)
+            return held;
+    }
 }
 
 JobInfo CupsClient::getJobAttributes(int jobId, bool &ok)
@@ -152,7 +176,8 @@ bool CupsClient::sendOperation(int operation, const JobInfo &job)
     return true;
 }
 
-bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
+bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
+                           const ps::JobPages *page)
 {
     ipp_t *request = ippNewRequest(static_cast<ipp_op_t>(operation));
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, ps::kAttrRequestingUserName, nullptr,
@@ -166,6 +191,8 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     case ps::kGetJobs:
         addUri(request, ps::kAttrPrinterUri, schedulerUri("/"));
         addRequestedAttributes(request);
+        if (page != nullptr)
+            page->addTo(request);
         break;
     case ps::kReleaseJob:
         ippAddInteger(request, IPP_TAG_OPERATION, ps::kTagJobId, ps::kAttrJobId, job.id);

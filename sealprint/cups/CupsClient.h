@@ -12,6 +12,10 @@
 
 #include <functional>
 
+namespace printserver {
+class JobPages;
+}
+
 class CupsClient
 {
     Q_DECLARE_TR_FUNCTIONS(CupsClient)
@@ -32,6 +36,8 @@ public:
     bool connectToServer();
     void closeConnection();
 
+    // The server's held jobs, in job-number order, read page by page: the
+    // others are never shown, so they are not kept.
     JobList getJobs(bool &ok);
     JobInfo getJobAttributes(int jobId, bool &ok);
     bool setJobAttributes(const JobInfo &job);
@@ -50,7 +56,8 @@ private:
     JobList requestJobs(int operation, const JobInfo &job, bool &ok);
     // An operation whose answer holds nothing to read.
     bool sendOperation(int operation, const JobInfo &job);
-    bool doRequest(int operation, ipp_t *&response, const JobInfo &job);
+    bool doRequest(int operation, ipp_t *&response, const JobInfo &job,
+                   const printserver::JobPages *page = nullptr);
 
     FailureReport m_report;
     http_t *m_connection = nullptr;

@@ -75,7 +75,11 @@ def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
     user = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
     expected = [
         [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
-         ("operation", "requested-attributes", "keyword", requested)],
+         ("operation", "requested-attributes", "keyword", requested),
+         # The first page of all jobs in job-number order.
+         ("operation", "which-jobs", "keyword", ["all"]),
+         ("operation", "limit", "integer", [500]),
+         ("operation", "first-job-id", "integer", [1])],
         [user, ("operation", "job-uri", "uri", [job_uri]),
          ("operation", "requested-attributes", "keyword", requested)],
         [user, ("operation", "job-uri", "uri", [job_uri]),
