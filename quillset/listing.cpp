@@ -83,8 +83,8 @@ static void print_group(const std::deque<held_row> &rows, const char *heading)
     fputs(heading, stdout);
     print_table_header();
     for (const held_row &row : rows) {
-        const job_entry entry = {row.id, row.size, 0, 0, row.owner.c_str(), row.name.c_str(),
-                                 nullptr};
+        const job_entry entry = {row.id,           row.size, 0, 0, row.owner.c_str(),
+                                 row.name.c_str(), nullptr};
         print_table_row(&entry);
     }
     print_table_border();

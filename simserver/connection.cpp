@@ -202,21 +202,18 @@ bool sendChunks(http_t *http, const Reply &reply)
     return httpWrite2(http, "", 0) >= 0 && reply.keepOpen; // the last, empty chunk
 }
 
-// A 401 with the challenge whose body trickles (a length it never reaches)
-// or never ends; false: the connection is to close.
+// A 401 with the challenge whose body trickles or comes as fast as the
+// client reads, never reaching its length; false: the connection is to close.
 bool sendSlowChallenge(http_t *http, const Reply &reply, StopSignal &stop)
 {
     httpClearFields(http);
     httpSetField(http, HTTP_FIELD_WWW_AUTHENTICATE, "Basic realm=\"CUPS\"");
     httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/plain");
     const bool endless = reply.delivery == Delivery::EndlessChallenge;
-    if (endless)
-        httpSetLength(http, 0); // chunked
-    else
-        httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, "1000000000");
+    httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, endless ? "1000000000000000" : "1000000000");
     if (httpWriteResponse(http, HTTP_STATUS_UNAUTHORIZED) < 0)
         return false;
-    const std::string block(endless ? 16384 : 1, 'x');
+    const std::string block(endless ? 256 * 1024 : 1, 'x');
     while (!stop.requested()) {
         if (!endless && !waitWhileConnected(http, reply.seconds, stop))
             return false;
