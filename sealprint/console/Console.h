@@ -35,7 +35,11 @@ void writePrompt(const QString &text);
 // pipe). Flushes standard output first.
 int outputError();
 
+// The most of one typed line that is kept.
+constexpr int kLineBytes = 64 * 1024;
+
 // One line of standard input without its line end; empty at end of input.
+// A line longer than kLineBytes gives its first kLineBytes and a DEL.
 // The stream's error state is cleared so that the next read tries again.
 QByteArray readLine();
 
