@@ -22,8 +22,11 @@ namespace printserver {
 constexpr double kRequestWaitSeconds = 30.0;
 // Longest time from sending a request to the end of its answer.
 constexpr unsigned kRequestLimitSeconds = 5 * 60;
-// Largest answer body taken: room for about a million jobs.
-constexpr std::size_t kAnswerLimitBytes = std::size_t{512} << 20;
+// Largest answer body taken: a page of jobs (see job_pages.h) or a printer's
+// attributes with room to spare. An answer of the smallest attributes IPP
+// allows costs about eleven times its size in memory; this keeps that
+// below 512 MiB.
+constexpr std::size_t kAnswerLimitBytes = std::size_t{32} << 20;
 
 // How the last request ended, in the terms of cupsLastError and
 // cupsLastErrorString; the message may be the server's own text.

@@ -157,13 +157,20 @@ bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)
     if (!m_cups.connectToServer())
         return false;
     bool ok = false;
-    const JobList allJobs = m_cups.getJobs(ok);
+    JobList held = m_cups.getJobs(ok);
     if (!ok) {
         Console::writeLine(stderr, tr("Could not get job list"));
         return false;
     }
-    toPrint = CupsClient::filterJobs(allJobs, WaitingForPrinting, -1);
-    toMark = CupsClient::filterJobs(allJobs, WaitingForMarking, -1);
+    // Moved one at a time, so that no job is held twice at once: a listing
+    // of a million jobs stays within a quarter of a gigabyte.
+    while (!held.isEmpty()) {
+        const JobList one{held.takeFirst()};
+        if (!CupsClient::filterJobs(one, WaitingForPrinting, -1).isEmpty())
+            toPrint += one;
+        else if (!CupsClient::filterJobs(one, WaitingForMarking, -1).isEmpty())
+            toMark += one;
+    }
     return true;
 }
 

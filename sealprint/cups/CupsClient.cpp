@@ -5,6 +5,8 @@
 #include <printserver.h>
 #include <request.h>
 
+#include <QHash>
+
 #include <string_view>
 
 #include <utility>
@@ -90,6 +92,9 @@ JobList CupsClient::getJobs(bool &ok)
 {
     JobList held;
     ps::JobPages pages;
+    // Most jobs share one of a few owners: each is kept once.
+    constexpr int kSharedOwners = 4096;
+    QHash<QString, QString> owners;
     for (;;) {
         ipp_t *response = nullptr;
         ok = isConnected() && doRequest(ps::kGetJobs, response, JobInfo(), &pages);
@@ -98,13 +103,19 @@ JobList CupsClient::getJobs(bool &ok)
         const bool more = pages.next(response);
         const JobList page = parseJobs(response);
         ps::releaseAnswer(response);
-        for (const JobInfo &job : page) {
+        for (JobInfo job : page) {
             const QByteArray label = job.macLabel.toUtf8();
-            if (pages.belongs(job.id) &&
+            if (!pages.belongs(job.id) ||
                 ps::heldJobWait(job.state, job.marked,
-                                std::string_view(label.constData(), std::size_t(label.size()))) !=
+                                std::string_view(label.constData(), std::size_t(label.size()))) ==
                     ps::JobWait::None)
-                held.append(job);
+                continue;
+            const auto shared = owners.constFind(job.owner);
+            if (shared != owners.constEnd())
+                job.owner = shared.value();
+            else if (owners.size() < kSharedOwners)
+                owners.insert(job.owner, job.owner);
+            held.append(job);
         }
         if (!more)
             return held;
