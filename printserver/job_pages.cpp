@@ -2,15 +2,35 @@
 
 #include "printserver.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace printserver {
+namespace {
+
+// The tests lower the page size so that a few jobs make several pages;
+// nothing can raise it.
+int pageJobs()
+{
+    const char *text = std::getenv("PRINTSERVER_TEST_PAGE_JOBS");
+    if (!text || !*text)
+        return JobPages::kPageJobs;
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value <= 0 || value > JobPages::kPageJobs)
+        return JobPages::kPageJobs;
+    return static_cast<int>(value);
+}
+
+} // namespace
 
 void JobPages::addTo(ipp_t *request) const
 {
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", kPageJobs);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", pageJobs());
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", m_next);
 }
 
@@ -29,7 +49,7 @@ bool JobPages::next(ipp_t *answer)
         if (ippGetInteger(a, 0) > highest)
             highest = ippGetInteger(a, 0);
     }
-    if (jobs < kPageJobs || highest < m_first || highest == INT_MAX)
+    if (jobs < pageJobs() || highest < m_first || highest == INT_MAX)
         return false;
     m_next = highest + 1;
     return true;
