@@ -69,7 +69,7 @@ measure() {
   env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C.UTF-8 CUPS_SERVER="127.0.0.1:$port" \
     CUPS_USER=operator /usr/bin/time -f '%M %e' -o "$work/time" \
     "$build/$program/$program" -l >/dev/null 2>"$work/err" || true
-  read -r kib seconds <"$work/time"
+  read -r kib seconds < <(tail -n 1 "$work/time")
   printf '%s\t%s\t%s\t%s\t%s\n' "$what" "$program" "$kib" "$seconds" \
     "$(head -c 60 "$work/err" | tr '\n' ' ')" >>"$rows"
   printf '   %-28s %-10s %8s KiB %7s s\n' "$what" "$program" "$kib" "$seconds"
@@ -122,17 +122,17 @@ verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "**
 $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), Linux $(uname -r); \
 load average at the end: $(cut -d' ' -f1-3 /proc/loadavg). One run each."
   echo
-  echo "| what | program | peak RSS | wall time | goal | verdict |"
-  echo "|---|---|---|---|---|---|"
+  echo "| what | program | peak RSS | wall time | goal | verdict | standard error |"
+  echo "|---|---|---|---|---|---|---|"
   while IFS=$'\t' read -r what program kib seconds err; do
     case $what in
       "listing of 1000000 jobs") limit=$((256 * 1024)); goal="≤ 256 MiB" ;;
       endless*) limit=$((512 * 1024)); goal="≤ 512 MiB" ;;
       *) limit=; goal="—" ;;
     esac
-    printf '| %s | `%s -l` | %s MiB | %s s | %s | %s |\n' "$what" "$program" \
+    printf '| %s | `%s -l` | %s MiB | %s s | %s | %s | %s |\n' "$what" "$program" \
       "$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')" "$seconds" "$goal" \
-      "$([ -n "$limit" ] && verdict "$kib" "$limit" || echo "—")"
+      "$([ -n "$limit" ] && verdict "$kib" "$limit" || echo "—")" "${err:-—}"
   done <"$rows"
 } >"$work/summary.md"
 cat "$work/summary.md"
