@@ -27,10 +27,11 @@ public:
     bool next(ipp_t *answer);
 
     // Whether a job of the page just read belongs to it: a server that does
-    // not honour first-job-id lists earlier jobs again.
+    // not honour first-job-id lists earlier jobs again. The first page keeps
+    // every job, whatever number it claims.
     bool belongs(int jobId) const
     {
-        return jobId >= m_first;
+        return m_first == 1 || jobId >= m_first;
     }
 
 private:
