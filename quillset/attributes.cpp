@@ -39,12 +39,9 @@ int print_attributes()
 }
 
 // Both lists are sent when both kinds were given, whatever the first gave.
-// An update never creates the printer.
 int update_printer_attributes()
 {
     if (!options_fit(&general_options) || !options_fit(&mac_options))
-        return 2;
-    if (check_printer_exists() != 0)
         return 2;
     int status = 0;
     if (option_kinds & OPTION_KIND_GENERAL)

@@ -86,7 +86,6 @@ void usage(int status);
 // Requests.
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response);
 int modify_printer(option_list *options);
-int check_printer_exists();
 int encode_each_option(ipp_t *request, const option_list *options, bool for_printer);
 
 // Attributes.

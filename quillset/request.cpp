@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+static int check_printer_exists();
 static ipp_t *new_request(ipp_op_t operation);
 static bool is_printer_operation(ipp_op_t operation);
 static const char *resource_of(ipp_op_t operation);
@@ -30,6 +31,11 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
             if (encode_each_option(request, options, true) == 0) {
                 // The scheduler would answer an empty update with success.
                 fputs(_("No printer attribute to set; nothing was sent\n"), stderr);
+                ippDelete(request);
+                return 2;
+            }
+            // An update never creates the printer.
+            if (check_printer_exists() != 0) {
                 ippDelete(request);
                 return 2;
             }
@@ -65,7 +71,7 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
 // on standard error, when it has not or could not be asked. The scheduler
 // creates a queue for an update of a printer it does not know, so every
 // printer update asks first.
-int check_printer_exists()
+static int check_printer_exists()
 {
     ipp_t *request = new_request(printserver::kGetPrinterAttributes);
     if (!request)
