@@ -388,3 +388,22 @@ def test_each_unsupported_attribute_of_an_update_is_named(simserver):
     assert result.err == ('The server did not set attribute "job-name": not supported\n'
                           'The server did not set attribute "job-priority": not supported\n')
     assert server.job(17)["job-name"] == ["report.odt"]
+
+
+def test_every_typed_text_goes_out_in_utf8(server):
+    # In KOI8-R "Отчёт" is EF D4 DE A3 D4; each request declares utf-8.
+    koi8 = "Отчёт".encode("koi8_r")
+    result = quillset(server, "-u", koi8, "-j", "17", "-s", b"mac-inv-num=" + koi8,
+                      LC_ALL="ru_RU.KOI8-R")
+    assert (result.stdout, result.stderr, result.status) == (b"", b"", 0)
+    result = quillset(server, "-u", koi8, "-p", koi8, "-q", koi8, LC_ALL="ru_RU.KOI8-R")
+    assert result.status == 2  # no such printer
+    update, query = server.requests()
+    for request in (update, query):
+        assert request["attributes"][0]["values"] == ["utf-8"]
+        assert own_attributes(request)[1] == (
+            "operation", "requesting-user-name", "nameWithoutLanguage", ["Отчёт"])
+    assert own_attributes(update)[2][1:] == ("mac-inv-num", "textWithoutLanguage", ["Отчёт"])
+    assert own_attributes(query)[0][3] == [
+        "ipp://localhost:%d/printers/%%D0%%9E%%D1%%82%%D1%%87%%D1%%91%%D1%%82" % server.port]
+    assert server.job(17)["mac-inv-num"] == ["Отчёт"]
