@@ -174,8 +174,13 @@ int parse_options(int argc, char *argv[])
             return 0;
         case 'j':
             if (!parse_job_number(optarg, &job_id)) {
+                // Shown as the terminal may show it: typed control
+                // characters are no more written back than the server's.
+                const std::string shown = command_text_to_utf8(optarg, text)
+                                              ? printable_text(text.data(), text.size())
+                                              : std::string("?");
                 fprintf(stderr, _("Invalid job ID \"%s\": a whole number from 1 up is expected\n"),
-                        optarg);
+                        shown.c_str());
                 usage(2);
                 return 2;
             }

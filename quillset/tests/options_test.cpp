@@ -151,6 +151,11 @@ TEST(Options, JobNumbers)
         {"-2147483649", -1},
         {"99999999999999999999999", -1},
     };
+    // What was typed is shown back without its control characters.
+    Parsed shown = parse({"-j", "1\x1b[2J"});
+    EXPECT_EQ(shown.err, std::string("Invalid job ID \"1?[2J\": a whole number from 1 up is "
+                                     "expected\n") +
+                             kHint);
     for (const auto &c : cases) {
         Parsed parsed = parse({"-j", c.value});
         EXPECT_EQ(parsed.out, "") << c.value;

@@ -234,3 +234,28 @@ def test_russian_refusal_in_the_locales_encoding(simserver, locale, encoding, qu
                              "Нет атрибутов задания для установки; ничего не отправлено\n"
                              % (quotes[0], quotes[1])).encode(encoding)
     assert server.requests(include_challenges=True) == []
+
+
+@pytest.mark.parametrize("locale,encoding,quotes", [("ru_RU.UTF-8", "utf-8", "«»"),
+                                                    ("ru_RU.KOI8-R", "koi8_r", ["<<", ">>"])])
+def test_russian_bare_name_refusal_names_the_typed_text(simserver, locale, encoding, quotes):
+    # The name was typed in the locale's encoding and is shown back in it.
+    server = simserver({"jobs": [{"id": 17, "state": 4}]})
+    result = translated(server, "ru", locale, "-j", "17",
+                        "-s", "job-name=мой отчёт".encode(encoding))
+    assert result.status == 2
+    assert result.stdout == b""
+    assert result.stderr == (
+        "У параметра %sотчёт%s в -s нет значения: пишите имя=значение, а значение с пробелами "
+        "заключайте в кавычки внутри аргумента, например -s \"job-name='мой отчёт'\"\n"
+        "Для дополнительной информации введите %squillset --help%s.\n"
+        % (quotes[0], quotes[1], quotes[0], quotes[1])).encode(encoding)
+    assert server.requests(include_challenges=True) == []
+
+
+def test_german_printer_that_does_not_exist(simserver):
+    server = simserver({"jobs": []})
+    result = translated(server, "de", "de_DE.UTF-8", "-p", "nosuch", "-s", "printer-info=x")
+    assert_result(result, 2, stderr="Drucker „nosuch“ existiert nicht auf dem Server; es wurde "
+                                    "kein Attribut gesetzt\n")
+    assert server.operations() == ["Get-Printer-Attributes"]
