@@ -73,6 +73,11 @@ enum quillset_action
 // the status to end with.
 constexpr int OPTIONS_CONTINUE = -1;
 
+// Reading the command line's texts and numbers.
+bool command_text_to_utf8(const char *text, std::string &utf8);
+std::string bare_option_name(const char *argument);
+bool parse_job_number(const char *text, int *job);
+
 int quillset_main(int argc, char *argv[]);
 int parse_options(int argc, char *argv[]);
 quillset_action choose_action();

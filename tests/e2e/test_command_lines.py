@@ -16,15 +16,25 @@ HUGE = "h" * 100000
 HINT = "Try `quillset --help' for more information.\n"
 MISSING = r".*requires an argument.*\n" + re.escape(HINT)
 
+
+def invalid_job(value):
+    return re.escape('Invalid job ID "%s": a whole number from 1 up is expected\n' % value + HINT)
+
+
+BARE = ("Option \"%s\" of -s has no value: write name=value, and quote a value with blanks "
+        "inside the argument, as in -s \"job-name='my report'\"\n")
+
 # (arguments after "-j 17 ... -q job-id" where they make sense, status,
 #  standard error as a pattern, standard output)
 QUILLSET = [
     (["-j"], 2, MISSING, ""),
-    (["-j", ""], 2, r"Error while requesting: .+\n", ""),  # no digits: job 0
-    (["-j", "17abc", "-q", "job-id"], 0, "", "job-id=17\n"),  # as strtol reads it
-    (["-j", "0x11"], 2, r"Error while requesting: .+\n", ""),
-    (["-j", "99999999999999999999"], 2, re.escape(HINT), ""),
-    (["-j", "-"], 2, r"Error while requesting: .+\n", ""),
+    # Only a whole number from 1 up names a job.
+    (["-j", ""], 2, invalid_job(""), ""),
+    (["-j", "17abc", "-q", "job-id"], 2, invalid_job("17abc"), ""),
+    (["-j", "0x11"], 2, invalid_job("0x11"), ""),
+    (["-j", "99999999999999999999"], 2, invalid_job("99999999999999999999"), ""),
+    (["-j", "-"], 2, invalid_job("-"), ""),
+    (["-j", "017", "-q", "job-id"], 0, "", "job-id=17\n"),
     (["-p"], 2, MISSING, ""),
     (["-p", ""], 2, r"Error while requesting: .+\n", ""),
     (["-p", HUGE], 2, "Error while requesting: URI too large\n", ""),
@@ -45,7 +55,9 @@ QUILLSET = [
     (["-j", "17", "-s", ""], 2, "No job attribute to set; nothing was sent\n", ""),
     (["-j", "17", "-s", "="], 2, "No job attribute to set; nothing was sent\n", ""),
     (["-j", "17", "-s", "copies=\"3"], 0, "", ""),
-    (["-j", "17", "-s", "{"], 0, "", ""),
+    (["-j", "17", "-s", "{"], 2, re.escape(BARE % "{" + HINT), ""),
+    (["-j", "17", "-s", "job-name=my report"], 2, re.escape(BARE % "report" + HINT), ""),
+    (["-j", "17", "-s", "job-name='my report'"], 0, "", ""),
     (["-j", "17", "-s", "job-name=" + HUGE[:30000]], 0, "", ""),
     (["-j", "17", "--pass-file"], 2, MISSING, ""),
     (["-j", "17", "--pass-file", ""], 2, r"File '' does not exists: .+\n", ""),

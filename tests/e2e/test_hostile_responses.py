@@ -146,24 +146,22 @@ def test_sealprint_writes_back_a_huge_name_as_read(simserver):
     record("sealprint", "huge response", "10,000-byte name written back", status, err)
 
 
-@pytest.mark.parametrize("tag,values", [
-    ("textWithoutLanguage", ["x" * 32767]),
-    ("keyword", ["k%04d" % i + "y" * 95 for i in range(1000)]),
-    ("octetString", [{"hex": "ff00" * 16000}]),
-    ("integer", list(range(-500, 500))),
+KEYWORDS = ["k%04d" % i + "y" * 95 for i in range(1000)]
+
+
+# Every value prints whole; bytes that are no text show as "?" one by one.
+@pytest.mark.parametrize("tag,values,shown", [
+    ("textWithoutLanguage", ["x" * 32767], "x" * 32767),
+    ("keyword", KEYWORDS, ",".join(KEYWORDS)),
+    ("octetString", [{"hex": "ff00" * 16000}], "?" * 32000),
+    ("integer", list(range(-500, 500)), ",".join(str(i) for i in range(-500, 500))),
 ], ids=["one-32767-byte-value", "1000-values-100-KiB", "octets", "1000-integers"])
-def test_quillset_huge_attributes(simserver, tag, values):
+def test_quillset_huge_attributes(simserver, tag, values, shown):
     job = override(held(17), "job-huge", tag, values)
     server = simserver({"jobs": [job]})
     result = quillset(server, "-j", "17", "-q", "job-huge", LC_ALL="C.UTF-8", timeout=60)
-    out = result.out
     assert (result.stderr, result.status) == (b"", 0)
-    assert out.startswith("job-huge=") and out.endswith("\n") and out.count("\n") == 1
-    value = out[len("job-huge="):-1]
-    assert len(value.encode()) <= 65535
-    assert not re.search("[\x00-\x1f\x7f-\x9f]", value)
-    first = value.split(",")[0]
-    assert len(first.encode()) <= 511
+    assert result.out == "job-huge=%s\n" % shown
     record("quillset", "huge attribute", "%s, %d values" % (tag, len(values)),
            result.status, result.stderr)
 

@@ -163,14 +163,15 @@ def test_mark(simserver):
     assert 30 in server.job_ids()
 
 
-def test_mark_with_list_but_no_job_marks_job_minus_one(simserver):
+def test_mark_with_list_but_no_job_is_refused(simserver):
+    # Once it marked job -1 (the action table puts marking before listing).
     server = simserver({"jobs": [job(17)]})
     result = quillset(server, "-l", "-m")
     assert result.status == 2
     assert result.stdout == b""
-    assert result.err.startswith("Error while requesting: ")
-    [request] = server.requests()
-    assert own_attributes(request)[0][3] == ["ipp://localhost/jobs/-1"]
+    assert result.err == ("Option -m needs the job to mark, given with -j\n"
+                          "Try `quillset --help' for more information.\n")
+    assert server.requests(include_challenges=True) == []
 
 
 def test_mark_refused(simserver):
