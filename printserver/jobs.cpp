@@ -19,10 +19,16 @@ constexpr JobAttribute kJobAttributes[] = {
     {kAttrJobState, kTagJobState, JobField::State},
     {kAttrCopies, kTagCopies, JobField::Copies},
     {kAttrJobName, kTagJobName, JobField::Name},
+    // A name with its language is still the job's name.
+    {kAttrJobName, IPP_TAG_NAMELANG, JobField::Name},
     {kAttrJobOriginatingUserName, kTagJobOriginatingUserName, JobField::OriginatingUserName},
     {kAttrMacJobMac, kTagMacJobMac, JobField::MacJobMac},
     {kAttrMacJobMarked, kTagMacJobMarked, JobField::MacJobMarked},
     {kAttrMacJobOrigin, kTagMacJobOrigin, JobField::MacJobOrigin},
+    {kAttrMacInvNum, kTagMacValue, JobField::MacInvNum},
+    {kAttrMacOwnerPhone, kTagMacValue, JobField::MacOwnerPhone},
+    {kAttrMacWorkplaceId, kTagMacValue, JobField::MacWorkplaceId},
+    {kAttrMacDistribution, kTagMacValue, JobField::MacDistribution},
 };
 
 } // namespace

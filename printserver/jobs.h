@@ -11,7 +11,7 @@
 
 namespace printserver {
 
-// The fields of a job record that the programs read from a Get-Jobs answer.
+// The fields of a job record that the programs read from the server's answers.
 enum class JobField
 {
     None,
@@ -24,6 +24,11 @@ enum class JobField
     MacJobMac,
     MacJobMarked,
     MacJobOrigin,
+    // The marking values, which only the check after marking reads.
+    MacInvNum,
+    MacOwnerPhone,
+    MacWorkplaceId,
+    MacDistribution,
 };
 
 // The field an attribute fills. Its name and its value tag must both be the

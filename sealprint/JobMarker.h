@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QStringList>
 
+class DeferredSignals;
 class QSocketNotifier;
 
 class JobMarker : public QObject
@@ -76,7 +77,25 @@ private:
     bool printWaitingSections(const JobList &toPrint, const JobList &toMark);
 
     // The mark-job dialogue (MarkJobDialogue.cpp).
+    // What the marking did to the job so far, for an operator who must
+    // finish or undo it.
+    enum class MarkingStage
+    {
+        Nothing,
+        NameAndCopies,
+        MarkingValues,
+        Marked,
+    };
     bool markHeldJob(int jobId);
+    // False, after saying so and what was done, when the job no longer waits
+    // to be marked (or, for the second, cannot be read).
+    static bool waitsForMarking(const JobInfo &job, MarkingStage done);
+    bool stillWaitsForMarking(int jobId, MarkingStage done);
+    // False, after saying so, when the job does not hold the values sent.
+    bool markingStands(const JobInfo &sent);
+    // Ends the process, after saying what was done, when a signal came.
+    static void stopIfSignalled(const DeferredSignals &deferred, int jobId, MarkingStage done);
+    static QString stageText(int jobId, MarkingStage done);
     QString promptLine(const QString &prompt, const QString &emptyMessage);
     // False, after saying so, for an answer longer than one IPP value.
     static bool fitsInValue(const QString &answer);

@@ -1,12 +1,15 @@
 // Marking one held job: the four questions, the re-read, the name and copies
-// fix, the two attribute updates, the marking command and the derived jobs.
+// fix, the two attribute updates, the marking command, the check that the
+// marking stands and the derived jobs.
 #include "Console.h"
+#include "DeferredSignals.h"
 #include "JobMarker.h"
 
 #include <QSocketNotifier>
 
 #include <cups/ipp.h>
 
+#include <csignal>
 #include <cstdio>
 
 bool JobMarker::markHeldJob(int jobId)
@@ -38,6 +41,9 @@ bool JobMarker::markHeldJob(int jobId)
     if (distribution.isEmpty())
         distribution = tr("Not specified");
 
+    // From the first request on, a signal stops the marking only between two
+    // requests, where what was done is known.
+    const DeferredSignals deferred;
     bool ok = false;
     JobInfo job = m_cups.getJobAttributes(listed.id, ok);
     if (!ok) {
@@ -46,16 +52,17 @@ bool JobMarker::markHeldJob(int jobId)
     }
     // Another operator may have marked or released it since the table was
     // shown: what they did must not be overwritten.
-    if (CupsClient::filterJobs({job}, WaitingForMarking, -1).isEmpty()) {
-        Console::writeLine(stderr, tr("Job %1 is no longer waiting to be marked").arg(job.id));
+    if (!waitsForMarking(job, MarkingStage::Nothing))
         return false;
-    }
+    stopIfSignalled(deferred, job.id, MarkingStage::Nothing);
 
     const QString nameAttribute = QStringLiteral("job-name");
     if (job.name.isEmpty()) {
         Console::writeLine(stdout,
                            tr("Attribute with name '%1' is not defined").arg(nameAttribute));
         job.name = QStringLiteral("job %1").arg(job.id);
+        job.heldName = job.name.toUtf8();
+        job.heldNameLanguage.clear();
         Console::writeLine(stdout, tr("Setting missing '%1' to '%2'").arg(nameAttribute, job.name));
     }
     if (job.copies < 1)
@@ -67,21 +74,36 @@ bool JobMarker::markHeldJob(int jobId)
     job.workplaceId = workplaceId;
     job.distribution = distribution;
 
+    // The server has no conditional update: each write is preceded by a
+    // check that the job still waits, which leaves one round trip in which
+    // another operator's change goes unseen; the read-back at the end tells
+    // what it could not prevent.
     Console::writeLine(stdout, tr("Setting job attributes..."));
     if (!m_cups.setJobAttributes(job)) {
         Console::writeLine(stderr, tr("Unable to update job attributes."));
         return false;
     }
+    if (!stillWaitsForMarking(job.id, MarkingStage::NameAndCopies))
+        return false;
+    stopIfSignalled(deferred, job.id, MarkingStage::NameAndCopies);
+
     Console::writeLine(stdout, tr("Setting job MAC attributes..."));
     if (!m_cups.setJobMacAttributes(job)) {
         Console::writeLine(stderr, tr("Unable to set job MAC attributes."));
         return false;
     }
+    if (!stillWaitsForMarking(job.id, MarkingStage::MarkingValues))
+        return false;
+    stopIfSignalled(deferred, job.id, MarkingStage::MarkingValues);
+
     Console::writeLine(stdout, tr("Markering job #%1...").arg(job.id));
     if (!m_cups.sendMarkCommand(job.id)) {
         Console::writeLine(stderr, tr("Could not send marking command to CUPS."));
         return false;
     }
+    stopIfSignalled(deferred, job.id, MarkingStage::Marked);
+    if (!markingStands(job))
+        return false;
 
     // A failed query only leaves the list empty: the marking itself is done.
     bool queried = false;
@@ -91,6 +113,81 @@ bool JobMarker::markHeldJob(int jobId)
         ids.append(QString::number(derivedJob.id));
     Console::writeLine(stdout, tr("Derived Job ID's: %1.").arg(ids.join(QLatin1Char(','))));
     return true;
+}
+
+bool JobMarker::waitsForMarking(const JobInfo &job, MarkingStage done)
+{
+    if (!CupsClient::filterJobs({job}, WaitingForMarking, -1).isEmpty())
+        return true;
+    Console::writeLine(stderr, tr("Job %1 is no longer waiting to be marked").arg(job.id));
+    if (done != MarkingStage::Nothing)
+        Console::writeLine(stderr, stageText(job.id, done));
+    return false;
+}
+
+bool JobMarker::stillWaitsForMarking(int jobId, MarkingStage done)
+{
+    bool ok = false;
+    const JobInfo job = m_cups.getJobAttributes(jobId, ok);
+    if (!ok) {
+        Console::writeLine(stderr, tr("Unable to get job attribues"));
+        Console::writeLine(stderr, stageText(jobId, done));
+        return false;
+    }
+    return waitsForMarking(job, done);
+}
+
+bool JobMarker::markingStands(const JobInfo &sent)
+{
+    bool ok = false;
+    const JobInfo held = m_cups.getJobAttributes(sent.id, ok);
+    if (!ok) {
+        Console::writeLine(
+            stderr,
+            tr("Job %1 was marked, but its accounting values could not be read back").arg(sent.id));
+        return false;
+    }
+    if (held.inventoryNumber != sent.inventoryNumber || held.ownerPhone != sent.ownerPhone ||
+        held.workplaceId != sent.workplaceId || held.distribution != sent.distribution) {
+        Console::writeLine(stderr, tr("Another operator changed job %1 meanwhile: its accounting "
+                                      "values are not those sent")
+                                       .arg(sent.id));
+        return false;
+    }
+    return true;
+}
+
+void JobMarker::stopIfSignalled(const DeferredSignals &deferred, int jobId, MarkingStage done)
+{
+    const int signalNumber = deferred.pending();
+    if (signalNumber == 0)
+        return;
+    const QString name =
+        signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+    Console::writeLine(stderr, tr("Interrupted by %1").arg(name));
+    Console::writeLine(stderr, stageText(jobId, done));
+    deferred.endProcess();
+}
+
+QString JobMarker::stageText(int jobId, MarkingStage done)
+{
+    switch (done) {
+    case MarkingStage::Nothing:
+        break;
+    case MarkingStage::NameAndCopies:
+        return tr("The name and copies of job %1 were written; its accounting values and the "
+                  "marking command were not sent.")
+            .arg(jobId);
+    case MarkingStage::MarkingValues:
+        return tr("The name, copies and accounting values of job %1 were written; the marking "
+                  "command was not sent.")
+            .arg(jobId);
+    case MarkingStage::Marked:
+        return tr("Job %1 was marked; the marking was not checked and its derived jobs were not "
+                  "listed.")
+            .arg(jobId);
+    }
+    return tr("Nothing was written to job %1.").arg(jobId);
 }
 
 QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage)

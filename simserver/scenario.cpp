@@ -329,6 +329,12 @@ void parseActionKeys(const json &object, const std::string &where, FaultSpec &fa
         fault.bytes = static_cast<long long>(
             std::min<unsigned long long>(bytes.get<unsigned long long>(), INT64_MAX));
     }
+    if (actionKey(object, where, fault, "until", FaultAction::Silent, "silent", false)) {
+        const std::string until = text(object["until"], where, "until");
+        fault.until = operationCode(until);
+        if (fault.until < 0)
+            fail(where, "unknown operation \"" + until + "\"");
+    }
     if (fault.action == FaultAction::Chunked)
         fault.chunks = {1, 2, 3, 7, 4093};
     if (actionKey(object, where, fault, "chunks", FaultAction::Chunked, "chunked", false)) {
@@ -356,7 +362,7 @@ std::vector<FaultSpec> parseFaults(const json &root)
             fail(where, "a fault must be an object");
         allowOnlyKeys(object, where,
                       {"operation", "status", "message", "action", "http-status", "seconds",
-                       "bytes", "chunks", "count"});
+                       "bytes", "chunks", "count", "until"});
         FaultSpec fault;
         if (!object.contains("operation"))
             fail(where, "a fault needs an \"operation\"");

@@ -74,6 +74,8 @@ struct FaultSpec
     double seconds = 0;      // for Silent, Stall, Trickle and ContinueForever
     long long bytes = -1;    // for Truncate: body bytes sent; -1: half
     std::vector<int> chunks; // for Chunked: chunk sizes, used in turn
+    int until = -1;          // for Silent: the wait also ends once a request of
+                             // this operation has been carried out; -1: none
     int count = -1;          // matching requests it applies to; -1: all
 };
 

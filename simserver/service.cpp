@@ -3,6 +3,8 @@
 
 #include "state_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -198,9 +200,22 @@ Reply Service::handle(const IncomingRequest &in)
     }
     if (fault && action == FaultAction::Silent) {
         const double seconds = fault->seconds;
-        lock.unlock();
-        const bool waited = stop_.waitFor(seconds);
-        lock.lock();
+        const int until = fault->until;
+        const long before = carriedOut_[until];
+        // Other clients are served meanwhile; a test acts as a second
+        // operator in the pause, and with "until" it ends when that one has.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        bool waited = true;
+        while (waited && carriedOut_[until] == before) {
+            const double left =
+                std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                break;
+            lock.unlock();
+            waited = stop_.waitFor(until < 0 ? left : std::min(left, 0.02));
+            lock.lock();
+        }
         if (!waited) {
             log_.write(entry);
             reply.delivery = Delivery::Close;
@@ -211,6 +226,7 @@ Reply Service::handle(const IncomingRequest &in)
     bool changed = false;
     http_status_t httpStatus = HTTP_STATUS_OK;
     const IppPtr response = operations_.carryOut(in.ipp, entry.user, &changed, &httpStatus);
+    ++carriedOut_[operation];
     if (httpStatus != HTTP_STATUS_OK) {
         entry.httpStatus = httpStatus;
         log_.write(entry);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ private:
     JobStore store_;
     Operations operations_;
     RequestLog log_;
+    // Requests carried out, by operation, for the waits that end on one.
+    std::map<int, long> carriedOut_;
     std::string statePath_;
     StopSignal &stop_;
     int port_;

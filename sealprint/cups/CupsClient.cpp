@@ -44,6 +44,32 @@ void addRequestedAttributes(ipp_t *request)
                   ps::kRequestedJobAttributes);
 }
 
+// One job is also asked for its marking values, so that the marking can be
+// checked after the marking command; a listing does without them.
+void addRequestedJobAttributes(ipp_t *request)
+{
+    static const char *const kMarkingValues[] = {ps::kAttrMacInvNum, ps::kAttrMacOwnerPhone,
+                                                 ps::kAttrMacWorkplaceId, ps::kAttrMacDistribution};
+    addRequestedAttributes(request);
+    ipp_attribute_t *requested =
+        ippFindAttribute(request, ps::kAttrRequestedAttributes, IPP_TAG_KEYWORD);
+    for (const char *name : kMarkingValues)
+        ippSetString(request, &requested, ippGetCount(requested), name);
+}
+
+void addJobName(ipp_t *request, const JobInfo &job)
+{
+    // What the server holds goes back as it came: its bytes, valid UTF-8
+    // or not, and its language.
+    const QByteArray name = job.heldName.isNull() ? job.name.toUtf8() : job.heldName;
+    if (!job.heldNameLanguage.isEmpty())
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAMELANG, ps::kAttrJobName,
+                     job.heldNameLanguage.constData(), name.constData());
+    else
+        ippAddString(request, IPP_TAG_JOB, ps::kTagJobName, ps::kAttrJobName, nullptr,
+                     name.constData());
+}
+
 } // namespace
 
 CupsClient::CupsClient(FailureReport report) : m_report(std::move(report))
@@ -89,13 +115,20 @@ JobList CupsClient::getJobs(bool &ok)
 
 JobInfo CupsClient::getJobAttributes(int jobId, bool &ok)
 {
-    const JobList jobs = requestJobs(ps::kGetJobAttributes, jobWithId(jobId), ok);
+    ipp_t *response = nullptr;
+    ok = isConnected() && doRequest(ps::kGetJobAttributes, response, jobWithId(jobId));
+    if (!ok)
+        return JobInfo();
+    const JobList jobs = parseJobs(response);
+    JobInfo job = jobs.first();
+    takeHeldName(response, job);
+    ps::releaseAnswer(response);
     // Only the job that was asked for may be acted on.
-    if (!ok || jobs.isEmpty() || jobs.first().id != jobId) {
+    if (job.id != jobId) {
         ok = false;
         return JobInfo();
     }
-    return jobs.first();
+    return job;
 }
 
 bool CupsClient::setJobAttributes(const JobInfo &job)
@@ -161,7 +194,7 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     switch (operation) {
     case ps::kGetJobAttributes:
         addUri(request, ps::kAttrJobUri, jobUri(job.id));
-        addRequestedAttributes(request);
+        addRequestedJobAttributes(request);
         break;
     case ps::kGetJobs:
         addUri(request, ps::kAttrPrinterUri, schedulerUri("/"));
@@ -177,7 +210,7 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
         break;
     case ps::kSetJobAttributes:
         addUri(request, ps::kAttrJobUri, jobUri(job.id));
-        addText(request, IPP_TAG_JOB, ps::kTagJobName, ps::kAttrJobName, job.name);
+        addJobName(request, job);
         ippAddInteger(request, IPP_TAG_JOB, ps::kTagCopies, ps::kAttrCopies, job.copies);
         break;
     case ps::kMacSetJobAttributes:

@@ -42,6 +42,9 @@ public:
 
     // Pure functions of their arguments.
     static JobList parseJobs(ipp_t *response);
+    // The job-name of the answer's first record as it came, into job's
+    // heldName and heldNameLanguage.
+    static void takeHeldName(ipp_t *response, JobInfo &job);
     static JobList filterJobs(const JobList &jobs, int filter, int jobId);
 
 private:

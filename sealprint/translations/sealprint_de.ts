@@ -260,5 +260,33 @@
         <source>Answer is too long: at most %1 bytes are allowed</source>
         <translation>Antwort zu lang: höchstens %1 Bytes sind erlaubt</translation>
     </message>
+    <message>
+        <source>Job %1 was marked, but its accounting values could not be read back</source>
+        <translation>Auftrag %1 wurde markiert, aber seine MAC-Werte konnten nicht zurückgelesen werden</translation>
+    </message>
+    <message>
+        <source>Another operator changed job %1 meanwhile: its accounting values are not those sent</source>
+        <translation>Ein anderer Bediener hat Auftrag %1 inzwischen geändert: seine MAC-Werte sind nicht die gesendeten</translation>
+    </message>
+    <message>
+        <source>Interrupted by %1</source>
+        <translation>Unterbrochen durch %1</translation>
+    </message>
+    <message>
+        <source>The name and copies of job %1 were written; its accounting values and the marking command were not sent.</source>
+        <translation>Name und Kopienzahl von Auftrag %1 wurden geschrieben; seine MAC-Werte und der Markierungsbefehl wurden nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>The name, copies and accounting values of job %1 were written; the marking command was not sent.</source>
+        <translation>Name, Kopienzahl und MAC-Werte von Auftrag %1 wurden geschrieben; der Markierungsbefehl wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>Job %1 was marked; the marking was not checked and its derived jobs were not listed.</source>
+        <translation>Auftrag %1 wurde markiert; die Markierung wurde nicht geprüft und seine abgeleiteten Aufträge wurden nicht aufgelistet.</translation>
+    </message>
+    <message>
+        <source>Nothing was written to job %1.</source>
+        <translation>In Auftrag %1 wurde nichts geschrieben.</translation>
+    </message>
 </context>
 </TS>

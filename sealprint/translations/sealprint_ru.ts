@@ -260,5 +260,33 @@
         <source>Answer is too long: at most %1 bytes are allowed</source>
         <translation>Ответ слишком длинный: допускается не более %1 байт</translation>
     </message>
+    <message>
+        <source>Job %1 was marked, but its accounting values could not be read back</source>
+        <translation>Задание %1 маркировано, но его значения MAC не удалось прочитать обратно</translation>
+    </message>
+    <message>
+        <source>Another operator changed job %1 meanwhile: its accounting values are not those sent</source>
+        <translation>Другой оператор тем временем изменил задание %1: его значения MAC не совпадают с отправленными</translation>
+    </message>
+    <message>
+        <source>Interrupted by %1</source>
+        <translation>Прервано сигналом %1</translation>
+    </message>
+    <message>
+        <source>The name and copies of job %1 were written; its accounting values and the marking command were not sent.</source>
+        <translation>Имя и число копий задания %1 записаны; его значения MAC и команда маркировки не отправлены.</translation>
+    </message>
+    <message>
+        <source>The name, copies and accounting values of job %1 were written; the marking command was not sent.</source>
+        <translation>Имя, число копий и значения MAC задания %1 записаны; команда маркировки не отправлена.</translation>
+    </message>
+    <message>
+        <source>Job %1 was marked; the marking was not checked and its derived jobs were not listed.</source>
+        <translation>Задание %1 маркировано; маркировка не проверена, производные задания не выведены.</translation>
+    </message>
+    <message>
+        <source>Nothing was written to job %1.</source>
+        <translation>В задание %1 ничего не записано.</translation>
+    </message>
 </context>
 </TS>

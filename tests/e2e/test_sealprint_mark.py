@@ -65,30 +65,38 @@ def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
     assert (err, status) == ("", 0)
 
     requests = server.requests()
+    # Before each write a check that the job still waits; after the marking
+    # command a read-back of what it holds.
     assert [r["operation"] for r in requests] == [
-        "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes",
-        "MAC-Mark-Job", "Get-Jobs"]
+        "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "Get-Job-Attributes",
+        "MAC-Set-Job-Attributes", "Get-Job-Attributes", "MAC-Mark-Job", "Get-Job-Attributes",
+        "Get-Jobs"]
     job_uri = "ipp://localhost:%d/jobs/17" % server.port
     requested = ["copies", "job-id", "job-k-octets", "job-name", "job-originating-user-name",
                  "job-printer-uri", "job-priority", "job-state", "mac-job-mac",
                  "mac-job-marked", "mac-job-origin"]
+    marking_values = ["mac-inv-num", "mac-owner-phone", "mac-workplace-id", "mac-distribution"]
     user = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
+    get_jobs = [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
+                ("operation", "requested-attributes", "keyword", requested)]
+    get_job = [user, ("operation", "job-uri", "uri", [job_uri]),
+               ("operation", "requested-attributes", "keyword", requested + marking_values)]
     expected = [
-        [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
-         ("operation", "requested-attributes", "keyword", requested)],
-        [user, ("operation", "job-uri", "uri", [job_uri]),
-         ("operation", "requested-attributes", "keyword", requested)],
+        get_jobs, get_job,
         [user, ("operation", "job-uri", "uri", [job_uri]),
          ("job", "job-name", "nameWithoutLanguage", ["report.odt"]),
          ("job", "copies", "integer", [2])],
+        get_job,
         [user, ("operation", "job-uri", "uri", [job_uri]),
          ("job", "mac-inv-num", "textWithoutLanguage", [" "]),
          ("job", "mac-owner-phone", "textWithoutLanguage", ["+7 495"]),
          ("job", "mac-workplace-id", "textWithoutLanguage", ["WP 1"]),
          ("job", "mac-distribution", "textWithoutLanguage", ["Not specified"])],
+        get_job,
         [user, ("operation", "job-uri", "uri", [job_uri])],
+        get_job, get_jobs,
     ]
-    expected.append(expected[0])
+    assert len(requests) == len(expected)
     for request, attributes in zip(requests, expected):
         assert request["resource"] == "/jobs"
         names = [a["name"] for a in request["attributes"]]
@@ -146,11 +154,12 @@ ANSWERS = b"17\nI\nP\nW\nD\n"
      ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes"],
      PROMPTS + "Number of copies: 2\nSetting job attributes...\n"),
     ("MAC-Set-Job-Attributes", "Unable to set job MAC attributes.",
-     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes"],
+     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "Get-Job-Attributes",
+      "MAC-Set-Job-Attributes"],
      PROMPTS + "Number of copies: 2\nSetting job attributes...\nSetting job MAC attributes...\n"),
     ("MAC-Mark-Job", "Could not send marking command to CUPS.",
-     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes",
-      "MAC-Mark-Job"], PROMPTS + DONE),
+     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "Get-Job-Attributes",
+      "MAC-Set-Job-Attributes", "Get-Job-Attributes", "MAC-Mark-Job"], PROMPTS + DONE),
 ])
 def test_refused_request_stops_the_dialogue(simserver, operation, message, sent, stdout_tail):
     server = simserver(scenario(faults=[{"operation": operation,
