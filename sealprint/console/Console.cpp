@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 #include <iostream>
 #include <string>
@@ -48,18 +50,18 @@ bool isPlainAscii(QChar c)
     return u >= 0x20 && u < 0x7f;
 }
 
-// Whether one character reaches an 8-bit terminal as itself: it has a code
-// in the locale's charset, and that code is no byte the terminal reads as a
-// C1 control (KOI8-R puts box drawing and U+2321 on 0x80-0x9F; 0x9B is CSI).
+// Whether one character reaches a terminal that is not in UTF-8 as itself:
+// it has a code in the locale's charset, and in a single-byte charset that
+// code is no byte the terminal reads as a C1 control (KOI8-R puts box
+// drawing and U+2321 on 0x80-0x9F; 0x9B is CSI).
 bool encodesHarmlessly(const QTextCodec *codec, const QChar *units, int count)
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QByteArray bytes = codec->fromUnicode(units, count, &state);
-    if (state.invalidChars != 0 || bytes.isEmpty())
+    if (state.invalidChars != 0)
         return false;
-    return std::none_of(bytes.cbegin(), bytes.cend(), [](char byte) {
-        return printserver::isEightBitControl(static_cast<unsigned char>(byte));
-    });
+    return printserver::showsAsItself(std::string_view(bytes.constData(), bytes.size()),
+                                      MB_CUR_MAX > 1);
 }
 
 } // namespace
