@@ -157,13 +157,13 @@ bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)
     if (!m_cups.connectToServer())
         return false;
     bool ok = false;
-    const JobList allJobs = m_cups.getJobs(ok);
+    m_serverJobs = m_cups.getJobs(ok);
     if (!ok) {
         Console::writeLine(stderr, tr("Could not get job list"));
         return false;
     }
-    toPrint = CupsClient::filterJobs(allJobs, WaitingForPrinting, -1);
-    toMark = CupsClient::filterJobs(allJobs, WaitingForMarking, -1);
+    toPrint = CupsClient::filterJobs(m_serverJobs, WaitingForPrinting, -1);
+    toMark = CupsClient::filterJobs(m_serverJobs, WaitingForMarking, -1);
     return true;
 }
 

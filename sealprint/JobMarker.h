@@ -67,6 +67,8 @@ private:
     static Operation operationFor(Mode mode, const JobList &toPrint, const JobList &toMark);
     // The operation chosen by dispatch on one job; false when it was not done.
     bool runOperation(int jobId);
+    // Says why a job is not among the jobs offered (UnlistedJob.cpp).
+    void reportUnlistedJob(int jobId);
 
     // The waiting-job tables.
     void printJobTable(const JobList &jobs);
@@ -78,8 +80,9 @@ private:
     // The mark-job dialogue (MarkJobDialogue.cpp).
     bool markHeldJob(int jobId);
     QString promptLine(const QString &prompt, const QString &emptyMessage);
-    // False, after saying so, for an answer longer than one IPP value.
-    static bool fitsInValue(const QString &answer);
+    // False, after saying so, for an answer that holds a control character
+    // or is longer than one IPP value.
+    static bool acceptsAnswer(const QString &answer);
 
     // Release and deletion (HeldJobActions.cpp).
     bool releaseHeldJob(int jobId);
@@ -97,6 +100,8 @@ private:
     bool m_finished = false;
     bool m_interactive = false;
     JobList m_jobs;
+    // Every job of the server's list, for telling why one is not offered.
+    JobList m_serverJobs;
     HeldJobOperation m_operation = nullptr;
     CupsClient m_cups;
     QCommandLineParser m_parser;
