@@ -5,6 +5,7 @@
 // be given) or 2 (any other failure).
 #include "quillset.h"
 
+#include "connection.h"
 #include "printserver.h"
 
 #include <cerrno>
@@ -58,14 +59,11 @@ static int connect_and_run()
     if (use_ssl)
         cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
 
-    connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              30000, nullptr);
+    printserver::ConnectFailure failure;
+    connection = printserver::openConnection(30000, failure);
     if (!connection) {
-        const char *reason = cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
-                                 ? _("Server unavailable")
-                                 : cupsLastErrorString();
-        fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"), cupsServer(),
-                ippPort(), reason);
+        fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"),
+                failure.server.c_str(), failure.port, failure.reason.c_str());
         return 2;
     }
 

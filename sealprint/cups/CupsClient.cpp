@@ -1,5 +1,6 @@
 #include "CupsClient.h"
 
+#include <connection.h>
 #include <printserver.h>
 #include <request.h>
 
@@ -64,10 +65,15 @@ bool CupsClient::connectToServer()
 {
     if (m_connection != nullptr)
         return true;
-    m_connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kConnectTimeoutMsec, nullptr);
+    ps::ConnectFailure failure;
+    m_connection = ps::openConnection(kConnectTimeoutMsec, failure);
     if (m_connection == nullptr) {
-        m_report(tr("Unable to connect to server:"), QString::fromLocal8Bit(cupsLastErrorString()));
+        const QString server = QString::fromLocal8Bit(failure.server.c_str());
+        const QString reason = QString::fromLocal8Bit(failure.reason.c_str());
+        m_report(tr("Unable to connect to server:"),
+                 failure.localSocket
+                     ? tr("%1: %2").arg(server, reason)
+                     : tr("%1 on port %2: %3").arg(server).arg(failure.port).arg(reason));
         return false;
     }
     return true;
