@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include <display.h>
+#include <output.h>
 
 #include <QTextCodec>
 
@@ -25,11 +26,16 @@ void write(std::FILE *stream, const QByteArray &bytes)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 
-// Only the first failure of standard output counts: it names the cause.
+// Only the first failure of standard output counts: it names the cause. A
+// reader that has gone ends the program here, as it ends a pipeline's writer.
 void flush(std::FILE *stream)
 {
-    if (std::fflush(stream) != 0 && stream == stdout && g_outputError == 0)
-        g_outputError = errno != 0 ? errno : EIO;
+    if (std::fflush(stream) == 0 || stream != stdout)
+        return;
+    const int error = errno != 0 ? errno : EIO;
+    printserver::endOnClosedPipe(error);
+    if (g_outputError == 0)
+        g_outputError = error;
 }
 
 } // namespace
