@@ -32,7 +32,9 @@ JobMarker::JobMarker(QObject *parent)
     m_parser.addOption(m_resumeOption);
     m_parser.addOption(m_listOption);
     m_parser.addOption(m_deleteOption);
-    m_parser.addPositionalArgument(QStringLiteral("jobid"), tr("Job ID"),
+    // Its own key: the table heading "Job ID" is a short column title.
+    m_parser.addPositionalArgument(QStringLiteral("jobid"),
+                                   tr("Job ID", "the job number argument in the help"),
                                    QStringLiteral("[jobid]"));
 
     // Prints help, version or the parser's error and ends the process itself.
