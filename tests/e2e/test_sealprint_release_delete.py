@@ -81,3 +81,14 @@ def test_delete_removes_only_that_job(simserver, args, stdin, job_id):
                             ("operation", "purge-job", "boolean", [True])]
     assert server.job_ids() == [j["id"] for j in JOBS if j["id"] != job_id]
 
+
+
+# Where the wrong "does not exist" was seen: the demo's 103 needs no marking,
+# 101 waits to be marked.
+@pytest.mark.parametrize("args,reason", [(["-m", "103"], "Job 103 needs no marking"),
+                                         (["-r", "101"], "Job 101 waits to be marked first")])
+def test_true_reason_on_the_demo(simserver, args, reason):
+    server = simserver(demo=True)
+    out, err, status = sealprint(server, *args)
+    assert (out, err, status) == ("", reason + "\n", 1)
+    assert server.operations() == ["Get-Jobs"]
