@@ -42,6 +42,9 @@ int displayWidth(char32_t c)
     // The C library's table is the one the locale's terminals follow: CJK
     // locales give some characters two columns that others give one.
     static_assert(sizeof(wchar_t) == 4, "wchar_t holds Unicode code points");
+    // Printable ASCII, nearly all of a table, without asking the locale.
+    if (c >= 0x20 && c < 0x7f)
+        return 1;
     const int width = ::wcwidth(static_cast<wchar_t>(c));
     return width < 0 ? 1 : width;
 }
