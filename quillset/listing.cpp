@@ -16,6 +16,7 @@ static std::string cell_text(const char *text);
 static const int kColumnWidths[] = {10, 30, 42, 13};
 static const int kColumnCount = 4;
 static const int kJobIdColumn = 0;
+static const int kSizeColumn = 3;
 
 int send_mark_command()
 {
@@ -135,38 +136,47 @@ bool job_waits_for_marking(const job_entry *entry)
            printserver::JobWait::Marking;
 }
 
-// One line of the table, in the locale's character set; widths count its
-// characters. Header cells (cut false) keep their whole text and may push
+// One line of the table, in the locale's character set; widths count the
+// columns its characters take on the terminal (a wide one two, a combining
+// mark none). Header cells (cut false) keep their whole text and may push
 // the next separator right; row cells are cut to fit their column, except
-// the job number: a cut one would name another job. The line grows as
-// needed, so no text is too long for it.
+// the job number and the size: a cut one would name another job or a
+// wrong size. A cut never splits a character. The line grows as needed, so
+// no text is too long for it.
 std::string format_table_line(const char *const cells[], int count, bool cut)
 {
     std::string line = "|";
-    std::size_t characters = 1;
+    std::size_t columns = 1;
     std::size_t end = 1;
 
     for (int i = 0; i < count; i++) {
+        const std::size_t length = strlen(cells[i]);
         line += ' ';
-        line += cells[i];
-        characters += 1 + text_length(cells[i]);
+        line.append(cells[i], length);
+        columns += 1 + text_columns(cells[i], length);
         end += static_cast<std::size_t>(i < kColumnCount ? kColumnWidths[i] : 0);
 
-        if (cut && i != kJobIdColumn && end >= 2 && characters >= end) {
-            // Keep the first end - 2 characters; never split one.
-            std::size_t keep = end - 2;
+        if (cut && i != kJobIdColumn && i != kSizeColumn && end >= 2 && columns >= end) {
+            // Keep the characters that fit in the first end - 2 columns.
+            const std::size_t keep = end - 2;
             std::size_t pos = 0;
-            for (std::size_t seen = 0; seen < keep && pos < line.size(); seen++)
-                pos += character_bytes(line.data() + pos, line.size() - pos);
+            columns = 0;
+            while (pos < line.size()) {
+                std::size_t n = character_bytes(line.data() + pos, line.size() - pos);
+                std::size_t width = character_columns(line.data() + pos, n);
+                if (columns + width > keep)
+                    break;
+                columns += width;
+                pos += n;
+            }
             line.resize(pos);
-            characters = keep;
         }
-        while (characters < end) {
+        while (columns < end) {
             line += ' ';
-            characters++;
+            columns++;
         }
         line += '|';
-        characters++;
+        columns++;
         end++;
     }
     return line;

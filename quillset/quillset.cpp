@@ -5,6 +5,8 @@
 // be given) or 2 (any other failure).
 #include "quillset.h"
 
+#include "connection.h"
+#include "output.h"
 #include "printserver.h"
 
 #include <cerrno>
@@ -40,7 +42,8 @@ int quillset_main(int argc, char *argv[])
     // up in a core file or be read by another process of the same user.
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     program_path = argv[0];
-    // A reader that went away is a write error to report, not a silent death.
+    // A server that drops the connection is a failed request, not a death;
+    // a closed standard output ends the program in finish.
     signal(SIGPIPE, SIG_IGN);
     setlocale(LC_ALL, "");
     bindtextdomain("quillset", QUILLSET_LOCALEDIR);
@@ -63,14 +66,11 @@ static int connect_and_run()
     if (use_ssl)
         cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
 
-    connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              30000, nullptr);
+    printserver::ConnectFailure failure;
+    connection = printserver::openConnection(30000, failure);
     if (!connection) {
-        const char *reason = cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
-                                 ? _("Server unavailable")
-                                 : cupsLastErrorString();
-        fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"), cupsServer(),
-                ippPort(), reason);
+        fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"),
+                failure.server.c_str(), failure.port, failure.reason.c_str());
         return 2;
     }
 
@@ -79,14 +79,17 @@ static int connect_and_run()
 }
 
 // The status to end with: status, or 2 once standard output has turned out
-// unwritable (a full device, a reader that went away), which is said on
-// standard error: a result nobody could read is no success.
+// unwritable (a full device), which is said on standard error: a result
+// nobody could read is no success. A reader that went away ends the program
+// as it ends a pipeline's writer, by SIGPIPE and without a word.
 static int finish(int status)
 {
     errno = 0;
     if (fflush(stdout) == 0 && !ferror(stdout))
         return status;
-    fprintf(stderr, _("Unable to write to standard output: %s\n"), strerror(errno ? errno : EIO));
+    const int error = errno ? errno : EIO;
+    printserver::endOnClosedPipe(error);
+    fprintf(stderr, _("Unable to write to standard output: %s\n"), strerror(error));
     return 2;
 }
 

@@ -97,7 +97,8 @@ int update_job_attributes();
 // Server text on the terminal.
 std::string printable_text(const char *text, std::size_t length);
 std::size_t character_bytes(const char *text, std::size_t length);
-std::size_t text_length(const char *text);
+std::size_t text_columns(const char *text, std::size_t length);
+std::size_t character_columns(const char *text, std::size_t n);
 
 // Password.
 const char *password_callback(const char *prompt);

@@ -20,9 +20,9 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # What the runs above found so far; the figures themselves come from the run.
 FINDINGS = [
     "sealprint and quillset reported success when standard output could not be written "
-    "(a full device, a closed pipe: SIGPIPE killed them silently). Now the failure is said on "
-    "standard error, in English, German and Russian, with status 1 or 2 "
-    "(`tests/e2e/test_unwritable_output.py`).",
+    "(a full device, a closed pipe). Now a full device is said on standard error, in English, "
+    "German and Russian, with status 1 or 2; a pipe whose reader has gone ends them as it ends "
+    "a pipeline's writer, quietly by SIGPIPE (`tests/e2e/test_unwritable_output.py`).",
     "quillset wrote a server's status-message to the terminal as sent, escapes and line "
     "breaks included (`test_quillset_faults.py::test_server_message_cannot_forge_output`).",
     "LeakSanitizer: quillset's unit tests leaked the request behind a test response "

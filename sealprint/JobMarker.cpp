@@ -32,7 +32,9 @@ JobMarker::JobMarker(QObject *parent)
     m_parser.addOption(m_resumeOption);
     m_parser.addOption(m_listOption);
     m_parser.addOption(m_deleteOption);
-    m_parser.addPositionalArgument(QStringLiteral("jobid"), tr("Job ID"),
+    // Its own key: the table heading "Job ID" is a short column title.
+    m_parser.addPositionalArgument(QStringLiteral("jobid"),
+                                   tr("Job ID", "the job number argument in the help"),
                                    QStringLiteral("[jobid]"));
 
     // Prints help, version or the parser's error and ends the process itself.
@@ -157,13 +159,13 @@ bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)
     if (!m_cups.connectToServer())
         return false;
     bool ok = false;
-    const JobList allJobs = m_cups.getJobs(ok);
+    m_serverJobs = m_cups.getJobs(ok);
     if (!ok) {
         Console::writeLine(stderr, tr("Could not get job list"));
         return false;
     }
-    toPrint = CupsClient::filterJobs(allJobs, WaitingForPrinting, -1);
-    toMark = CupsClient::filterJobs(allJobs, WaitingForMarking, -1);
+    toPrint = CupsClient::filterJobs(m_serverJobs, WaitingForPrinting, -1);
+    toMark = CupsClient::filterJobs(m_serverJobs, WaitingForMarking, -1);
     return true;
 }
 

@@ -68,6 +68,8 @@ private:
     static Operation operationFor(Mode mode, const JobList &toPrint, const JobList &toMark);
     // The operation chosen by dispatch on one job; false when it was not done.
     bool runOperation(int jobId);
+    // Says why a job is not among the jobs offered (UnlistedJob.cpp).
+    void reportUnlistedJob(int jobId);
 
     // The waiting-job tables.
     void printJobTable(const JobList &jobs);
@@ -97,8 +99,9 @@ private:
     static void stopIfSignalled(const DeferredSignals &deferred, int jobId, MarkingStage done);
     static QString stageText(int jobId, MarkingStage done);
     QString promptLine(const QString &prompt, const QString &emptyMessage);
-    // False, after saying so, for an answer longer than one IPP value.
-    static bool fitsInValue(const QString &answer);
+    // False, after saying so, for an answer that holds a control character
+    // or is longer than one IPP value.
+    static bool acceptsAnswer(const QString &answer);
 
     // Release and deletion (HeldJobActions.cpp).
     bool releaseHeldJob(int jobId);
@@ -116,6 +119,8 @@ private:
     bool m_finished = false;
     bool m_interactive = false;
     JobList m_jobs;
+    // Every job of the server's list, for telling why one is not offered.
+    JobList m_serverJobs;
     HeldJobOperation m_operation = nullptr;
     CupsClient m_cups;
     QCommandLineParser m_parser;

@@ -7,6 +7,8 @@
 
 #include <QSocketNotifier>
 
+#include <display.h>
+
 #include <cups/ipp.h>
 
 #include <csignal>
@@ -16,7 +18,7 @@ bool JobMarker::markHeldJob(int jobId)
 {
     const JobInfo listed = findJob(m_jobs, jobId);
     if (listed.id < 0) {
-        Console::writeLine(stderr, tr("Job %1 does not exist").arg(jobId));
+        reportUnlistedJob(jobId);
         return false;
     }
 
@@ -25,18 +27,18 @@ bool JobMarker::markHeldJob(int jobId)
 
     const QString inventoryNumber =
         promptLine(tr("Enter MAC inventory number:"), tr("MAC inventory number is empty"));
-    if (inventoryNumber.isEmpty() || !fitsInValue(inventoryNumber))
+    if (inventoryNumber.isEmpty() || !acceptsAnswer(inventoryNumber))
         return false;
     const QString ownerPhone =
         promptLine(tr("Enter job owner phone:"), tr("Job owner phone is empty"));
-    if (ownerPhone.isEmpty() || !fitsInValue(ownerPhone))
+    if (ownerPhone.isEmpty() || !acceptsAnswer(ownerPhone))
         return false;
     const QString workplaceId = promptLine(tr("Enter workplace ID:"), tr("Workplace ID is empty"));
-    if (workplaceId.isEmpty() || !fitsInValue(workplaceId))
+    if (workplaceId.isEmpty() || !acceptsAnswer(workplaceId))
         return false;
     QString distribution =
         promptLine(tr("Enter distribution list, addresses separated by '^':"), QString());
-    if (!fitsInValue(distribution))
+    if (!acceptsAnswer(distribution))
         return false;
     if (distribution.isEmpty())
         distribution = tr("Not specified");
@@ -200,11 +202,23 @@ QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage
         line.chop(1);
     if (line.isEmpty() && !emptyMessage.isEmpty())
         Console::writeLine(stderr, emptyMessage);
-    return QString::fromLocal8Bit(line);
+    // Sized: a NUL byte is a character of the answer, not its end.
+    return QString::fromLocal8Bit(line.constData(), line.size());
 }
 
-bool JobMarker::fitsInValue(const QString &answer)
+bool JobMarker::acceptsAnswer(const QString &answer)
 {
+    // Arrow keys, Tab and the like reach a line read from a terminal as
+    // control characters: sent, they would become part of the value.
+    for (const uint c : answer.toUcs4()) {
+        if (printserver::isControlCharacter(c)) {
+            const QString code =
+                QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+            Console::writeLine(
+                stderr, tr("Answer holds a control character (U+%1): nothing was sent").arg(code));
+            return false;
+        }
+    }
     // The library refuses to send a longer value, but only after the
     // requests before it have changed the job.
     if (answer.toUtf8().size() <= IPP_MAX_LENGTH)

@@ -36,7 +36,8 @@ int main(int argc, char *argv[])
     // The library's password prompt may be answered: no core file and no
     // other process of the same user may read it.
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    // A reader that went away is a write error to report, not a silent death.
+    // A server that drops the connection is a failed request, not a death;
+    // a closed standard output ends the program in Console.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     Console::useLocaleEncoding();

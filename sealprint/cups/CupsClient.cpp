@@ -1,5 +1,6 @@
 #include "CupsClient.h"
 
+#include <connection.h>
 #include <printserver.h>
 #include <request.h>
 
@@ -90,10 +91,15 @@ bool CupsClient::connectToServer()
 {
     if (m_connection != nullptr)
         return true;
-    m_connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kConnectTimeoutMsec, nullptr);
+    ps::ConnectFailure failure;
+    m_connection = ps::openConnection(kConnectTimeoutMsec, failure);
     if (m_connection == nullptr) {
-        m_report(tr("Unable to connect to server:"), QString::fromLocal8Bit(cupsLastErrorString()));
+        const QString server = QString::fromLocal8Bit(failure.server.c_str());
+        const QString reason = QString::fromLocal8Bit(failure.reason.c_str());
+        m_report(tr("Unable to connect to server:"),
+                 failure.localSocket
+                     ? tr("%1: %2").arg(server, reason)
+                     : tr("%1 on port %2: %3").arg(server).arg(failure.port).arg(reason));
         return false;
     }
     return true;
@@ -158,6 +164,20 @@ bool CupsClient::deleteJob(int jobId)
     return sendOperation(ps::kCancelJob, jobWithId(jobId));
 }
 
+bool CupsClient::hasJob(int jobId, bool &ok)
+{
+    ipp_t *response = nullptr;
+    ok = isConnected();
+    if (!ok)
+        return false;
+    if (doRequest(ps::kGetJobAttributes, response, jobWithId(jobId), IPP_STATUS_ERROR_NOT_FOUND)) {
+        ps::releaseAnswer(response);
+        return true;
+    }
+    ok = m_lastStatus == IPP_STATUS_ERROR_NOT_FOUND;
+    return false;
+}
+
 JobInfo CupsClient::jobWithId(int jobId)
 {
     JobInfo job;
@@ -185,7 +205,8 @@ bool CupsClient::sendOperation(int operation, const JobInfo &job)
     return true;
 }
 
-bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
+bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
+                           ipp_status_t unreported)
 {
     ipp_t *request = ippNewRequest(static_cast<ipp_op_t>(operation));
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, ps::kAttrRequestingUserName, nullptr,
@@ -231,14 +252,17 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job)
     response = ps::exchangeRequest(m_connection, request, ps::kJobsResource);
     const ps::RequestError &error = ps::lastRequestError();
     if (response == nullptr) {
+        m_lastStatus = IPP_STATUS_ERROR_INTERNAL;
         m_report(tr("Can not do request:"), error.answerTooLarge
                                                 ? tr("The server's answer is too large")
                                                 : QString::fromLocal8Bit(error.message.c_str()));
         return false;
     }
-    if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    m_lastStatus = ippGetStatusCode(response);
+    if (m_lastStatus > IPP_STATUS_OK_CONFLICTING) {
         // The text is the server's status-message, which may not be clean.
-        m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
+        if (m_lastStatus != unreported)
+            m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
         ps::releaseAnswer(response);
         response = nullptr;
         return false;

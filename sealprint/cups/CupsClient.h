@@ -39,6 +39,10 @@ public:
     bool sendMarkCommand(int jobId);
     bool releaseJob(int jobId);
     bool deleteJob(int jobId);
+    // Whether the server holds the job, in whatever state; that it holds no
+    // such job is an answer, not a failure. ok is false, after the report,
+    // when the server could not tell.
+    bool hasJob(int jobId, bool &ok);
 
     // Pure functions of their arguments.
     static JobList parseJobs(ipp_t *response);
@@ -53,9 +57,14 @@ private:
     JobList requestJobs(int operation, const JobInfo &job, bool &ok);
     // An operation whose answer holds nothing to read.
     bool sendOperation(int operation, const JobInfo &job);
-    bool doRequest(int operation, ipp_t *&response, const JobInfo &job);
+    // A refusal with the status unreported is left to the caller to tell.
+    bool doRequest(int operation, ipp_t *&response, const JobInfo &job,
+                   ipp_status_t unreported = IPP_STATUS_OK);
 
     FailureReport m_report;
+    // The server's status for the last request; an internal error when no
+    // answer came.
+    ipp_status_t m_lastStatus = IPP_STATUS_OK;
     http_t *m_connection = nullptr;
 };
 

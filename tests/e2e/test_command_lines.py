@@ -93,7 +93,7 @@ TYPED_NUMBERS = [
     (b"4294967314\n", "Invalid job ID\n", 1, False),  # would be 18 cut to 32 bits
     (b"9" * 10000 + b"\n", "Invalid job ID\n", 1, False),
     (b"-18\n", "Job -18 does not exist\n", 1, False),
-    (b"17\n", "Job 17 does not exist\n", 1, False),  # listed to mark, not to print
+    (b"17\n", "Job 17 waits to be marked first\n", 1, False),  # listed to mark, not to print
 ]
 
 
@@ -158,13 +158,19 @@ def test_sealprint_end_of_input_at_each_question(simserver, answered):
 
 def test_sealprint_answers_drop_the_cr_of_cr_lf_and_replace_invalid_utf8(simserver):
     server = simserver({"jobs": JOBS})
-    out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\xff\xfeP\nW\x1b[2J\nD\n",
+    out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\xff\xfeP\nW\nD\n",
                                  LC_ALL="C.UTF-8")
     assert (err, status) == ("", 0)
     job = server.job(17)
     assert job["mac-inv-num"] == ["I"]  # a CR LF line end is no part of the answer
     assert job["mac-owner-phone"] == ["\ufffd\ufffdP"]
-    assert job["mac-workplace-id"] == ["W\x1b[2J"]  # sent as typed; never shown
     assert job["mac-job-marked"] == [True]
-    record("sealprint", "typed answers", "carriage return, invalid UTF-8, escape", status, err,
+    record("sealprint", "typed answers", "carriage return, invalid UTF-8", status, err,
            server.operations())
+
+    # An escape sequence typed into an answer is refused, and nothing is sent.
+    server = simserver({"jobs": JOBS})
+    out, err, status = sealprint(server, stdin=b"17\nI\nP\nW\x1b[2J\nD\n", LC_ALL="C.UTF-8")
+    assert (err, status) == ("Answer holds a control character (U+001B): nothing was sent\n", 1)
+    assert server.operations() == ["Get-Jobs"]
+    record("sealprint", "typed answers", "escape", status, err, server.operations())

@@ -106,8 +106,9 @@ def test_server_that_is_not_there(server):
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
     result = quillset(server, "-l", CUPS_SERVER="127.0.0.1:%d" % port)
+    # The true reason, not the library's "Host is down".
     assert_result(result, 2, stderr='Unable to connect to server "127.0.0.1" on port %d - '
-                                    'Server unavailable\n' % port)
+                                    'Connection refused\n' % port)
 
 
 def test_host_option_overrides_the_environment(server):
