@@ -117,6 +117,10 @@ public:
     Requested(const Requested &) = delete;
     Requested &operator=(const Requested &) = delete;
 
+    bool all() const
+    {
+        return all_;
+    }
     bool wants(const char *name) const
     {
         if (!name)
@@ -485,18 +489,19 @@ void Operations::getJobs(Call &call)
     }
     ipp_attribute_t *limitAttr = ippFindAttribute(call.request, "limit", IPP_TAG_INTEGER);
     int limit = limitAttr ? ippGetInteger(limitAttr, 0) : 0;
-    // cupsd lists at most 500 jobs from its whole history, and says so.
+    const Requested requested(call.request, {printserver::kAttrJobId, printserver::kAttrJobUri});
+    // cupsd lists at most 500 jobs from its whole history, and says so,
+    // unless every attribute was asked for.
     constexpr int kHistoryLimit = 500;
     const bool history =
         which == "completed" || which == "all" || which == "aborted" || which == "canceled";
-    if (history && (limit <= 0 || limit > kHistoryLimit)) {
+    if (history && !requested.all() && (limit <= 0 || limit > kHistoryLimit)) {
         limit = kHistoryLimit;
         ippAddInteger(call.response.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", limit);
     }
     ipp_attribute_t *firstAttr = ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER);
     int skip = firstAttr ? ippGetInteger(firstAttr, 0) - 1 : 0;
 
-    const Requested requested(call.request, {printserver::kAttrJobId, printserver::kAttrJobUri});
     int count = 0;
     for (Job &job : store_.jobs()) {
         if (limit > 0 && count >= limit)

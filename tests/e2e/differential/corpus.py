@@ -32,7 +32,7 @@ OP = {
     "Get-Notifications": 0x001C, "Cancel-My-Jobs": 0x0039, "Cancel-Jobs": 0x0038,
     "CUPS-Get-Default": 0x4001, "CUPS-Get-Printers": 0x4002,
     "CUPS-Add-Modify-Printer": 0x4003, "CUPS-Get-Classes": 0x4005,
-    "Unknown-0x4FFF": 0x4FFF,
+    "Unknown-0x4FFF": 0x4FFF, "MAC-Set-Job-Attributes": 0x5000, "MAC-Mark-Job": 0x5001,
 }
 
 CHARSET, LANGUAGE, URI, NAME, KEYWORD, INTEGER, BOOLEAN, ENUM, TEXT = (
@@ -194,6 +194,7 @@ SEQUENCES = [
             attrs=[requested("job-priority", "job-name")]),
         ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(INTEGER, "job-id", [7])]),
         ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(INTEGER, "job-priority", [0])]),
+        ipp("Get-Job-Attributes", target=2, user="bob", attrs=[requested("job-priority")]),
         ipp("Set-Job-Attributes", target=2, user="alice", job_attrs=[(INTEGER, "job-priority", [9])]),
         ipp("Set-Job-Attributes", target=2, user=ADMIN, job_attrs=[(INTEGER, "job-priority", [9])]),
     ]),
@@ -218,6 +219,11 @@ SEQUENCES = [
     ("restart", [
         ipp("Restart-Job", target=4, user="carol"), show(4),
         ipp("Restart-Job", target=4, user="carol"),
+    ]),
+    ("marking", [
+        ipp("MAC-Set-Job-Attributes", target=1, user=ADMIN,
+            job_attrs=[(TEXT, "mac-inv-num", ["77"])]),
+        ipp("MAC-Mark-Job", target=1, user=ADMIN), show(1),
     ]),
     ("purge", [
         ipp("Purge-Jobs", user="alice"),
