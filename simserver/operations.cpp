@@ -859,12 +859,10 @@ void Operations::addModifyPrinter(Call &call)
                   "The printer-uri must be of the form \"ipp://HOSTNAME/printers/PRINTERNAME\".");
         return;
     }
-    // Printer administration needs an authenticated administrator, as in
-    // cupsd's default policy (AuthType Default, Require user @SYSTEM).
-    if (admins_.restricted && (call.user.empty() || !admins_.isAdministrator(call.user))) {
-        call.refused = call.user.empty() ? HTTP_STATUS_UNAUTHORIZED : HTTP_STATUS_FORBIDDEN;
+    // Printer administration is for the administrators (cupsd's default
+    // policy: Require user @SYSTEM; cupsd also asks them to authenticate).
+    if (!mayActOn(call, nullptr))
         return;
-    }
     Printer *printer = store_.findPrinter(name);
     if (!printer)
         printer = &store_.addPrinter(name, nullptr);

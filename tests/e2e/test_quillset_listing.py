@@ -135,8 +135,9 @@ def test_texts_in_the_locales_character_set(simserver, locale, encoding, owner41
     result = quillset(server, "-j", "41", "-q", "job-name", "-q", "job-originating-user-name",
                       LC_ALL=locale)
     assert (result.stderr, result.status) == (b"", 0)
-    assert result.stdout == ("job-name=%s\njob-originating-user-name=%s\n"
-                             % (name41, owner41)).encode(encoding)
+    # In the server's order, which is cupsd's: the user before the name.
+    assert result.stdout == ("job-originating-user-name=%s\njob-name=%s\n"
+                             % (owner41, name41)).encode(encoding)
 
 
 def test_listing_refused(simserver):
