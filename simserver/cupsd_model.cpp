@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace simserver {
 
@@ -176,15 +178,16 @@ void addQueueAttributes(AttributeSet &set, const std::string &name, const std::s
 
 int jobAttributeRank(const char *name)
 {
-    constexpr int kCount = static_cast<int>(sizeof(kJobOrder) / sizeof(kJobOrder[0]));
-    int client = 0;
-    for (int rank = 0; rank < kCount; ++rank) {
-        if (!*kJobOrder[rank])
-            client = rank;
-        else if (name && !std::strcmp(name, kJobOrder[rank]))
-            return rank;
-    }
-    return client;
+    static const auto ranks = [] {
+        std::unordered_map<std::string_view, int> table;
+        int rank = 0;
+        for (const char *known : kJobOrder)
+            table.emplace(known, rank++);
+        return table;
+    }();
+    static const int client = ranks.at("");
+    const auto found = name ? ranks.find(name) : ranks.end();
+    return found == ranks.end() ? client : found->second;
 }
 
 bool isPrivateJobAttribute(const char *name)

@@ -52,29 +52,35 @@ const char *stateReason(int state)
     }
 }
 
-// The set's attributes in cupsd's order (cupsd_model.h). Strings go to the
-// set's arena, which the arranged set takes over.
-void arrange(AttributeSet &set)
+// The set's attributes in cupsd's order (cupsd_model.h). The arranged set
+// takes over the set's arena; strings go there unless they are there
+// already (sharedStrings: every string value is the arena's or a constant).
+void arrange(AttributeSet &set, bool sharedStrings)
 {
-    std::vector<ipp_attribute_t *> attributes;
+    struct Entry
+    {
+        int rank;
+        const char *name;
+        ipp_attribute_t *attr;
+    };
+    std::vector<Entry> entries;
+    const int client = jobAttributeRank(nullptr);
     for (ipp_attribute_t *attr = ippFirstAttribute(set.get()); attr;
-         attr = ippNextAttribute(set.get()))
-        attributes.push_back(attr);
-    std::stable_sort(attributes.begin(), attributes.end(),
-                     [](ipp_attribute_t *left, ipp_attribute_t *right) {
-                         const int a = jobAttributeRank(ippGetName(left));
-                         const int b = jobAttributeRank(ippGetName(right));
-                         if (a != b)
-                             return a < b;
-                         if (a != jobAttributeRank(nullptr))
-                             return false;
-                         return std::strcmp(ippGetName(left) ? ippGetName(left) : "",
-                                            ippGetName(right) ? ippGetName(right) : "") < 0;
-                     });
+         attr = ippNextAttribute(set.get())) {
+        const char *name = ippGetName(attr) ? ippGetName(attr) : "";
+        entries.push_back({jobAttributeRank(name), name, attr});
+    }
+    // The client's attributes go by name; the others have a place each.
+    std::stable_sort(entries.begin(), entries.end(), [client](const Entry &a, const Entry &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.rank == client && std::strcmp(a.name, b.name) < 0;
+    });
     AttributeSet arranged;
     arranged.strings = std::move(set.strings);
-    for (ipp_attribute_t *attr : attributes)
-        copyAttribute(arranged.get(), attr, IPP_TAG_ZERO, arranged.strings.get());
+    for (const Entry &entry : entries)
+        copyAttribute(arranged.get(), entry.attr, IPP_TAG_ZERO,
+                      sharedStrings ? nullptr : arranged.strings.get());
     set.ipp = std::move(arranged.ipp);
     set.strings = std::move(arranged.strings);
 }
@@ -95,8 +101,7 @@ void markFinished(ipp_t *a, std::time_t when, bool replace)
         return true;
     };
     if (put("time-at-completed"))
-        ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, "time-at-completed",
-                      static_cast<int>(when));
+        ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, "time-at-completed", static_cast<int>(when));
     if (put("date-time-at-completed"))
         ippAddDate(a, IPP_TAG_JOB, "date-time-at-completed", ippTimeToDate(when));
     if (put("job-preserved"))
@@ -239,7 +244,7 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given)
     if (!has(a, "document-format"))
         ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_MIMETYPE), "document-format", nullptr,
                      "application/octet-stream");
-    arrange(job.attributes);
+    arrange(job.attributes, true); // all made here, from the arena or constants
 
     jobs_.push_back(std::move(job));
     index_[id] = std::prev(jobs_.end());
@@ -278,7 +283,7 @@ void JobStore::setJobState(Job &job, int state)
                  stateReason(state));
     if (isFinished(state))
         markFinished(a, std::time(nullptr), true);
-    arrange(job.attributes);
+    arrange(job.attributes, false);
 }
 
 } // namespace simserver

@@ -485,7 +485,6 @@ void Operations::getJobs(Call &call)
         owner = call.requestingUser();
         if (owner.empty())
             owner = "anonymous"; // as cupsd names a user it does not know
-
     }
     ipp_attribute_t *limitAttr = ippFindAttribute(call.request, "limit", IPP_TAG_INTEGER);
     int limit = limitAttr ? ippGetInteger(limitAttr, 0) : 0;
