@@ -183,3 +183,19 @@ def test_mark_refused(simserver):
     assert result.stdout == b""
     assert re.fullmatch(r"Error while requesting: .*not.possible.*\n", result.err, re.I)
     assert server.job(17).get("mac-job-marked", [False]) == [False]
+
+
+@pytest.mark.parametrize("user,alice_sees_herself", [("alice", True), ("dave", False)])
+def test_names_and_owners_of_others_jobs_are_hidden_by_the_server(simserver, user,
+                                                                   alice_sees_herself):
+    # As cupsd's default policy: the owner and the administrators (root and
+    # those named) see a job's name and owner; anyone else gets neither.
+    server = simserver({"admins": ["root"], "jobs": [job(17), job(18, owner="bob", name="memo")]})
+    shown = row("17", "alice", "job17", "1024") if alice_sees_herself else \
+        row("17", "<hidden>", "<hidden>", "1024")
+    expected = "Jobs waiting to be printed:\n" + table(
+        shown, row("18", "<hidden>", "<hidden>", "1024"))
+    assert_result(quillset(server, "-l", CUPS_USER=user), 0, stdout=expected)
+    assert_result(quillset(server, "-l", CUPS_USER="root"), 0, stdout=(
+        "Jobs waiting to be printed:\n" + table(row("17", "alice", "job17", "1024"),
+                                                 row("18", "bob", "memo", "1024"))))
