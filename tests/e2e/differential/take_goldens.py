@@ -57,6 +57,14 @@ def take(directory, operator):
     return run_corpus(lambda: start_with_jobs(directory, operator), operator.name)
 
 
+def write(path, version, records):
+    """One record a line, so that a change of cupsd shows line by line."""
+    lines = ["  %s: %s" % (json.dumps(name), json.dumps(records[name], sort_keys=True))
+             for name in sorted(records)]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('{"cupsd": %s, "records": {\n%s\n}}\n' % (json.dumps(version), ",\n".join(lines)))
+
+
 def main():
     cupsd.require_cupsd = lambda: None  # a script says what is missing by failing
     operator = cupsd.Operator()
@@ -68,9 +76,7 @@ def main():
         operator.remove()
     version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "cups-daemon"],
                              capture_output=True, text=True).stdout
-    with open(GOLDENS, "w", encoding="utf-8") as f:
-        json.dump({"cupsd": version, "records": records}, f, indent=1, sort_keys=True)
-        f.write("\n")
+    write(GOLDENS, version, records)
     print("%d records from cupsd %s in %s" % (len(records), version, GOLDENS))
 
 
