@@ -79,16 +79,24 @@ struct FaultSpec
     int count = -1;          // matching requests it applies to; -1: all
 };
 
-// Who may act on jobs that are not theirs and purge jobs. Without the
-// scenario key every user may, so that tests need not name one.
+// Who may act on jobs that are not theirs and purge jobs, and who sees
+// their private values. Without the scenario key every user may act, so
+// that tests need not name one; root alone sees everything.
 struct AdminSpec
 {
     bool restricted = false;
     std::set<std::string> users;
 
+    // May act on any job: everyone unless the scenario names administrators.
     bool isAdmin(const std::string &user) const
     {
-        return !restricted || users.count(user) != 0;
+        return !restricted || isAdministrator(user);
+    }
+    // Sees every job's private values: root and the named administrators,
+    // as the scheduler's SystemGroup (root lpadmin on Debian).
+    bool isAdministrator(const std::string &user) const
+    {
+        return user == "root" || users.count(user) != 0;
     }
 };
 

@@ -144,21 +144,16 @@ Reply Service::handle(const IncomingRequest &in)
     entry.resource = in.resource;
     entry.request = in.ipp;
 
-    if (!in.ipp) { // not IPP at all: HTTP 400
-        entry.httpStatus = HTTP_STATUS_BAD_REQUEST;
+    if (!in.ipp) { // not IPP at all: cupsd's web answer, or 400
+        entry.httpStatus = in.notIppStatus;
         log_.write(entry);
-        reply.httpStatus = HTTP_STATUS_BAD_REQUEST;
+        reply.httpStatus = in.notIppStatus;
         reply.keepOpen = false;
         return reply;
     }
-    if (in.readFailed) { // an IPP message that cannot be read; the stream is lost
-        const IppPtr response =
-            statusResponse(in.ipp, IPP_STATUS_ERROR_BAD_REQUEST, "Unable to read the IPP request.");
-        reply.body = encode(response.get());
-        reply.keepOpen = false;
-        entry.status = IPP_STATUS_ERROR_BAD_REQUEST;
-        entry.statusMessage = statusMessage(response.get());
+    if (in.readFailed) { // an IPP message that cannot be read: cupsd closes without an answer
         log_.write(entry);
+        reply.delivery = Delivery::Close;
         return reply;
     }
 

@@ -42,9 +42,10 @@ private:
 struct IncomingRequest
 {
     std::string resource;
-    std::string authorization; // the Authorization header
-    ipp_t *ipp = nullptr;      // null: not an IPP request
-    bool readFailed = false;   // the IPP message could not be read
+    std::string authorization;                            // the Authorization header
+    ipp_t *ipp = nullptr;                                 // null: not an IPP request
+    bool readFailed = false;                              // the IPP message could not be read
+    http_status_t notIppStatus = HTTP_STATUS_BAD_REQUEST; // the answer when ipp is null
 };
 
 // How the reply goes out; anything but Send is a fault of the scenario.

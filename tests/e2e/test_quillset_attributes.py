@@ -78,13 +78,15 @@ def test_printer_attributes_every_value_kind(server):
                       "-q", "marker-levels", "-q", "media-ready", "-q", "copies-supported",
                       "-q", "printer-is-accepting-jobs", "-q", "printer-state-change-date-time",
                       "-q", "printer-alert", "-q", "printer-geo-location")
+    # In the server's order: cupsd's for the queue's own attributes (the
+    # scenario's take their places), then the scenario's others.
     assert_result(result, 0, stdout=(
+        "printer-is-accepting-jobs=true\n"
         "printer-info=Office\n"
+        "copies-supported=1-999,5-7\n"
         "printer-supply=index=1;class=supplyThatIsConsumed;level=80;\n"
         "marker-levels=80,15\n"
         "media-ready=a4,,letter\n"
-        "copies-supported=1-999,5-7\n"
-        "printer-is-accepting-jobs=true\n"
         "printer-alert=?[2j??\n"))
 
     [request] = server.requests()
