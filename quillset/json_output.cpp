@@ -139,8 +139,9 @@ static json_value value_json(ipp_attribute_t *attribute, int index)
         int yres;
         ipp_res_t units;
         const int xres = ippGetResolution(attribute, index, &yres, &units);
+        // In the order of ipptool -j.
         return {
-            {"xres", xres}, {"yres", yres}, {"units", units == IPP_RES_PER_INCH ? "dpi" : "dpcm"}};
+            {"units", units == IPP_RES_PER_INCH ? "dpi" : "dpcm"}, {"xres", xres}, {"yres", yres}};
     }
     case IPP_TAG_DATE:
         return rfc3339_date(ippGetDate(attribute, index));

@@ -45,9 +45,9 @@ TEST_F(JsonValues, EachTypeAsItsIppTypeSays)
     EXPECT_EQ(written(ippAddRange(ipp, IPP_TAG_JOB, "r", -5, 999)),
               json_value::parse(R"({"lower": -5, "upper": 999})"));
     EXPECT_EQ(written(ippAddResolution(ipp, IPP_TAG_JOB, "res", IPP_RES_PER_INCH, 600, 300)),
-              json_value::parse(R"({"xres": 600, "yres": 300, "units": "dpi"})"));
+              json_value::parse(R"({"units": "dpi", "xres": 600, "yres": 300})"));
     EXPECT_EQ(written(ippAddResolution(ipp, IPP_TAG_JOB, "res", IPP_RES_PER_CM, 118, 118)),
-              json_value::parse(R"({"xres": 118, "yres": 118, "units": "dpcm"})"));
+              json_value::parse(R"({"units": "dpcm", "xres": 118, "yres": 118})"));
     EXPECT_EQ(written(ippAddOutOfBand(ipp, IPP_TAG_JOB, IPP_TAG_NOVALUE, "n")), nullptr);
     EXPECT_EQ(written(ippAddOutOfBand(ipp, IPP_TAG_JOB, IPP_TAG_UNKNOWN, "u")), nullptr);
 
