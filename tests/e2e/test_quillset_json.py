@@ -199,6 +199,11 @@ def test_the_same_utf8_document_in_every_locale(server, locale):
     assert (result.stderr, result.status) == (b"", 0)
     assert result.stdout == reference.stdout
     parsed(result)
+    if not locale.endswith("UTF-8"):
+        # The locale is in force: the text output of the same value differs.
+        text = quillset(server, "-j", "17", "-q", "x-unicode", LC_ALL=locale)
+        assert text.stdout != quillset(server, "-j", "17", "-q", "x-unicode",
+                                       LC_ALL="C.UTF-8").stdout
 
 
 def test_query_names_keep_the_servers_order_and_unsent_ones_are_left_out(server):
