@@ -1,12 +1,24 @@
 // quillset's reading of a response: the bytes as libcups reads them off the
 // wire, then the split into job entries and their table rows, and the
-// "name=value" text of every attribute.
+// "name=value" text of every attribute, and the JSON of each read.
 #include "FuzzInput.h"
 
+#include "json_output.h"
 #include "quillset.h"
 
 #include <cstdlib>
 #include <cstring>
+
+// Whatever the server sent, the JSON is one valid document whose only
+// control bytes are its own line ends.
+static void check_json(const std::string &text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 && text[i] != '\n')
+            __builtin_trap();
+    if (!nlohmann::json::accept(text))
+        __builtin_trap();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -23,7 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             print_table_row(entry);
     }
     print_table_border();
+    check_json(json_text(job_lists_json(entries)));
+    check_json(json_text(marking_json(1, entries)));
     free_job_entries(entries);
+    check_json(json_text(group_json(response, IPP_TAG_JOB)));
+    check_json(json_text(group_json(response, IPP_TAG_PRINTER)));
 
     for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
          attr = ippNextAttribute(response)) {

@@ -55,4 +55,9 @@ JobWait heldJobWait(int state, bool marked, const char *label)
     return heldJobWait(state, marked, std::string_view(label != nullptr ? label : ""));
 }
 
+bool derivedFrom(int state, int originJobId, int markedJobId)
+{
+    return state == kJobStateHeld && originJobId == markedJobId;
+}
+
 } // namespace printserver

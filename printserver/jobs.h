@@ -48,6 +48,11 @@ enum class JobWait
 JobWait heldJobWait(int state, bool marked, std::string_view label);
 JobWait heldJobWait(int state, bool marked, const char *label);
 
+// Whether a job is one that the server derived by marking markedJobId: a
+// held job whose origin is that job. What is no longer held has left the
+// operator's hands and is not reported as derived.
+bool derivedFrom(int state, int originJobId, int markedJobId);
+
 } // namespace printserver
 
 #endif

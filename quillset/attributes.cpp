@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-static bool is_queried(const char *name);
 static bool options_fit(const option_list *options);
 static int count_job_options(const option_list *options);
 
@@ -21,6 +20,11 @@ int print_attributes()
     ipp_t *response;
     if (do_request(operation, nullptr, &response) != 0)
         return 2;
+    if (json_output) {
+        const int status = print_attributes_json(response);
+        printserver::releaseAnswer(response);
+        return status;
+    }
 
     for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
          attr = ippNextAttribute(response)) {
@@ -144,7 +148,7 @@ char *format_attribute_values(ipp_attribute_t *attribute)
     return strdup(output.c_str());
 }
 
-static bool is_queried(const char *name)
+bool is_queried(const char *name)
 {
     return name && cupsArrayFind(query_names, const_cast<char *>(name)) != nullptr;
 }

@@ -24,7 +24,7 @@ int send_mark_command()
     if (do_request(printserver::kMacMarkJob, nullptr, &response) != 0)
         return 2;
     printserver::releaseAnswer(response);
-    return 0;
+    return json_output ? print_marking_json() : 0;
 }
 
 // The held jobs waiting to be printed, then those waiting to be marked;
@@ -36,8 +36,12 @@ int list_held_jobs()
         return 2;
 
     cups_array_t *entries = split_job_entries(response);
-    print_group(entries, job_waits_for_printing, _("Jobs waiting to be printed:\n"));
-    print_group(entries, job_waits_for_marking, _("Jobs waiting to be marked:\n"));
+    if (json_output) {
+        print_job_lists_json(entries);
+    } else {
+        print_group(entries, job_waits_for_printing, _("Jobs waiting to be printed:\n"));
+        print_group(entries, job_waits_for_marking, _("Jobs waiting to be marked:\n"));
+    }
 
     free_job_entries(entries);
     printserver::releaseAnswer(response);
@@ -118,6 +122,9 @@ static void take_attribute(job_entry *entry, ipp_attribute_t *attr)
         break;
     case ps::JobField::MacJobMac:
         entry->mac_label = ippGetString(attr, 0, nullptr);
+        break;
+    case ps::JobField::MacJobOrigin:
+        entry->origin = ippGetInteger(attr, 0);
         break;
     default:
         break; // not shown in the tables

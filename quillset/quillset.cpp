@@ -33,7 +33,8 @@ static bool refuse(const char *reason);
 // Long options without a short form.
 enum
 {
-    OPTION_PASS_FILE = 256
+    OPTION_PASS_FILE = 256,
+    OPTION_JSON
 };
 
 int quillset_main(int argc, char *argv[])
@@ -128,6 +129,7 @@ int parse_options(int argc, char *argv[])
         {"pass-file", required_argument, nullptr, OPTION_PASS_FILE},
         {"list", no_argument, nullptr, 'l'},
         {"version", no_argument, nullptr, 'v'},
+        {"json", no_argument, nullptr, OPTION_JSON},
         {nullptr, 0, nullptr, 0},
     };
 
@@ -204,6 +206,9 @@ int parse_options(int argc, char *argv[])
             break;
         case 'l':
             list_jobs = true;
+            break;
+        case OPTION_JSON:
+            json_output = true;
             break;
         case 'v':
             puts("1.0");
@@ -344,6 +349,7 @@ void usage(int status)
             "option.\n"),
           stdout);
     fputs(_("  --pass-file    Password file for CUPS authentication.\n"), stdout);
+    fputs(_("  --json         Write what was read as JSON.\n"), stdout);
     fputs(_("  -v, --version  Print version and exit.\n"), stdout);
     fputs(_("  -h, --help     Print this help and exit.\n"), stdout);
     fputs(_("Attributes are:\n"), stdout);

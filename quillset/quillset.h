@@ -42,6 +42,7 @@ extern bool use_ssl;
 extern bool list_jobs;
 extern bool mark_job;
 extern bool set_mode;
+extern bool json_output;
 extern int option_kinds;
 extern option_list general_options;
 extern option_list mac_options;
@@ -91,6 +92,7 @@ int encode_each_option(ipp_t *request, const option_list *options, bool for_prin
 // Attributes.
 char *format_attribute_values(ipp_attribute_t *attribute);
 int print_attributes();
+bool is_queried(const char *name);
 int update_printer_attributes();
 int update_job_attributes();
 
@@ -113,6 +115,7 @@ struct job_entry
     const char *owner;
     const char *name;
     const char *mac_label;
+    int origin;
 };
 
 int list_held_jobs();
@@ -125,5 +128,10 @@ std::string format_table_line(const char *const cells[], int count, bool cut);
 void print_table_header();
 void print_table_row(const job_entry *entry);
 void print_table_border();
+
+// The same reads written as JSON (--json); see json_output.h.
+int print_attributes_json(ipp_t *response);
+void print_job_lists_json(cups_array_t *entries);
+int print_marking_json();
 
 #endif

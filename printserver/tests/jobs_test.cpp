@@ -120,4 +120,27 @@ TEST(HeldJobWait, HeldJobsWaitForExactlyOneOfTheTwo)
     }
 }
 
+TEST(DerivedFrom, HeldJobsWhoseOriginIsTheMarkedJob)
+{
+    struct
+    {
+        int state;
+        int origin;
+        bool derived;
+    } cases[] = {
+        // clang-format off
+        {4, 10, true},
+        {4, 11, false}, // derived from another job
+        {4, 0, false},  // no origin
+        {3, 10, false}, // pending: no longer held
+        {5, 10, false},
+        {9, 10, false},
+        {0, 10, false}, // no state at all
+        // clang-format on
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(printserver::derivedFrom(c.state, c.origin, 10), c.derived)
+            << c.state << " " << c.origin;
+}
+
 } // namespace

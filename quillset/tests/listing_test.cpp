@@ -154,7 +154,7 @@ protected:
 
 TEST_F(JobRows, HiddenOwnersAndNamesAndControlCharacters)
 {
-    job_entry entry = {17, 10240, 0, 4, nullptr, "", nullptr};
+    job_entry entry = {17, 10240, 0, 4, nullptr, "", nullptr, 0};
     EXPECT_EQ(print(entry), "| 17       | <hidden>                     | <hidden>                 "
                             "                | 10240       |\n");
 
@@ -302,7 +302,7 @@ TEST(Groups, EntriesGoToTheServersRule)
         {3, "SECRET:1", 0, false, false},
     };
     for (const auto &c : cases) {
-        job_entry entry = {1, 0, c.marked, c.state, "o", "n", c.label};
+        job_entry entry = {1, 0, c.marked, c.state, "o", "n", c.label, 0};
         EXPECT_EQ(job_waits_for_printing(&entry), c.printing)
             << c.state << " " << (c.label ? c.label : "(none)") << " " << c.marked;
         EXPECT_EQ(job_waits_for_marking(&entry), c.marking)

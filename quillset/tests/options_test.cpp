@@ -104,6 +104,26 @@ TEST(Options, FillTheState)
     EXPECT_NE(cupsArrayFind(query_names, const_cast<char *>("job-name")), nullptr);
 }
 
+// --json changes only how the result is written, never the action; it has
+// no short letter (-j is the job), and "--j" no longer abbreviates --job.
+TEST(Options, JsonChangesNoAction)
+{
+    for (const char *json : {"--json", "--js"}) {
+        Parsed parsed = parse({"-j", "5", json, "-m"});
+        ASSERT_EQ(parsed.status, OPTIONS_CONTINUE) << json;
+        EXPECT_TRUE(json_output);
+        EXPECT_EQ(choose_action(), ACTION_MARK_JOB);
+    }
+    Parsed parsed = parse({"-l"});
+    EXPECT_FALSE(json_output);
+    parsed = parse({"--j", "5"});
+    EXPECT_EQ(parsed.status, 2);
+    EXPECT_NE(parsed.err.find("ambiguous"), std::string::npos) << parsed.err;
+    parsed = parse({"--jo", "5"});
+    EXPECT_EQ(parsed.status, OPTIONS_CONTINUE);
+    EXPECT_EQ(job_id, 5);
+}
+
 TEST(Options, SetArgumentsGoToTheListTheirPrefixChooses)
 {
     Parsed parsed = parse({"-j", "5", "-s", "mac-inv-num=77 copies=2", "-s", "job-name=a", "-s",
@@ -334,7 +354,7 @@ TEST(Options, HelpAndVersionEndAtOnce)
               std::string::npos);
     const std::string tail = "Or:\n  name           for get attributes operation.\n";
     EXPECT_EQ(parsed.out.substr(parsed.out.size() - tail.size()), tail);
-    EXPECT_EQ(std::count(parsed.out.begin(), parsed.out.end(), '\n'), 18);
+    EXPECT_EQ(std::count(parsed.out.begin(), parsed.out.end(), '\n'), 19);
 }
 
 TEST(Options, PasswordFileMustExist)

@@ -114,7 +114,7 @@ JobList CupsClient::filterJobs(const JobList &jobs, int filter, int jobId)
             take = wait == JobWait::Printing;
             break;
         case DerivedFrom:
-            take = job.originJobId == jobId;
+            take = printserver::derivedFrom(job.state, job.originJobId, jobId);
             break;
         default:
             break;

@@ -24,6 +24,7 @@ Where options are:
   -l, --list     Print waiting jobs on screen.
   -m, --mark     Send mark command to CUPS; job identifier should be specified by -j option.
   --pass-file    Password file for CUPS authentication.
+  --json         Write what was read as JSON.
   -v, --version  Print version and exit.
   -h, --help     Print this help and exit.
 Attributes are:
