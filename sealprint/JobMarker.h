@@ -3,6 +3,7 @@
 #ifndef SEALPRINT_JOBMARKER_H
 #define SEALPRINT_JOBMARKER_H
 
+#include "Console.h"
 #include "cups/CupsClient.h"
 #include "cups/JobInfo.h"
 
@@ -68,7 +69,8 @@ private:
     // The operation chosen by dispatch on one job; false when it was not done.
     bool runOperation(int jobId);
 
-    // The waiting-job tables.
+    // The waiting-job tables. The header, rows and border gather in
+    // m_tableLines; printJobTable writes the whole table at its end.
     void printJobTable(const JobList &jobs);
     void printTableHeader(const QStringList &headers);
     void printTableBorder();
@@ -108,6 +110,7 @@ private:
     QCommandLineOption m_helpOption;
     QSocketNotifier *m_notifier = nullptr;
     QList<int> m_columnWidths;
+    Console::LineBlock m_tableLines;
 };
 
 #endif
