@@ -5,6 +5,8 @@
 
 #include <QSocketNotifier>
 
+#include <printserver.h>
+
 #include <cups/ipp.h>
 
 #include <cstdio>
@@ -51,7 +53,7 @@ bool JobMarker::markHeldJob(int jobId)
         return false;
     }
 
-    const QString nameAttribute = QStringLiteral("job-name");
+    const QString nameAttribute = QString::fromLatin1(printserver::kAttrJobName);
     if (job.name.isEmpty()) {
         Console::writeLine(stdout,
                            tr("Attribute with name '%1' is not defined").arg(nameAttribute));
