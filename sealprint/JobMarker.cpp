@@ -210,22 +210,23 @@ void JobMarker::printJobTable(const JobList &jobs)
     printTableHeader({tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")});
     const QString hidden = tr("<hidden>");
     for (const JobInfo &job : jobs)
-        Console::writeLine(stdout, JobTable::jobRow(m_columnWidths, job, hidden));
+        m_tableLines.append(JobTable::jobRow(m_columnWidths, job, hidden));
     printTableBorder();
+    m_tableLines.writeTo(stdout);
 }
 
 void JobMarker::printTableHeader(const QStringList &headers)
 {
     const QString header = JobTable::headerLine(m_columnWidths, headers);
     const QString border = JobTable::borderLine(m_columnWidths);
-    Console::writeLine(stdout, border);
-    Console::writeLine(stdout, header);
-    Console::writeLine(stdout, border);
+    m_tableLines.append(border);
+    m_tableLines.append(header);
+    m_tableLines.append(border);
 }
 
 void JobMarker::printTableBorder()
 {
-    Console::writeLine(stdout, JobTable::borderLine(m_columnWidths));
+    m_tableLines.append(JobTable::borderLine(m_columnWidths));
 }
 
 bool JobMarker::printWaitingSections(const JobList &toPrint, const JobList &toMark)

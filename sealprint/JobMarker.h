@@ -3,6 +3,7 @@
 #ifndef SEALPRINT_JOBMARKER_H
 #define SEALPRINT_JOBMARKER_H
 
+#include "Console.h"
 #include "cups/CupsClient.h"
 #include "cups/JobInfo.h"
 
@@ -71,7 +72,8 @@ private:
     // Says why a job is not among the jobs offered (UnlistedJob.cpp).
     void reportUnlistedJob(int jobId);
 
-    // The waiting-job tables.
+    // The waiting-job tables. The header, rows and border gather in
+    // m_tableLines; printJobTable writes the whole table at its end.
     void printJobTable(const JobList &jobs);
     void printTableHeader(const QStringList &headers);
     void printTableBorder();
@@ -132,6 +134,7 @@ private:
     QCommandLineOption m_helpOption;
     QSocketNotifier *m_notifier = nullptr;
     QList<int> m_columnWidths;
+    Console::LineBlock m_tableLines;
 };
 
 #endif

@@ -116,6 +116,19 @@ void writePrompt(const QString &text)
     flush(stdout);
 }
 
+void LineBlock::append(const QString &line)
+{
+    m_bytes += line.toLocal8Bit();
+    m_bytes += '\n';
+}
+
+void LineBlock::writeTo(std::FILE *stream)
+{
+    write(stream, m_bytes);
+    flush(stream);
+    m_bytes.clear();
+}
+
 int outputError()
 {
     flush(stdout);
