@@ -362,12 +362,14 @@ std::vector<FaultSpec> parseFaults(const json &root)
             fail(where, "a fault must be an object");
         allowOnlyKeys(object, where,
                       {"operation", "status", "message", "action", "http-status", "seconds",
-                       "bytes", "chunks", "count", "until"});
+                       "bytes", "chunks", "count", "until", "user"});
         FaultSpec fault;
         if (!object.contains("operation"))
             fail(where, "a fault needs an \"operation\"");
         const std::string operation = text(object["operation"], where, "operation");
         fault.operation = operation == "*" ? -1 : operationCode(operation);
+        if (object.contains("user"))
+            fault.user = text(object["user"], where, "user");
         if (operation != "*" && fault.operation < 0)
             fail(where, "unknown operation \"" + operation + "\"");
         if (object.contains("status") == object.contains("action"))

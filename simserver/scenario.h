@@ -77,6 +77,7 @@ struct FaultSpec
     int until = -1;          // for Silent: the wait also ends once a request of
                              // this operation has been carried out; -1: none
     int count = -1;          // matching requests it applies to; -1: all
+    std::string user;        // only requests of this requesting-user-name; empty: any
 };
 
 // Who may act on jobs that are not theirs and purge jobs, and who sees

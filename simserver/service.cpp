@@ -1,6 +1,7 @@
 // Serving one request; see service.h.
 #include "service.h"
 
+#include "printserver.h"
 #include "state_file.h"
 
 #include <algorithm>
@@ -124,10 +125,11 @@ std::string Service::authenticatedUser(const std::string &authorization) const
     return std::string();
 }
 
-FaultSpec *Service::takeFault(int operation)
+FaultSpec *Service::takeFault(int operation, const std::string &user)
 {
     for (FaultSpec &fault : scenario_.faults) {
-        if ((fault.operation == operation || fault.operation == -1) && fault.count != 0) {
+        if ((fault.operation == operation || fault.operation == -1) && fault.count != 0 &&
+            (fault.user.empty() || fault.user == user)) {
             if (fault.count > 0)
                 --fault.count;
             return &fault;
@@ -166,7 +168,9 @@ Reply Service::handle(const IncomingRequest &in)
         return reply;
     }
 
-    const FaultSpec *fault = takeFault(operation);
+    const char *requestingUser = ippGetString(
+        ippFindAttribute(in.ipp, printserver::kAttrRequestingUserName, IPP_TAG_NAME), 0, nullptr);
+    const FaultSpec *fault = takeFault(operation, requestingUser ? requestingUser : "");
     const FaultAction action = fault ? fault->action : FaultAction::Status;
     if (fault)
         entry.fault = faultName(action);

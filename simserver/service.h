@@ -91,7 +91,7 @@ public:
 
 private:
     std::string authenticatedUser(const std::string &authorization) const;
-    FaultSpec *takeFault(int operation);
+    FaultSpec *takeFault(int operation, const std::string &user);
 
     Scenario scenario_;
     JobStore store_;

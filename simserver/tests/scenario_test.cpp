@@ -143,6 +143,8 @@ const BadScenario kBadScenarios[] = {
     {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"silent\", \"until\": "
      "\"Relase-Job\"}]}",
      "faults[0]: unknown operation \"Relase-Job\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"user\": 7}]}",
+     "faults[0]: \"user\" must be a string"},
     {"{\"marking\": {\"x\": []}}", "marking[\"x\"]: the key must be a job number"},
     {"{\"marking\": {\"17\": [{\"id\": 30, \"state\": \"held\"}]}}",
      "marking[\"17\"][0]: \"state\" must be a job state"},
@@ -252,12 +254,15 @@ TEST(Scenario, SilentFaultMayEndOnAnotherRequest)
 {
     const simserver::Scenario scenario =
         parseScenario(R"({"faults": [{"operation": "Set-Job-Attributes", "action": "silent",
-                                      "seconds": 20, "until": "MAC-Mark-Job", "count": 1},
+                                      "seconds": 20, "until": "MAC-Mark-Job", "count": 1,
+                                      "user": "alice"},
                                      {"operation": "Get-Jobs", "action": "silent"}]})",
                       "x");
     EXPECT_EQ(scenario.faults[0].until, 0x5001);
     EXPECT_EQ(scenario.faults[0].seconds, 20);
+    EXPECT_EQ(scenario.faults[0].user, "alice");
     EXPECT_EQ(scenario.faults[1].until, -1);
+    EXPECT_EQ(scenario.faults[1].user, "");
 }
 
 struct GoodFault
