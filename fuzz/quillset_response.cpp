@@ -1,12 +1,24 @@
 // quillset's reading of a response: the bytes as libcups reads them off the
 // wire, then the split into job entries and their table rows, and the
-// "name=value" text of every attribute.
+// "name=value" text of every attribute, and the JSON of each read.
 #include "FuzzInput.h"
 
+#include "json_output.h"
 #include "quillset.h"
 
 #include <cstdlib>
 #include <cstring>
+
+// Whatever the server sent, the JSON is one valid document whose only
+// control bytes are its own line ends.
+static void check_json(const std::string &text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 && text[i] != '\n')
+            __builtin_trap();
+    if (!nlohmann::json::accept(text))
+        __builtin_trap();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -16,14 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
 
     cups_array_t *entries = split_job_entries(response);
+    std::deque<held_row> rows;
     print_table_header();
     for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
          entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
         if (job_waits_for_printing(entry) || job_waits_for_marking(entry))
             print_table_row(entry);
+        rows.push_back(held_row_of(entry));
     }
     print_table_border();
+    check_json(json_text(job_lists_json(rows, {})));
+    check_json(json_text(marking_json(1, rows)));
     free_job_entries(entries);
+    check_json(json_text(group_json(response, IPP_TAG_JOB)));
+    check_json(json_text(group_json(response, IPP_TAG_PRINTER)));
 
     for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
          attr = ippNextAttribute(response)) {

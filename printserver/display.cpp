@@ -1,10 +1,22 @@
 #include "display.h"
 
+#include <algorithm>
+#include <cwchar>
+
 namespace printserver {
+
+bool isControlCharacter(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f);
+}
 
 bool isTerminalControl(char32_t c)
 {
-    if (c < 0x20 || (c >= 0x7f && c <= 0x9f))
+    if (isControlCharacter(c))
+        return true;
+    // LINE SEPARATOR and PARAGRAPH SEPARATOR end a line on terminals that
+    // honour them.
+    if (c == 0x2028 || c == 0x2029)
         return true;
     // ALM, LRM, RLM, the embeddings and overrides, and the isolates.
     return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
@@ -14,6 +26,27 @@ bool isTerminalControl(char32_t c)
 bool isEightBitControl(unsigned char byte)
 {
     return byte >= 0x80 && byte <= 0x9f;
+}
+
+bool showsAsItself(std::string_view encoded, bool multiByteCharset)
+{
+    if (encoded.empty())
+        return false;
+    return multiByteCharset || std::none_of(encoded.begin(), encoded.end(), [](char byte) {
+               return isEightBitControl(static_cast<unsigned char>(byte));
+           });
+}
+
+int displayWidth(char32_t c)
+{
+    // The C library's table is the one the locale's terminals follow: CJK
+    // locales give some characters two columns that others give one.
+    static_assert(sizeof(wchar_t) == 4, "wchar_t holds Unicode code points");
+    // Printable ASCII, nearly all of a table, without asking the locale.
+    if (c >= 0x20 && c < 0x7f)
+        return 1;
+    const int width = ::wcwidth(static_cast<wchar_t>(c));
+    return width < 0 ? 1 : width;
 }
 
 } // namespace printserver

@@ -1,17 +1,36 @@
 // Which characters of the server's text may not reach a terminal as they
-// are. Both programs show such a character as "?", so that a job name can
-// neither drive the terminal nor reorder a table line.
+// are, and how many columns the others take there. Both programs show such
+// a character as "?", so that a job name can neither drive the terminal nor
+// reorder or break a table line, and both align their tables by columns.
 #ifndef PRINTSERVER_DISPLAY_H
 #define PRINTSERVER_DISPLAY_H
 
+#include <string_view>
+
 namespace printserver {
 
-// C0 controls, DEL, C1 controls and the Unicode bidirectional controls.
+// C0 controls, DEL and C1 controls: what no typed value may hold.
+bool isControlCharacter(char32_t c);
+
+// The control characters, the Unicode line and paragraph separators, and
+// the bidirectional controls.
 bool isTerminalControl(char32_t c);
 
 // A byte 0x80-0x9F of text encoded in an 8-bit character set: terminals
 // that are not in UTF-8 read it as a C1 control (0x9B is CSI).
 bool isEightBitControl(unsigned char byte);
+
+// Whether one character, encoded in the locale's character set as these
+// bytes, reaches the terminal as itself. In a single-byte set no byte may
+// be read as a C1 control; in a multi-byte set (EUC-JP, GB18030, Big5)
+// such bytes belong to the character, which the caller has already judged
+// by what it is.
+bool showsAsItself(std::string_view encoded, bool multiByteCharset);
+
+// The columns a shown character takes on the terminal of the process
+// locale (LC_CTYPE): 2 for a wide one (CJK), 0 for a combining mark, 1 for
+// the rest, also for one the locale does not know.
+int displayWidth(char32_t c);
 
 } // namespace printserver
 

@@ -19,10 +19,16 @@ constexpr JobAttribute kJobAttributes[] = {
     {kAttrJobState, kTagJobState, JobField::State},
     {kAttrCopies, kTagCopies, JobField::Copies},
     {kAttrJobName, kTagJobName, JobField::Name},
+    // A name with its language is still the job's name.
+    {kAttrJobName, IPP_TAG_NAMELANG, JobField::Name},
     {kAttrJobOriginatingUserName, kTagJobOriginatingUserName, JobField::OriginatingUserName},
     {kAttrMacJobMac, kTagMacJobMac, JobField::MacJobMac},
     {kAttrMacJobMarked, kTagMacJobMarked, JobField::MacJobMarked},
     {kAttrMacJobOrigin, kTagMacJobOrigin, JobField::MacJobOrigin},
+    {kAttrMacInvNum, kTagMacValue, JobField::MacInvNum},
+    {kAttrMacOwnerPhone, kTagMacValue, JobField::MacOwnerPhone},
+    {kAttrMacWorkplaceId, kTagMacValue, JobField::MacWorkplaceId},
+    {kAttrMacDistribution, kTagMacValue, JobField::MacDistribution},
 };
 
 } // namespace
@@ -47,6 +53,11 @@ JobWait heldJobWait(int state, bool marked, std::string_view label)
 JobWait heldJobWait(int state, bool marked, const char *label)
 {
     return heldJobWait(state, marked, std::string_view(label != nullptr ? label : ""));
+}
+
+bool derivedFrom(int state, int originJobId, int markedJobId)
+{
+    return state == kJobStateHeld && originJobId == markedJobId;
 }
 
 } // namespace printserver

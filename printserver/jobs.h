@@ -11,7 +11,7 @@
 
 namespace printserver {
 
-// The fields of a job record that the programs read from a Get-Jobs answer.
+// The fields of a job record that the programs read from the server's answers.
 enum class JobField
 {
     None,
@@ -24,6 +24,11 @@ enum class JobField
     MacJobMac,
     MacJobMarked,
     MacJobOrigin,
+    // The marking values, which only the check after marking reads.
+    MacInvNum,
+    MacOwnerPhone,
+    MacWorkplaceId,
+    MacDistribution,
 };
 
 // The field an attribute fills. Its name and its value tag must both be the
@@ -42,6 +47,11 @@ enum class JobWait
 // Every held job waits for exactly one of the two. A null label is empty.
 JobWait heldJobWait(int state, bool marked, std::string_view label);
 JobWait heldJobWait(int state, bool marked, const char *label);
+
+// Whether a job is one that the server derived by marking markedJobId: a
+// held job whose origin is that job. What is no longer held has left the
+// operator's hands and is not reported as derived.
+bool derivedFrom(int state, int originJobId, int markedJobId);
 
 } // namespace printserver
 

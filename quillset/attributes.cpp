@@ -8,13 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-static bool is_queried(const char *name);
 static bool options_fit(const option_list *options);
 static int count_job_options(const option_list *options);
-
-// Longest text of one value, and of all values of one attribute.
-static const std::size_t kValueLimit = 511;
-static const std::size_t kOutputLimit = 65535;
 
 // The attributes of the printer (-p) or of the job (-j), optionally only
 // those named by -q, one "name=value" line each.
@@ -25,6 +20,11 @@ int print_attributes()
     ipp_t *response;
     if (do_request(operation, nullptr, &response) != 0)
         return 2;
+    if (json_output) {
+        const int status = print_attributes_json(response);
+        printserver::releaseAnswer(response);
+        return status;
+    }
 
     for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
          attr = ippNextAttribute(response)) {
@@ -83,8 +83,8 @@ int update_job_attributes()
     return status;
 }
 
-// All values of the attribute joined by ",", or null when they give no
-// text. The caller frees the result.
+// All values of the attribute joined by ",", each whole, or null when they
+// give no text. The caller frees the result.
 char *format_attribute_values(ipp_attribute_t *attribute)
 {
     std::string output;
@@ -115,8 +115,6 @@ char *format_attribute_values(ipp_attribute_t *attribute)
             int length = 0;
             const void *data = ippGetOctetString(attribute, i, &length);
             std::size_t size = data && length > 0 ? static_cast<std::size_t>(length) : 0;
-            if (size > kValueLimit)
-                size = kValueLimit;
             value = printable_text(static_cast<const char *>(data), size);
             break;
         }
@@ -132,7 +130,7 @@ char *format_attribute_values(ipp_attribute_t *attribute)
         case IPP_TAG_MIMETYPE:
         case IPP_TAG_MEMBERNAME: {
             const char *text = ippGetString(attribute, i, nullptr);
-            std::size_t size = text ? strnlen(text, kValueLimit) : 0;
+            std::size_t size = text ? strlen(text) : 0;
             value = printable_text(text, size);
             break;
         }
@@ -140,10 +138,9 @@ char *format_attribute_values(ipp_attribute_t *attribute)
             break;
         }
 
-        if (!output.empty() && output.size() < kOutputLimit)
+        if (!output.empty())
             output += ',';
-        if (value.size() <= kOutputLimit - output.size())
-            output += value;
+        output += value;
     }
 
     if (output.empty())
@@ -151,7 +148,7 @@ char *format_attribute_values(ipp_attribute_t *attribute)
     return strdup(output.c_str());
 }
 
-static bool is_queried(const char *name)
+bool is_queried(const char *name)
 {
     return name && cupsArrayFind(query_names, const_cast<char *>(name)) != nullptr;
 }

@@ -10,17 +10,13 @@
 #include <cstring>
 #include <deque>
 
-// A held job as its table shows it, kept after its page's answer is gone.
-struct held_row
+struct held_lists
 {
-    int id;
-    long long size;
-    std::string owner; // empty: none
-    std::string name;
+    std::deque<held_row> to_print;
+    std::deque<held_row> to_mark;
 };
 
-static void take_page(ipp_t *response, const printserver::JobPages &pages,
-                      std::deque<held_row> *to_print, std::deque<held_row> *to_mark);
+static void take_held_job(const job_entry *entry, void *lists);
 static void print_group(const std::deque<held_row> &rows, const char *heading);
 static void take_attribute(job_entry *entry, ipp_attribute_t *attr);
 static std::string cell_text(const char *text);
@@ -28,6 +24,7 @@ static std::string cell_text(const char *text);
 static const int kColumnWidths[] = {10, 30, 42, 13};
 static const int kColumnCount = 4;
 static const int kJobIdColumn = 0;
+static const int kSizeColumn = 3;
 
 int send_mark_command()
 {
@@ -35,16 +32,30 @@ int send_mark_command()
     if (do_request(printserver::kMacMarkJob, nullptr, &response) != 0)
         return 2;
     printserver::releaseAnswer(response);
-    return 0;
+    return json_output ? print_marking_json() : 0;
 }
 
 // The held jobs waiting to be printed, then those waiting to be marked;
-// a group without jobs is not shown at all. The jobs are read page by page
-// and only what the tables show is kept.
+// a group without jobs is not shown at all. Only what the tables show is
+// kept of each page.
 int list_held_jobs()
 {
-    std::deque<held_row> to_print;
-    std::deque<held_row> to_mark;
+    held_lists lists;
+    if (read_job_pages(take_held_job, &lists) != 0)
+        return 2;
+    if (json_output) {
+        print_job_lists_json(lists.to_print, lists.to_mark);
+    } else {
+        print_group(lists.to_print, _("Jobs waiting to be printed:\n"));
+        print_group(lists.to_mark, _("Jobs waiting to be marked:\n"));
+    }
+    return 0;
+}
+
+// The server's jobs are asked for page by page, so that no answer grows with
+// the number of jobs; a job that a page repeats is handed on once.
+int read_job_pages(void (*take)(const job_entry *entry, void *context), void *context)
+{
     printserver::JobPages pages;
     bool more = true;
     while (more) {
@@ -52,28 +63,30 @@ int list_held_jobs()
         if (do_request(printserver::kGetJobs, nullptr, &response, &pages) != 0)
             return 2;
         more = pages.next(response);
-        take_page(response, pages, &to_print, &to_mark);
+        cups_array_t *entries = split_job_entries(response);
+        for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
+             entry = static_cast<job_entry *>(cupsArrayNext(entries)))
+            if (pages.belongs(entry->id))
+                take(entry, context);
+        free_job_entries(entries);
         printserver::releaseAnswer(response);
     }
-    print_group(to_print, _("Jobs waiting to be printed:\n"));
-    print_group(to_mark, _("Jobs waiting to be marked:\n"));
     return 0;
 }
 
-static void take_page(ipp_t *response, const printserver::JobPages &pages,
-                      std::deque<held_row> *to_print, std::deque<held_row> *to_mark)
+held_row held_row_of(const job_entry *entry)
 {
-    cups_array_t *entries = split_job_entries(response);
-    for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
-         entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
-        std::deque<held_row> *rows = job_waits_for_printing(entry)  ? to_print
-                                     : job_waits_for_marking(entry) ? to_mark
-                                                                    : nullptr;
-        if (rows && pages.belongs(entry->id))
-            rows->push_back({entry->id, entry->size, entry->owner ? entry->owner : "",
-                             entry->name ? entry->name : ""});
-    }
-    free_job_entries(entries);
+    return {entry->id, entry->size, entry->owner ? entry->owner : "",
+            entry->name ? entry->name : ""};
+}
+
+static void take_held_job(const job_entry *entry, void *lists)
+{
+    auto *held = static_cast<held_lists *>(lists);
+    if (job_waits_for_printing(entry))
+        held->to_print.push_back(held_row_of(entry));
+    else if (job_waits_for_marking(entry))
+        held->to_mark.push_back(held_row_of(entry));
 }
 
 static void print_group(const std::deque<held_row> &rows, const char *heading)
@@ -84,7 +97,7 @@ static void print_group(const std::deque<held_row> &rows, const char *heading)
     print_table_header();
     for (const held_row &row : rows) {
         const job_entry entry = {row.id,           row.size, 0, 0, row.owner.c_str(),
-                                 row.name.c_str(), nullptr};
+                                 row.name.c_str(), nullptr,  0};
         print_table_row(&entry);
     }
     print_table_border();
@@ -147,6 +160,9 @@ static void take_attribute(job_entry *entry, ipp_attribute_t *attr)
     case ps::JobField::MacJobMac:
         entry->mac_label = ippGetString(attr, 0, nullptr);
         break;
+    case ps::JobField::MacJobOrigin:
+        entry->origin = ippGetInteger(attr, 0);
+        break;
     default:
         break; // not shown in the tables
     }
@@ -164,38 +180,47 @@ bool job_waits_for_marking(const job_entry *entry)
            printserver::JobWait::Marking;
 }
 
-// One line of the table, in the locale's character set; widths count its
-// characters. Header cells (cut false) keep their whole text and may push
+// One line of the table, in the locale's character set; widths count the
+// columns its characters take on the terminal (a wide one two, a combining
+// mark none). Header cells (cut false) keep their whole text and may push
 // the next separator right; row cells are cut to fit their column, except
-// the job number: a cut one would name another job. The line grows as
-// needed, so no text is too long for it.
+// the job number and the size: a cut one would name another job or a
+// wrong size. A cut never splits a character. The line grows as needed, so
+// no text is too long for it.
 std::string format_table_line(const char *const cells[], int count, bool cut)
 {
     std::string line = "|";
-    std::size_t characters = 1;
+    std::size_t columns = 1;
     std::size_t end = 1;
 
     for (int i = 0; i < count; i++) {
+        const std::size_t length = strlen(cells[i]);
         line += ' ';
-        line += cells[i];
-        characters += 1 + text_length(cells[i]);
+        line.append(cells[i], length);
+        columns += 1 + text_columns(cells[i], length);
         end += static_cast<std::size_t>(i < kColumnCount ? kColumnWidths[i] : 0);
 
-        if (cut && i != kJobIdColumn && end >= 2 && characters >= end) {
-            // Keep the first end - 2 characters; never split one.
-            std::size_t keep = end - 2;
+        if (cut && i != kJobIdColumn && i != kSizeColumn && end >= 2 && columns >= end) {
+            // Keep the characters that fit in the first end - 2 columns.
+            const std::size_t keep = end - 2;
             std::size_t pos = 0;
-            for (std::size_t seen = 0; seen < keep && pos < line.size(); seen++)
-                pos += character_bytes(line.data() + pos, line.size() - pos);
+            columns = 0;
+            while (pos < line.size()) {
+                std::size_t n = character_bytes(line.data() + pos, line.size() - pos);
+                std::size_t width = character_columns(line.data() + pos, n);
+                if (columns + width > keep)
+                    break;
+                columns += width;
+                pos += n;
+            }
             line.resize(pos);
-            characters = keep;
         }
-        while (characters < end) {
+        while (columns < end) {
             line += ' ';
-            characters++;
+            columns++;
         }
         line += '|';
-        characters++;
+        columns++;
         end++;
     }
     return line;

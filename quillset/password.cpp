@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 static void wipe(void *data, std::size_t size);
+static void cut_line_end(char *line, FILE *file);
+static void warn_if_others_can_read(FILE *file);
 [[noreturn]] static void end_program();
 
 // Called by libcups within a request whenever the server demands
@@ -31,6 +34,7 @@ const char *password_callback(const char *prompt)
         fputs(_("Could not open password file for reading\n"), stderr);
         return nullptr;
     }
+    warn_if_others_can_read(file);
     // Our own stream buffer, so that the file's bytes can be wiped too.
     char stream_buffer[BUFSIZ];
     setvbuf(file, stream_buffer, _IOFBF, sizeof(stream_buffer));
@@ -42,7 +46,7 @@ const char *password_callback(const char *prompt)
         wipe(stream_buffer, sizeof(stream_buffer));
         return nullptr;
     }
-    line[strcspn(line, "\n")] = '\0';
+    cut_line_end(line, file);
     fclose(file);
     wipe(stream_buffer, sizeof(stream_buffer));
 
@@ -56,6 +60,40 @@ const char *password_callback(const char *prompt)
     memcpy(password_buffer, line, sizeof(password_buffer));
     wipe(line, sizeof(line));
     return password_buffer;
+}
+
+// Cuts the line at its end: a newline, or a carriage return and newline
+// (a file written on another system), even when the newline is beyond the
+// bytes read. Any other carriage return belongs to the password.
+static void cut_line_end(char *line, FILE *file)
+{
+    std::size_t length = strcspn(line, "\n");
+    const bool newline_read = line[length] == '\n';
+    line[length] = '\0';
+    if (length > 0 && line[length - 1] == '\r') {
+        if (newline_read) {
+            line[length - 1] = '\0';
+        } else {
+            const int next = getc(file);
+            if (next == '\n')
+                line[length - 1] = '\0';
+        }
+    }
+}
+
+// Warns, naming the file, when its permissions let others than its owner
+// at the password; the file still serves. Said at the first password of
+// the run, not again at each retry.
+static void warn_if_others_can_read(FILE *file)
+{
+    struct stat status;
+    if (password_tries > 0 || fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode) ||
+        (status.st_mode & 077) == 0)
+        return;
+    fprintf(stderr,
+            _("Warning: the password file '%s' is open to others (permissions %04o); make it "
+              "readable by its owner only: chmod 600\n"),
+            password_file, static_cast<unsigned>(status.st_mode & 07777));
 }
 
 // Unlike memset, not optimised away although the memory is not read again.

@@ -5,6 +5,8 @@
 // be given) or 2 (any other failure).
 #include "quillset.h"
 
+#include "connection.h"
+#include "output.h"
 #include "printserver.h"
 
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <langinfo.h>
 #include <libgen.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -22,11 +25,16 @@
 static int connect_and_run();
 static int run_action(quillset_action action);
 static int finish(int status);
+static bool text_option(int option, const char *argument, std::string &utf8);
+static bool add_set_argument(const char *argument);
+static bool command_line_makes_sense();
+static bool refuse(const char *reason);
 
 // Long options without a short form.
 enum
 {
-    OPTION_PASS_FILE = 256
+    OPTION_PASS_FILE = 256,
+    OPTION_JSON
 };
 
 int quillset_main(int argc, char *argv[])
@@ -35,7 +43,8 @@ int quillset_main(int argc, char *argv[])
     // up in a core file or be read by another process of the same user.
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     program_path = argv[0];
-    // A reader that went away is a write error to report, not a silent death.
+    // A server that drops the connection is a failed request, not a death;
+    // a closed standard output ends the program in finish.
     signal(SIGPIPE, SIG_IGN);
     setlocale(LC_ALL, "");
     bindtextdomain("quillset", QUILLSET_LOCALEDIR);
@@ -58,14 +67,11 @@ static int connect_and_run()
     if (use_ssl)
         cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
 
-    connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              30000, nullptr);
+    printserver::ConnectFailure failure;
+    connection = printserver::openConnection(30000, failure);
     if (!connection) {
-        const char *reason = cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
-                                 ? _("Server unavailable")
-                                 : cupsLastErrorString();
-        fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"), cupsServer(),
-                ippPort(), reason);
+        fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"),
+                failure.server.c_str(), failure.port, failure.reason.c_str());
         return 2;
     }
 
@@ -74,14 +80,17 @@ static int connect_and_run()
 }
 
 // The status to end with: status, or 2 once standard output has turned out
-// unwritable (a full device, a reader that went away), which is said on
-// standard error: a result nobody could read is no success.
+// unwritable (a full device), which is said on standard error: a result
+// nobody could read is no success. A reader that went away ends the program
+// as it ends a pipeline's writer, by SIGPIPE and without a word.
 static int finish(int status)
 {
     errno = 0;
     if (fflush(stdout) == 0 && !ferror(stdout))
         return status;
-    fprintf(stderr, _("Unable to write to standard output: %s\n"), strerror(errno ? errno : EIO));
+    const int error = errno ? errno : EIO;
+    printserver::endOnClosedPipe(error);
+    fprintf(stderr, _("Unable to write to standard output: %s\n"), strerror(error));
     return 2;
 }
 
@@ -120,10 +129,12 @@ int parse_options(int argc, char *argv[])
         {"pass-file", required_argument, nullptr, OPTION_PASS_FILE},
         {"list", no_argument, nullptr, 'l'},
         {"version", no_argument, nullptr, 'v'},
+        {"json", no_argument, nullptr, OPTION_JSON},
         {nullptr, 0, nullptr, 0},
     };
 
-    optind = 0; // a fresh scan, also when called again in one process
+    optind = 0;       // a fresh scan, also when called again in one process
+    std::string text; // an argument in UTF-8
     int c;
     while ((c = getopt_long(argc, argv, "mj:p:Eu:H:s:q:lhv", long_options, nullptr)) != -1) {
         switch (c) {
@@ -137,58 +148,53 @@ int parse_options(int argc, char *argv[])
         case 'E':
             use_ssl = true;
             break;
-        case 's': {
-            option_list *list = &general_options;
-            int kind = OPTION_KIND_GENERAL;
-            if (strncmp(optarg, printserver::kMacPrefix.data(), printserver::kMacPrefix.size()) ==
-                0) {
-                list = &mac_options;
-                kind = OPTION_KIND_MAC;
-            }
-            set_mode = true;
-            list->num_options = cupsParseOptions(optarg, list->num_options, &list->options);
-            option_kinds |= kind;
-            if (general_options.num_options < 0 || mac_options.num_options < 0) {
-                fprintf(stderr, _("Error while parsing options: %s\n"), cupsLastErrorString());
+        case 's':
+            if (!add_set_argument(optarg))
                 return 2;
-            }
             break;
-        }
         case 'u':
+            if (!text_option(c, optarg, text))
+                return 2;
             free(user_name);
-            user_name = strdup(optarg);
+            user_name = strdup(text.c_str());
             break;
         case 'q':
+            if (!text_option(c, optarg, text))
+                return 2;
             if (!query_names)
                 query_names = cupsArrayNew3(
                     [](void *a, void *b, void *) {
                         return strcmp(static_cast<const char *>(a), static_cast<const char *>(b));
                     },
                     nullptr, nullptr, 0,
-                    [](void *text, void *) -> void * {
-                        return strdup(static_cast<const char *>(text));
+                    [](void *name, void *) -> void * {
+                        return strdup(static_cast<const char *>(name));
                     },
-                    [](void *text, void *) { free(text); });
+                    [](void *name, void *) { free(name); });
             set_mode = false;
-            cupsArrayAdd(query_names, optarg);
+            cupsArrayAdd(query_names, const_cast<char *>(text.c_str()));
             break;
         case 'h':
             usage(0);
             return 0;
-        case 'j': {
-            // A number that does not fit would silently name another job.
-            errno = 0;
-            long value = strtol(optarg, nullptr, 10);
-            if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+        case 'j':
+            if (!parse_job_number(optarg, &job_id)) {
+                // Shown as the terminal may show it: typed control
+                // characters are no more written back than the server's.
+                const std::string shown = command_text_to_utf8(optarg, text)
+                                              ? printable_text(text.data(), text.size())
+                                              : std::string("?");
+                fprintf(stderr, _("Invalid job ID \"%s\": a whole number from 1 up is expected\n"),
+                        shown.c_str());
                 usage(2);
                 return 2;
             }
-            job_id = static_cast<int>(value);
             break;
-        }
         case 'p':
+            if (!text_option(c, optarg, text))
+                return 2;
             free(printer_name);
-            printer_name = strdup(optarg);
+            printer_name = strdup(text.c_str());
             break;
         case OPTION_PASS_FILE:
             if (access(optarg, F_OK) != 0) {
@@ -201,8 +207,11 @@ int parse_options(int argc, char *argv[])
         case 'l':
             list_jobs = true;
             break;
+        case OPTION_JSON:
+            json_output = true;
+            break;
         case 'v':
-            puts("1.0");
+            puts(QUILLSET_VERSION);
             return 0;
         default:
             // getopt_long has already said what is wrong.
@@ -211,11 +220,83 @@ int parse_options(int argc, char *argv[])
         }
     }
 
-    if (!printer_name && job_id == -1 && !list_jobs) {
-        usage(2);
+    if (!command_line_makes_sense())
         return 2;
-    }
     return OPTIONS_CONTINUE;
+}
+
+// The argument of a text option in UTF-8; false, said with the hint, when
+// it is not valid in the locale's character set.
+static bool text_option(int option, const char *argument, std::string &utf8)
+{
+    if (command_text_to_utf8(argument, utf8))
+        return true;
+    fprintf(stderr,
+            _("The argument of -%c is not valid text in the locale's character set %s; set "
+              "LC_ALL or LANG to the locale it is written in\n"),
+            option, nl_langinfo(CODESET));
+    usage(2);
+    return false;
+}
+
+// Parses one -s argument into the list its prefix chooses. Every name must
+// have its value: a bare name is refused, with the quoting that was meant.
+static bool add_set_argument(const char *argument)
+{
+    std::string text;
+    if (!text_option('s', argument, text))
+        return false;
+    const std::string bare = bare_option_name(text.c_str());
+    if (!bare.empty()) {
+        fprintf(stderr,
+                _("Option \"%s\" of -s has no value: write name=value, and quote a value with "
+                  "blanks inside the argument, as in -s \"job-name='my report'\"\n"),
+                printable_text(bare.data(), bare.size()).c_str());
+        usage(2);
+        return false;
+    }
+
+    option_list *list = &general_options;
+    int kind = OPTION_KIND_GENERAL;
+    if (text.compare(0, printserver::kMacPrefix.size(), printserver::kMacPrefix.data(),
+                     printserver::kMacPrefix.size()) == 0) {
+        list = &mac_options;
+        kind = OPTION_KIND_MAC;
+    }
+    set_mode = true;
+    list->num_options = cupsParseOptions(text.c_str(), list->num_options, &list->options);
+    option_kinds |= kind;
+    if (general_options.num_options < 0 || mac_options.num_options < 0) {
+        fprintf(stderr, _("Error while parsing options: %s\n"), cupsLastErrorString());
+        return false;
+    }
+    return true;
+}
+
+// Refuses, before anything is sent, a command line whose action would
+// silently leave out part of what it asks for.
+static bool command_line_makes_sense()
+{
+    const bool sets_or_queries = option_kinds != 0 || query_names;
+    if (mark_job && (sets_or_queries || printer_name))
+        return refuse(_("Option -m only marks the job given with -j; it cannot be combined with "
+                        "-s, -q or -p\n"));
+    if (mark_job && job_id == -1)
+        return refuse(_("Option -m needs the job to mark, given with -j\n"));
+    if (sets_or_queries && !printer_name && job_id == -1)
+        return refuse(_("Options -s and -q need a job (-j) or a printer (-p)\n"));
+    if (!printer_name && job_id == -1 && !list_jobs)
+        return refuse(_("Nothing to do: name a job with -j or a printer with -p, or list the held "
+                        "jobs with -l\n"));
+    return true;
+}
+
+// Says why the command line is refused, then the usual hint.
+static bool refuse(const char *reason)
+{
+    fputs(reason, stderr);
+    usage(2);
+    return false;
 }
 
 // The first row of the table that applies wins.
@@ -268,6 +349,7 @@ void usage(int status)
             "option.\n"),
           stdout);
     fputs(_("  --pass-file    Password file for CUPS authentication.\n"), stdout);
+    fputs(_("  --json         Write what was read as JSON.\n"), stdout);
     fputs(_("  -v, --version  Print version and exit.\n"), stdout);
     fputs(_("  -h, --help     Print this help and exit.\n"), stdout);
     fputs(_("Attributes are:\n"), stdout);

@@ -8,6 +8,7 @@
 #include <libintl.h>
 
 #include <cstddef>
+#include <deque>
 #include <string>
 
 #define _(String) gettext(String)
@@ -46,6 +47,7 @@ extern bool use_ssl;
 extern bool list_jobs;
 extern bool mark_job;
 extern bool set_mode;
+extern bool json_output;
 extern int option_kinds;
 extern option_list general_options;
 extern option_list mac_options;
@@ -77,6 +79,11 @@ enum quillset_action
 // the status to end with.
 constexpr int OPTIONS_CONTINUE = -1;
 
+// Reading the command line's texts and numbers.
+bool command_text_to_utf8(const char *text, std::string &utf8);
+std::string bare_option_name(const char *argument);
+bool parse_job_number(const char *text, int *job);
+
 int quillset_main(int argc, char *argv[]);
 int parse_options(int argc, char *argv[]);
 quillset_action choose_action();
@@ -91,13 +98,15 @@ int encode_each_option(ipp_t *request, const option_list *options, bool for_prin
 // Attributes.
 char *format_attribute_values(ipp_attribute_t *attribute);
 int print_attributes();
+bool is_queried(const char *name);
 int update_printer_attributes();
 int update_job_attributes();
 
 // Server text on the terminal.
 std::string printable_text(const char *text, std::size_t length);
 std::size_t character_bytes(const char *text, std::size_t length);
-std::size_t text_length(const char *text);
+std::size_t text_columns(const char *text, std::size_t length);
+std::size_t character_columns(const char *text, std::size_t n);
 
 // Password.
 const char *password_callback(const char *prompt);
@@ -112,10 +121,23 @@ struct job_entry
     const char *owner;
     const char *name;
     const char *mac_label;
+    int origin;
+};
+
+// A held job as its table and its JSON show it, kept after its page's
+// answer is gone.
+struct held_row
+{
+    int id;
+    long long size;
+    std::string owner; // empty: none
+    std::string name;
 };
 
 int list_held_jobs();
 int send_mark_command();
+int read_job_pages(void (*take)(const job_entry *entry, void *context), void *context);
+held_row held_row_of(const job_entry *entry);
 cups_array_t *split_job_entries(ipp_t *response);
 void free_job_entries(cups_array_t *entries);
 bool job_waits_for_printing(const job_entry *entry);
@@ -124,5 +146,11 @@ std::string format_table_line(const char *const cells[], int count, bool cut);
 void print_table_header();
 void print_table_row(const job_entry *entry);
 void print_table_border();
+
+// The same reads written as JSON (--json); see json_output.h.
+int print_attributes_json(ipp_t *response);
+void print_job_lists_json(const std::deque<held_row> &to_print,
+                          const std::deque<held_row> &to_mark);
+int print_marking_json();
 
 #endif

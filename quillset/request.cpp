@@ -8,9 +8,14 @@
 #include <cstdio>
 #include <cstring>
 
+static int check_printer_exists();
+static ipp_t *new_request(ipp_op_t operation);
+static bool is_printer_operation(ipp_op_t operation);
+static const char *resource_of(ipp_op_t operation);
 static bool assemble_target(ipp_op_t operation, char *uri, int size);
 static int count_attributes(ipp_t *request);
 static void report_request_error();
+static void report_unsupported_attributes(ipp_op_t operation, ipp_t *answer);
 
 // Builds the request for the operation, sends it on the connection and
 // judges the answer. On success (0) *response holds the answer and belongs
@@ -19,26 +24,10 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
                const printserver::JobPages *page)
 {
     *response = nullptr;
-
-    char uri[1024];
-    if (!assemble_target(operation, uri, sizeof(uri)))
+    ipp_t *request = new_request(operation);
+    if (!request)
         return 2;
 
-    const bool job_request = operation != printserver::kGetPrinterAttributes &&
-                             operation != printserver::kAddModifyPrinter;
-    const char *target = printserver::kAttrJobUri;
-    if (operation == printserver::kGetJobs || !job_request)
-        target = printserver::kAttrPrinterUri;
-
-    ipp_t *request = ippNewRequest(operation);
-    if (operation == printserver::kGetJobs)
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
-                      printserver::kAttrRequestedAttributes,
-                      static_cast<int>(printserver::kRequestedJobAttributeCount), nullptr,
-                      printserver::kRequestedJobAttributes);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, target, nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, printserver::kAttrRequestingUserName,
-                 nullptr, cupsUser());
     if (page)
         page->addTo(request);
 
@@ -47,6 +36,11 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
             if (encode_each_option(request, options, true) == 0) {
                 // The scheduler would answer an empty update with success.
                 fputs(_("No printer attribute to set; nothing was sent\n"), stderr);
+                ippDelete(request);
+                return 2;
+            }
+            // An update never creates the printer.
+            if (check_printer_exists() != 0) {
                 ippDelete(request);
                 return 2;
             }
@@ -61,19 +55,90 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
         }
     }
 
-    const char *resource = job_request ? printserver::kJobsResource : printserver::kRootResource;
-    ipp_t *answer = printserver::exchangeRequest(connection, request, resource);
+    ipp_t *answer = printserver::exchangeRequest(connection, request, resource_of(operation));
     if (!answer) {
         report_request_error();
         return 2;
     }
-    if (ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING) {
+    const bool failed = ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING;
+    if (failed)
         report_request_error();
+    report_unsupported_attributes(operation, answer);
+    if (failed) {
         printserver::releaseAnswer(answer);
         return 2;
     }
     *response = answer;
     return 0;
+}
+
+// Whether the server has the printer named by -p: 0 when it has; 2, said
+// on standard error, when it has not or could not be asked. The scheduler
+// creates a queue for an update of a printer it does not know, so every
+// printer update asks first.
+static int check_printer_exists()
+{
+    ipp_t *request = new_request(printserver::kGetPrinterAttributes);
+    if (!request)
+        return 2;
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, printserver::kAttrRequestedAttributes,
+                 nullptr, "printer-name");
+
+    ipp_t *answer = printserver::exchangeRequest(connection, request,
+                                                 resource_of(printserver::kGetPrinterAttributes));
+    if (!answer) {
+        report_request_error();
+        return 2;
+    }
+    const ipp_status_t status = ippGetStatusCode(answer);
+    printserver::releaseAnswer(answer);
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+        fprintf(stderr, _("Printer \"%s\" does not exist on the server; no attribute was set\n"),
+                printable_text(printer_name, strlen(printer_name)).c_str());
+        return 2;
+    }
+    if (status > IPP_STATUS_OK_CONFLICTING) {
+        report_request_error();
+        return 2;
+    }
+    return 0;
+}
+
+// The request for the operation with its target and requesting user, as
+// every request of the program begins; null, said on standard error, when
+// the target cannot be named.
+static ipp_t *new_request(ipp_op_t operation)
+{
+    char uri[1024];
+    if (!assemble_target(operation, uri, sizeof(uri)))
+        return nullptr;
+
+    const char *target = printserver::kAttrJobUri;
+    if (operation == printserver::kGetJobs || is_printer_operation(operation))
+        target = printserver::kAttrPrinterUri;
+
+    ipp_t *request = ippNewRequest(operation);
+    if (operation == printserver::kGetJobs)
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
+                      printserver::kAttrRequestedAttributes,
+                      static_cast<int>(printserver::kRequestedJobAttributeCount), nullptr,
+                      printserver::kRequestedJobAttributes);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, target, nullptr, uri);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, printserver::kAttrRequestingUserName,
+                 nullptr, cupsUser());
+    return request;
+}
+
+static bool is_printer_operation(ipp_op_t operation)
+{
+    return operation == printserver::kGetPrinterAttributes ||
+           operation == printserver::kAddModifyPrinter;
+}
+
+static const char *resource_of(ipp_op_t operation)
+{
+    return is_printer_operation(operation) ? printserver::kRootResource
+                                           : printserver::kJobsResource;
 }
 
 int modify_printer(option_list *options)
@@ -90,8 +155,7 @@ int modify_printer(option_list *options)
 static bool assemble_target(ipp_op_t operation, char *uri, int size)
 {
     http_uri_status_t status;
-    if (operation == printserver::kGetPrinterAttributes ||
-        operation == printserver::kAddModifyPrinter)
+    if (is_printer_operation(operation))
         status = httpAssembleURIf(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost",
                                   ippPort(), "/printers/%s", printer_name ? printer_name : "");
     else if (operation == printserver::kGetJobs)
@@ -153,4 +217,22 @@ static void report_request_error()
         reason = ippErrorString(error.status);
     fprintf(stderr, _("Error while requesting: %s\n"),
             printable_text(reason, strlen(reason)).c_str());
+}
+
+// Names on standard error every attribute that the answer to an update
+// gives back as unsupported: the server kept the rest and left these out,
+// whatever the status says.
+static void report_unsupported_attributes(ipp_op_t operation, ipp_t *answer)
+{
+    if (operation != printserver::kSetJobAttributes &&
+        operation != printserver::kMacSetJobAttributes &&
+        operation != printserver::kAddModifyPrinter)
+        return;
+    for (ipp_attribute_t *attr = ippFirstAttribute(answer); attr; attr = ippNextAttribute(answer)) {
+        const char *name = ippGetName(attr);
+        if (ippGetGroupTag(attr) != IPP_TAG_UNSUPPORTED_GROUP || !name)
+            continue;
+        fprintf(stderr, _("The server did not set attribute \"%s\": not supported\n"),
+                printable_text(name, strlen(name)).c_str());
+    }
 }

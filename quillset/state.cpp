@@ -14,6 +14,7 @@ bool use_ssl = false;
 bool list_jobs = false;
 bool mark_job = false;
 bool set_mode = false;
+bool json_output = false;
 int option_kinds = 0;
 option_list general_options = {0, nullptr};
 option_list mac_options = {0, nullptr};
@@ -74,6 +75,7 @@ void reset_state()
     list_jobs = false;
     mark_job = false;
     set_mode = false;
+    json_output = false;
     option_kinds = 0;
     password_tries = 0;
 }

@@ -5,10 +5,12 @@
 #include "display.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <iconv.h>
 #include <langinfo.h>
+#include <string_view>
 
 static std::size_t utf8_sequence_length(const unsigned char *text, std::size_t length);
 static char32_t utf8_code_point(const unsigned char *text, std::size_t length);
@@ -28,7 +30,8 @@ public:
     }
 
     // The character in the locale's set, or "?" when the set has no such
-    // character or its bytes would read as a C1 control there.
+    // character or, in a single-byte set, its byte would read as a C1
+    // control there.
     void append(const char *character, std::size_t length, std::string &output)
     {
         const char *codeset = nl_langinfo(CODESET);
@@ -51,9 +54,10 @@ public:
             iconv(m_descriptor, nullptr, nullptr, &flush_out, &out_left);
             out = flush_out;
         }
-        for (const char *p = buffer; converted && p < out; p++)
-            if (printserver::isEightBitControl(static_cast<unsigned char>(*p)))
-                converted = false;
+        converted =
+            converted &&
+            printserver::showsAsItself(
+                std::string_view(buffer, static_cast<std::size_t>(out - buffer)), MB_CUR_MAX > 1);
         if (converted)
             output.append(buffer, static_cast<std::size_t>(out - buffer));
         else
@@ -127,14 +131,31 @@ std::size_t character_bytes(const char *text, std::size_t length)
     return n;
 }
 
-// The number of characters of a text in the locale's character set.
-std::size_t text_length(const char *text)
+// The columns a text in the locale's character set takes on the terminal:
+// a wide (CJK) character two, a combining mark none, a byte that begins no
+// character one.
+std::size_t text_columns(const char *text, std::size_t length)
 {
-    std::size_t characters = 0;
-    std::size_t length = strlen(text);
-    for (std::size_t i = 0; i < length; i += character_bytes(text + i, length - i))
-        characters++;
-    return characters;
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < length;) {
+        std::size_t n = character_bytes(text + i, length - i);
+        columns += character_columns(text + i, n);
+        i += n;
+    }
+    return columns;
+}
+
+// The columns of the one character of n bytes at text.
+std::size_t character_columns(const char *text, std::size_t n)
+{
+    if (n == 1 && static_cast<unsigned char>(text[0]) < 0x80)
+        return static_cast<std::size_t>(
+            printserver::displayWidth(static_cast<unsigned char>(text[0])));
+    std::mbstate_t state{};
+    wchar_t c;
+    if (std::mbrtowc(&c, text, n, &state) != n)
+        return 1;
+    return static_cast<std::size_t>(printserver::displayWidth(static_cast<char32_t>(c)));
 }
 
 static bool locale_is_utf8()

@@ -25,6 +25,9 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { echo "demo: the simulated server did not start" >&2; exit 1; }
 port=$(cat "$work/port")
 export CUPS_SERVER="127.0.0.1:$port"
+# The demo's operator, an administrator of the server: others would see
+# "<hidden>" for the names and owners of jobs not their own.
+export CUPS_USER=operator
 echo "Simulated print server on $CUPS_SERVER"
 echo
 

@@ -31,8 +31,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# The translated runs need these locales, the 8-bit one included.
-want_locales=(de_DE.UTF-8:de_DE:UTF-8 ru_RU.UTF-8:ru_RU:UTF-8 ru_RU.KOI8-R:ru_RU:KOI8-R)
+# The translated runs need these locales, the 8-bit one included; the
+# tables are also shown in multi-byte character sets other than UTF-8.
+want_locales=(de_DE.UTF-8:de_DE:UTF-8 ru_RU.UTF-8:ru_RU:UTF-8 ru_RU.KOI8-R:ru_RU:KOI8-R
+              ja_JP.EUC-JP:ja_JP:EUC-JP zh_CN.GB18030:zh_CN:GB18030 zh_TW.BIG5:zh_TW:BIG5)
 have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-')
 for entry in "${want_locales[@]}"; do
   IFS=: read -r name input charmap <<<"$entry"

@@ -20,9 +20,9 @@ TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # What the runs above found so far; the figures themselves come from the run.
 FINDINGS = [
     "sealprint and quillset reported success when standard output could not be written "
-    "(a full device, a closed pipe: SIGPIPE killed them silently). Now the failure is said on "
-    "standard error, in English, German and Russian, with status 1 or 2 "
-    "(`tests/e2e/test_unwritable_output.py`).",
+    "(a full device, a closed pipe). Now a full device is said on standard error, in English, "
+    "German and Russian, with status 1 or 2; a pipe whose reader has gone ends them as it ends "
+    "a pipeline's writer, quietly by SIGPIPE (`tests/e2e/test_unwritable_output.py`).",
     "quillset wrote a server's status-message to the terminal as sent, escapes and line "
     "breaks included (`test_quillset_faults.py::test_server_message_cannot_forge_output`).",
     "LeakSanitizer: quillset's unit tests leaked the request behind a test response "
@@ -112,8 +112,9 @@ def main(plain, sanitizer, fuzz):
     w("## Fuzzing")
     w("")
     w("libFuzzer with ASan and UBSan (`scripts/fuzz.sh`), from the seed corpora in "
-      "`fuzz/corpus/` (the simulated server's real responses). Crash inputs are kept in "
-      "`fuzz/regressions/` and replayed by every CTest run (`fuzz.replay.*`).")
+      "`fuzz/corpus/` (the simulated server's real responses). A crash input is copied to "
+      "`fuzz/regressions/<target>/`, committed with its fix and from then on replayed by every "
+      "CTest run (`fuzz.replay.*`); the last column counts them.")
     w("")
     w("| Target | Seconds | Executions | Executions/s | New inputs | Crashes | Seeds | "
       "Regression inputs |")

@@ -20,7 +20,7 @@ bool JobMarker::requestForListedJob(int jobId, bool (CupsClient::*request)(int),
                                     const QString &failed, const QString &done)
 {
     if (findJob(m_jobs, jobId).id < 0) {
-        Console::writeLine(stderr, tr("Job %1 does not exist").arg(jobId));
+        reportUnlistedJob(jobId);
         return false;
     }
     if (!(m_cups.*request)(jobId)) {

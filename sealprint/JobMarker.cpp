@@ -32,7 +32,9 @@ JobMarker::JobMarker(QObject *parent)
     m_parser.addOption(m_resumeOption);
     m_parser.addOption(m_listOption);
     m_parser.addOption(m_deleteOption);
-    m_parser.addPositionalArgument(QStringLiteral("jobid"), tr("Job ID"),
+    // Its own key: the table heading "Job ID" is a short column title.
+    m_parser.addPositionalArgument(QStringLiteral("jobid"),
+                                   tr("Job ID", "the job number argument in the help"),
                                    QStringLiteral("[jobid]"));
 
     // Prints help, version or the parser's error and ends the process itself.
@@ -215,22 +217,23 @@ void JobMarker::printJobTable(const JobList &jobs)
     printTableHeader({tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")});
     const QString hidden = tr("<hidden>");
     for (const JobInfo &job : jobs)
-        Console::writeLine(stdout, JobTable::jobRow(m_columnWidths, job, hidden));
+        m_tableLines.append(JobTable::jobRow(m_columnWidths, job, hidden));
     printTableBorder();
+    m_tableLines.writeTo(stdout);
 }
 
 void JobMarker::printTableHeader(const QStringList &headers)
 {
     const QString header = JobTable::headerLine(m_columnWidths, headers);
     const QString border = JobTable::borderLine(m_columnWidths);
-    Console::writeLine(stdout, border);
-    Console::writeLine(stdout, header);
-    Console::writeLine(stdout, border);
+    m_tableLines.append(border);
+    m_tableLines.append(header);
+    m_tableLines.append(border);
 }
 
 void JobMarker::printTableBorder()
 {
-    Console::writeLine(stdout, JobTable::borderLine(m_columnWidths));
+    m_tableLines.append(JobTable::borderLine(m_columnWidths));
 }
 
 bool JobMarker::printWaitingSections(const JobList &toPrint, const JobList &toMark)

@@ -3,6 +3,7 @@
 #ifndef SEALPRINT_JOBMARKER_H
 #define SEALPRINT_JOBMARKER_H
 
+#include "Console.h"
 #include "cups/CupsClient.h"
 #include "cups/JobInfo.h"
 
@@ -12,6 +13,7 @@
 #include <QObject>
 #include <QStringList>
 
+class DeferredSignals;
 class QSocketNotifier;
 
 class JobMarker : public QObject
@@ -67,8 +69,11 @@ private:
     static Operation operationFor(Mode mode, const JobList &toPrint, const JobList &toMark);
     // The operation chosen by dispatch on one job; false when it was not done.
     bool runOperation(int jobId);
+    // Says why a job is not among the jobs offered (UnlistedJob.cpp).
+    void reportUnlistedJob(int jobId);
 
-    // The waiting-job tables.
+    // The waiting-job tables. The header, rows and border gather in
+    // m_tableLines; printJobTable writes the whole table at its end.
     void printJobTable(const JobList &jobs);
     void printTableHeader(const QStringList &headers);
     void printTableBorder();
@@ -76,10 +81,29 @@ private:
     bool printWaitingSections(const JobList &toPrint, const JobList &toMark);
 
     // The mark-job dialogue (MarkJobDialogue.cpp).
+    // What the marking did to the job so far, for an operator who must
+    // finish or undo it.
+    enum class MarkingStage
+    {
+        Nothing,
+        NameAndCopies,
+        MarkingValues,
+        Marked,
+    };
     bool markHeldJob(int jobId);
+    // False, after saying so and what was done, when the job no longer waits
+    // to be marked (or, for the second, cannot be read).
+    static bool waitsForMarking(const JobInfo &job, MarkingStage done);
+    bool stillWaitsForMarking(int jobId, MarkingStage done);
+    // False, after saying so, when the job does not hold the values sent.
+    bool markingStands(const JobInfo &sent);
+    // Ends the process, after saying what was done, when a signal came.
+    static void stopIfSignalled(const DeferredSignals &deferred, int jobId, MarkingStage done);
+    static QString stageText(int jobId, MarkingStage done);
     QString promptLine(const QString &prompt, const QString &emptyMessage);
-    // False, after saying so, for an answer longer than one IPP value.
-    static bool fitsInValue(const QString &answer);
+    // False, after saying so, for an answer that holds a control character
+    // or is longer than one IPP value.
+    static bool acceptsAnswer(const QString &answer);
 
     // Release and deletion (HeldJobActions.cpp).
     bool releaseHeldJob(int jobId);
@@ -108,6 +132,7 @@ private:
     QCommandLineOption m_helpOption;
     QSocketNotifier *m_notifier = nullptr;
     QList<int> m_columnWidths;
+    Console::LineBlock m_tableLines;
 };
 
 #endif

@@ -16,20 +16,25 @@ QList<int> standardWidths();
 
 QString borderLine(const QList<int> &widths);
 
-// A header cell is its text between blanks, padded to the width, never cut.
+// A header cell is its text between blanks, padded to the width in
+// columns, never cut.
 QString headerLine(QList<int> &widths, const QStringList &headers);
 
-// The column of the job number: a number cut short would name another job.
+// The columns of the job number and the size: a number cut short would
+// name another job or a wrong size.
 constexpr int kJobIdColumn = 0;
+constexpr int kSizeColumn = 3;
 
-// A row cell of width w is exactly w characters: a blank, at most w - 2
-// characters of the text (shown through Console::printable), blanks to
-// fill. The cell of wholeColumn is never cut: a longer text stands whole
+// Widths count the columns a text takes on the terminal: a wide (CJK)
+// character takes two, a combining mark none. A row cell of width w takes
+// exactly w columns: a blank, at most w - 2 columns of the text (shown
+// through Console::printable; a cut never splits a character), blanks to
+// fill. A cell of wholeColumns is never cut: a longer text stands whole
 // between blanks, and only this line's later separators move.
-QString rowLine(QList<int> &widths, const QStringList &cells, int wholeColumn = -1);
+QString rowLine(QList<int> &widths, const QStringList &cells, const QList<int> &wholeColumns = {});
 
-// The row of one job: its number whole, an owner or a name that the server
-// did not show as hidden, and its size.
+// The row of one job: its number and size whole, an owner or a name that
+// the server did not show as hidden.
 QString jobRow(QList<int> &widths, const JobInfo &job, const QString &hidden);
 
 } // namespace JobTable

@@ -1,19 +1,25 @@
 // Marking one held job: the four questions, the re-read, the name and copies
-// fix, the two attribute updates, the marking command and the derived jobs.
+// fix, the two attribute updates, the marking command, the check that the
+// marking stands and the derived jobs.
 #include "Console.h"
+#include "DeferredSignals.h"
 #include "JobMarker.h"
 
 #include <QSocketNotifier>
 
+#include <display.h>
+#include <printserver.h>
+
 #include <cups/ipp.h>
 
+#include <csignal>
 #include <cstdio>
 
 bool JobMarker::markHeldJob(int jobId)
 {
     const JobInfo listed = findJob(m_jobs, jobId);
     if (listed.id < 0) {
-        Console::writeLine(stderr, tr("Job %1 does not exist").arg(jobId));
+        reportUnlistedJob(jobId);
         return false;
     }
 
@@ -22,22 +28,25 @@ bool JobMarker::markHeldJob(int jobId)
 
     const QString inventoryNumber =
         promptLine(tr("Enter MAC inventory number:"), tr("MAC inventory number is empty"));
-    if (inventoryNumber.isEmpty() || !fitsInValue(inventoryNumber))
+    if (inventoryNumber.isEmpty() || !acceptsAnswer(inventoryNumber))
         return false;
     const QString ownerPhone =
         promptLine(tr("Enter job owner phone:"), tr("Job owner phone is empty"));
-    if (ownerPhone.isEmpty() || !fitsInValue(ownerPhone))
+    if (ownerPhone.isEmpty() || !acceptsAnswer(ownerPhone))
         return false;
     const QString workplaceId = promptLine(tr("Enter workplace ID:"), tr("Workplace ID is empty"));
-    if (workplaceId.isEmpty() || !fitsInValue(workplaceId))
+    if (workplaceId.isEmpty() || !acceptsAnswer(workplaceId))
         return false;
     QString distribution =
         promptLine(tr("Enter distribution list, addresses separated by '^':"), QString());
-    if (!fitsInValue(distribution))
+    if (!acceptsAnswer(distribution))
         return false;
     if (distribution.isEmpty())
         distribution = tr("Not specified");
 
+    // From the first request on, a signal stops the marking only between two
+    // requests, where what was done is known.
+    const DeferredSignals deferred;
     bool ok = false;
     JobInfo job = m_cups.getJobAttributes(listed.id, ok);
     if (!ok) {
@@ -46,16 +55,17 @@ bool JobMarker::markHeldJob(int jobId)
     }
     // Another operator may have marked or released it since the table was
     // shown: what they did must not be overwritten.
-    if (CupsClient::filterJobs({job}, WaitingForMarking, -1).isEmpty()) {
-        Console::writeLine(stderr, tr("Job %1 is no longer waiting to be marked").arg(job.id));
+    if (!waitsForMarking(job, MarkingStage::Nothing))
         return false;
-    }
+    stopIfSignalled(deferred, job.id, MarkingStage::Nothing);
 
-    const QString nameAttribute = QStringLiteral("job-name");
+    const QString nameAttribute = QString::fromLatin1(printserver::kAttrJobName);
     if (job.name.isEmpty()) {
         Console::writeLine(stdout,
                            tr("Attribute with name '%1' is not defined").arg(nameAttribute));
         job.name = QStringLiteral("job %1").arg(job.id);
+        job.heldName = job.name.toUtf8();
+        job.heldNameLanguage.clear();
         Console::writeLine(stdout, tr("Setting missing '%1' to '%2'").arg(nameAttribute, job.name));
     }
     if (job.copies < 1)
@@ -67,21 +77,36 @@ bool JobMarker::markHeldJob(int jobId)
     job.workplaceId = workplaceId;
     job.distribution = distribution;
 
+    // The server has no conditional update: each write is preceded by a
+    // check that the job still waits, which leaves one round trip in which
+    // another operator's change goes unseen; the read-back at the end tells
+    // what it could not prevent.
     Console::writeLine(stdout, tr("Setting job attributes..."));
     if (!m_cups.setJobAttributes(job)) {
         Console::writeLine(stderr, tr("Unable to update job attributes."));
         return false;
     }
+    if (!stillWaitsForMarking(job.id, MarkingStage::NameAndCopies))
+        return false;
+    stopIfSignalled(deferred, job.id, MarkingStage::NameAndCopies);
+
     Console::writeLine(stdout, tr("Setting job MAC attributes..."));
     if (!m_cups.setJobMacAttributes(job)) {
         Console::writeLine(stderr, tr("Unable to set job MAC attributes."));
         return false;
     }
+    if (!stillWaitsForMarking(job.id, MarkingStage::MarkingValues))
+        return false;
+    stopIfSignalled(deferred, job.id, MarkingStage::MarkingValues);
+
     Console::writeLine(stdout, tr("Markering job #%1...").arg(job.id));
     if (!m_cups.sendMarkCommand(job.id)) {
         Console::writeLine(stderr, tr("Could not send marking command to CUPS."));
         return false;
     }
+    stopIfSignalled(deferred, job.id, MarkingStage::Marked);
+    if (!markingStands(job))
+        return false;
 
     // A failed query only leaves the list empty: the marking itself is done.
     bool queried = false;
@@ -91,6 +116,81 @@ bool JobMarker::markHeldJob(int jobId)
         ids.append(QString::number(derivedJob.id));
     Console::writeLine(stdout, tr("Derived Job ID's: %1.").arg(ids.join(QLatin1Char(','))));
     return true;
+}
+
+bool JobMarker::waitsForMarking(const JobInfo &job, MarkingStage done)
+{
+    if (!CupsClient::filterJobs({job}, WaitingForMarking, -1).isEmpty())
+        return true;
+    Console::writeLine(stderr, tr("Job %1 is no longer waiting to be marked").arg(job.id));
+    if (done != MarkingStage::Nothing)
+        Console::writeLine(stderr, stageText(job.id, done));
+    return false;
+}
+
+bool JobMarker::stillWaitsForMarking(int jobId, MarkingStage done)
+{
+    bool ok = false;
+    const JobInfo job = m_cups.getJobAttributes(jobId, ok);
+    if (!ok) {
+        Console::writeLine(stderr, tr("Unable to get job attribues"));
+        Console::writeLine(stderr, stageText(jobId, done));
+        return false;
+    }
+    return waitsForMarking(job, done);
+}
+
+bool JobMarker::markingStands(const JobInfo &sent)
+{
+    bool ok = false;
+    const JobInfo held = m_cups.getJobAttributes(sent.id, ok);
+    if (!ok) {
+        Console::writeLine(
+            stderr,
+            tr("Job %1 was marked, but its accounting values could not be read back").arg(sent.id));
+        return false;
+    }
+    if (held.inventoryNumber != sent.inventoryNumber || held.ownerPhone != sent.ownerPhone ||
+        held.workplaceId != sent.workplaceId || held.distribution != sent.distribution) {
+        Console::writeLine(stderr, tr("Another operator changed job %1 meanwhile: its accounting "
+                                      "values are not those sent")
+                                       .arg(sent.id));
+        return false;
+    }
+    return true;
+}
+
+void JobMarker::stopIfSignalled(const DeferredSignals &deferred, int jobId, MarkingStage done)
+{
+    const int signalNumber = deferred.pending();
+    if (signalNumber == 0)
+        return;
+    const QString name =
+        signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
+    Console::writeLine(stderr, tr("Interrupted by %1").arg(name));
+    Console::writeLine(stderr, stageText(jobId, done));
+    deferred.endProcess();
+}
+
+QString JobMarker::stageText(int jobId, MarkingStage done)
+{
+    switch (done) {
+    case MarkingStage::Nothing:
+        break;
+    case MarkingStage::NameAndCopies:
+        return tr("The name and copies of job %1 were written; its accounting values and the "
+                  "marking command were not sent.")
+            .arg(jobId);
+    case MarkingStage::MarkingValues:
+        return tr("The name, copies and accounting values of job %1 were written; the marking "
+                  "command was not sent.")
+            .arg(jobId);
+    case MarkingStage::Marked:
+        return tr("Job %1 was marked; the marking was not checked and its derived jobs were not "
+                  "listed.")
+            .arg(jobId);
+    }
+    return tr("Nothing was written to job %1.").arg(jobId);
 }
 
 QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage)
@@ -103,11 +203,23 @@ QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage
         line.chop(1);
     if (line.isEmpty() && !emptyMessage.isEmpty())
         Console::writeLine(stderr, emptyMessage);
-    return QString::fromLocal8Bit(line);
+    // Sized: a NUL byte is a character of the answer, not its end.
+    return QString::fromLocal8Bit(line.constData(), line.size());
 }
 
-bool JobMarker::fitsInValue(const QString &answer)
+bool JobMarker::acceptsAnswer(const QString &answer)
 {
+    // Arrow keys, Tab and the like reach a line read from a terminal as
+    // control characters: sent, they would become part of the value.
+    for (const uint c : answer.toUcs4()) {
+        if (printserver::isControlCharacter(c)) {
+            const QString code =
+                QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+            Console::writeLine(
+                stderr, tr("Answer holds a control character (U+%1): nothing was sent").arg(code));
+            return false;
+        }
+    }
     // The library refuses to send a longer value, but only after the
     // requests before it have changed the job.
     if (answer.toUtf8().size() <= IPP_MAX_LENGTH)

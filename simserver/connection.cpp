@@ -21,27 +21,33 @@ namespace simserver {
 
 namespace {
 
-// Sends an HTTP status (400, 401) with a short text. Without one when the
-// request body could not be read to its end: libcups would not send it.
-bool sendText(http_t *http, http_status_t status, bool keepOpen)
+// Sends an HTTP answer without IPP as cupsd does: a short HTML page (none
+// for HEAD and OPTIONS, and none when the request body could not be read
+// to its end: libcups would not send it).
+bool sendPage(http_t *http, http_status_t status, http_state_t method, bool keepOpen)
 {
-    std::string message = std::to_string(status) + " - " + httpStatus(status) + "\n";
-    if (httpGetState(http) == HTTP_STATE_POST_RECV)
-        message.clear();
+    std::string page;
+    if (method != HTTP_STATE_HEAD && method != HTTP_STATE_OPTIONS &&
+        httpGetState(http) != HTTP_STATE_POST_RECV)
+        page = std::string("<!DOCTYPE html>\n<html><head><title>") + httpStatus(status) +
+               "</title></head><body><h1>" + httpStatus(status) + "</h1></body></html>\n";
     httpClearFields(http);
     if (status == HTTP_STATUS_UNAUTHORIZED)
         httpSetField(http, HTTP_FIELD_WWW_AUTHENTICATE, "Basic realm=\"CUPS\"");
+    if (method == HTTP_STATE_OPTIONS && status == HTTP_STATUS_OK)
+        httpSetField(http, HTTP_FIELD_ALLOW, "GET, HEAD, OPTIONS, POST, PUT");
     // httpWriteResponse would say "close" for any status from 400 up; after a
     // 401 the connection stays open for the client's second try.
     httpSetField(http, HTTP_FIELD_CONNECTION, keepOpen ? "Keep-Alive" : "close");
-    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/plain");
-    if (message.empty())
+    if (!page.empty())
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/html; charset=utf-8");
+    if (page.empty())
         httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, "0"); // httpSetLength(0) means chunked
     else
-        httpSetLength(http, message.size());
+        httpSetLength(http, page.size());
     if (httpWriteResponse(http, status) < 0)
         return false;
-    return message.empty() || httpWrite2(http, message.data(), message.size()) >= 0;
+    return page.empty() || httpWrite2(http, page.data(), page.size()) >= 0;
 }
 
 // Waits that long while the client stays connected; false when it closed
@@ -233,7 +239,7 @@ bool sendReply(http_t *http, const Reply &reply, StopSignal &stop)
         reply.delivery == Delivery::EndlessChallenge)
         return sendSlowChallenge(http, reply, stop);
     if (reply.httpStatus != HTTP_STATUS_OK)
-        return sendText(http, reply.httpStatus, reply.keepOpen) && reply.keepOpen;
+        return sendPage(http, reply.httpStatus, HTTP_STATE_POST, reply.keepOpen) && reply.keepOpen;
     if (reply.delivery == Delivery::Close)
         return false;
     if (reply.delivery == Delivery::ContinueForever) {
@@ -345,14 +351,23 @@ bool serveRequest(http_t *http, Service &service, StopSignal &stop)
         while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
         }
     }
+    // As cupsd: only a POST of exactly application/ipp is IPP. HTTP/1.1 needs
+    // a Host; anything else gets the page a scheduler without its web
+    // interface gives (200), but a request to upgrade to TLS, which this
+    // server cannot do, and an unknown method get 400.
     const char *type = httpGetField(http, HTTP_FIELD_CONTENT_TYPE);
+    const char *hostField = httpGetField(http, HTTP_FIELD_HOST);
+    const char *upgrade = httpGetField(http, HTTP_FIELD_UPGRADE);
+    const bool hostless = httpGetVersion(http) >= HTTP_VERSION_1_1 && (!hostField || !*hostField);
     const bool isIpp = status == HTTP_STATUS_OK && state == HTTP_STATE_POST && type &&
-                       strncasecmp(type, "application/ipp", 15) == 0;
+                       strcasecmp(type, "application/ipp") == 0 && !hostless;
     if (!isIpp) {
         if (status == HTTP_STATUS_OK)
             drainBody(http);
-        Reply reply = service.handle(in); // logged; answered with HTTP 400
-        sendText(http, reply.httpStatus, false);
+        if (status == HTTP_STATUS_OK && !hostless && !(upgrade && *upgrade))
+            in.notIppStatus = HTTP_STATUS_OK;
+        const Reply reply = service.handle(in); // logged
+        sendPage(http, reply.httpStatus, state, false);
         return false;
     }
     in.authorization = httpGetField(http, HTTP_FIELD_AUTHORIZATION)
@@ -372,10 +387,10 @@ bool serveRequest(http_t *http, Service &service, StopSignal &stop)
         }
     }
     drainBody(http); // no operation takes a document
-    // A body that ends early (or is empty) leaves libcups unable to send a
-    // response body: that request is answered as not IPP.
-    if (httpGetState(http) != HTTP_STATE_POST_RECV)
-        in.ipp = request.get();
+    // A body that ends early (or is empty) cannot be IPP; cupsd closes then.
+    in.ipp = request.get();
+    if (httpGetState(http) == HTTP_STATE_POST_RECV)
+        in.readFailed = true;
 
     Reply reply = service.handle(in);
     if (!keepAlive)

@@ -1,6 +1,7 @@
 // The built-in demo scenario (--demo): a few held jobs as an operator would
 // see them, labelled and unlabelled, one of which derives two jobs when it
-// is marked.
+// is marked. The operator is an administrator, who sees every job's name
+// and owner.
 #include "scenario.h"
 
 namespace simserver {
@@ -8,6 +9,7 @@ namespace simserver {
 namespace {
 
 const char kDemoScenario[] = R"json({
+  "admins": ["operator"],
   "printers": [
     {"name": "office",
      "attributes": [

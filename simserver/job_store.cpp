@@ -1,11 +1,13 @@
 // The job and printer store; see job_store.h.
 #include "job_store.h"
 
+#include "cupsd_model.h"
 #include "printserver.h"
 
 #include <algorithm>
 #include <limits>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace simserver {
@@ -38,7 +40,9 @@ const char *stateReason(int state)
     case IPP_JSTATE_HELD:
         return "job-hold-until-specified";
     case IPP_JSTATE_CANCELED:
-        return "job-canceled-by-user";
+        // cupsd's reason for a job canceled before it was printed: the
+        // printing would have been stopped there.
+        return "processing-to-stop-point";
     case IPP_JSTATE_ABORTED:
         return "aborted-by-system";
     case IPP_JSTATE_COMPLETED:
@@ -48,20 +52,62 @@ const char *stateReason(int state)
     }
 }
 
-// Copies every attribute of extra into target, replacing those of the same
-// name that target has.
-void overlay(AttributeSet &target, ipp_t *extra)
+// The set's attributes in cupsd's order (cupsd_model.h). The arranged set
+// takes over the set's arena; strings go there unless they are there
+// already (sharedStrings: every string value is the arena's or a constant).
+void arrange(AttributeSet &set, bool sharedStrings)
 {
-    if (!extra)
-        return;
-    std::vector<std::string> names;
-    for (ipp_attribute_t *attr = ippFirstAttribute(extra); attr; attr = ippNextAttribute(extra)) {
-        if (ippGetName(attr))
-            names.emplace_back(ippGetName(attr));
+    struct Entry
+    {
+        int rank;
+        const char *name;
+        ipp_attribute_t *attr;
+    };
+    std::vector<Entry> entries;
+    const int client = jobAttributeRank(nullptr);
+    for (ipp_attribute_t *attr = ippFirstAttribute(set.get()); attr;
+         attr = ippNextAttribute(set.get())) {
+        const char *name = ippGetName(attr) ? ippGetName(attr) : "";
+        entries.push_back({jobAttributeRank(name), name, attr});
     }
-    for (const std::string &name : names)
-        deleteAttributes(target.get(), name.c_str());
-    copyAttributes(target, extra);
+    // The client's attributes go by name; the others have a place each.
+    std::stable_sort(entries.begin(), entries.end(), [client](const Entry &a, const Entry &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        return a.rank == client && std::strcmp(a.name, b.name) < 0;
+    });
+    AttributeSet arranged;
+    arranged.strings = std::move(set.strings);
+    for (const Entry &entry : entries)
+        copyAttribute(arranged.get(), entry.attr, IPP_TAG_ZERO,
+                      sharedStrings ? nullptr : arranged.strings.get());
+    set.ipp = std::move(arranged.ipp);
+    set.strings = std::move(arranged.strings);
+}
+
+bool isFinished(int state)
+{
+    return state >= IPP_JSTATE_CANCELED;
+}
+
+// What cupsd records when a job ends: the time, and no documents kept (it
+// keeps none of a finished job's files, PreserveJobFiles No).
+void markFinished(ipp_t *a, std::time_t when, bool replace)
+{
+    const auto put = [&](const char *name) {
+        if (!replace && has(a, name))
+            return false;
+        deleteAttributes(a, name);
+        return true;
+    };
+    if (put("time-at-completed"))
+        ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, "time-at-completed", static_cast<int>(when));
+    if (put("date-time-at-completed"))
+        ippAddDate(a, IPP_TAG_JOB, "date-time-at-completed", ippTimeToDate(when));
+    if (put("job-preserved"))
+        ippAddBoolean(a, IPP_TAG_JOB, "job-preserved", 0);
+    if (put("number-of-documents"))
+        ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, "number-of-documents", 0);
 }
 
 } // namespace
@@ -88,54 +134,28 @@ Printer &JobStore::addPrinter(const std::string &name, ipp_t *extra)
 {
     auto printer = std::make_unique<Printer>();
     printer->name = name;
-    ipp_t *a = printer->attributes.get();
-    const std::string uri = printerUri(name);
-    static const char *const charsets[] = {"us-ascii", "utf-8"};
-    static const char *const versions[] = {"1.0", "1.1", "2.0"};
-    static const int operations[] = {IPP_OP_CANCEL_JOB,
-                                     IPP_OP_GET_JOB_ATTRIBUTES,
-                                     IPP_OP_GET_JOBS,
-                                     IPP_OP_GET_PRINTER_ATTRIBUTES,
-                                     IPP_OP_RELEASE_JOB,
-                                     IPP_OP_PURGE_JOBS,
-                                     IPP_OP_SET_JOB_ATTRIBUTES,
-                                     IPP_OP_CUPS_GET_DEFAULT,
-                                     IPP_OP_CUPS_GET_PRINTERS,
-                                     IPP_OP_CUPS_GET_CLASSES,
-                                     IPP_OP_CUPS_ADD_MODIFY_PRINTER,
-                                     printserver::kMacSetJobAttributes,
-                                     printserver::kMacMarkJob};
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, name.c_str());
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr, uri.c_str());
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-security-supported", nullptr, "none");
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_URI, "device-uri", nullptr, "socket://127.0.0.1:9100");
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-info", nullptr, name.c_str());
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-location", nullptr, "");
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-make-and-model", nullptr,
-                 "Simulated labelled printer");
-    ippAddInteger(a, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "printer-state-reasons", nullptr, "none");
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_TEXT, "printer-state-message", nullptr, "");
-    ippAddBoolean(a, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
-    ippAddBoolean(a, IPP_TAG_PRINTER, "printer-is-shared", 0);
-    ippAddInteger(a, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-type", 0x4 /* CUPS_PRINTER_BW */);
-    ippAddInteger(a, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "printer-state-change-time",
-                  static_cast<int>(startTime_));
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_CHARSET, "charset-configured", nullptr, "utf-8");
-    ippAddStrings(a, IPP_TAG_PRINTER, IPP_TAG_CHARSET, "charset-supported", 2, nullptr, charsets);
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_LANGUAGE, "natural-language-configured", nullptr,
-                 "en");
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_LANGUAGE, "generated-natural-language-supported",
-                 nullptr, "en");
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_MIMETYPE, "document-format-default", nullptr,
-                 "application/octet-stream");
-    ippAddString(a, IPP_TAG_PRINTER, IPP_TAG_MIMETYPE, "document-format-supported", nullptr,
-                 "application/octet-stream");
-    ippAddStrings(a, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "ipp-versions-supported", 3, nullptr,
-                  versions);
-    ippAddIntegers(a, IPP_TAG_PRINTER, IPP_TAG_ENUM, "operations-supported",
-                   static_cast<int>(sizeof(operations) / sizeof(operations[0])), operations);
-    overlay(printer->attributes, extra);
+    AttributeSet queue;
+    addQueueAttributes(queue, name, printerUri(name),
+                       "http://" + host_ + ":" + std::to_string(port_),
+                       static_cast<int>(printers_.size()) + 1, startTime_);
+    // The scenario's attributes take the place of the queue's; others follow.
+    AttributeSet &own = printer->attributes;
+    for (ipp_attribute_t *attr = ippFirstAttribute(queue.get()); attr;
+         attr = ippNextAttribute(queue.get())) {
+        const char *attrName = ippGetName(attr);
+        ipp_attribute_t *given = extra ? ippFindAttribute(extra, attrName, IPP_TAG_ZERO) : nullptr;
+        copyAttribute(own.get(), given ? given : attr, IPP_TAG_PRINTER, own.strings.get());
+        if (given)
+            printer->given.insert(attrName);
+    }
+    for (ipp_attribute_t *attr = extra ? ippFirstAttribute(extra) : nullptr; attr;
+         attr = ippNextAttribute(extra)) {
+        const char *attrName = ippGetName(attr);
+        if (attrName && !printer->given.count(attrName)) {
+            copyAttribute(own.get(), attr, IPP_TAG_PRINTER, own.strings.get());
+            printer->given.insert(attrName);
+        }
+    }
     printers_.push_back(std::move(printer));
     return *printers_.back();
 }
@@ -162,62 +182,69 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given)
     job.printer = printer;
     ipp_t *a = job.attributes.get();
     StringArena &strings = *job.attributes.strings;
-    // In the order cupsd sends a job group: the attributes it makes at the
-    // time of asking, then those it stored when the job was created.
+    // What cupsd gives every job and the scenario did not; arranged in
+    // cupsd's order below.
     const auto uri = [&](const char *name, const std::string &value) {
-        if (!has(given, name))
+        if (!has(a, name))
             ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_URI), name, nullptr,
                          strings.keep(value.c_str()));
     };
     const auto integer = [&](const char *name, int value) {
-        if (!has(given, name))
+        if (!has(a, name))
             ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, name, value);
     };
     const auto noValue = [&](const char *name) {
-        if (!has(given, name))
+        if (!has(a, name))
             ippAddOutOfBand(a, IPP_TAG_JOB, IPP_TAG_NOVALUE, name);
     };
     const auto date = [&](const char *name) {
-        if (!has(given, name))
+        if (!has(a, name))
             ippAddDate(a, IPP_TAG_JOB, name, ippTimeToDate(startTime_));
     };
     const int givenState =
         given ? stateOf(ippFindAttribute(given, printserver::kAttrJobState, IPP_TAG_ZERO)) : 0;
+    if (given)
+        copyAttributes(job.attributes, given);
+    if (isFinished(givenState))
+        markFinished(a, startTime_, false);
+    integer("number-of-documents", 1);
+    integer("job-media-progress", 0);
     uri("job-more-info",
         "http://" + host_ + ":" + std::to_string(port_) + "/jobs/" + std::to_string(id));
     integer("job-printer-up-time", static_cast<int>(startTime_));
-    if (!has(given, "job-state-reasons"))
-        ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr,
-                     stateReason(givenState));
-    uri(printserver::kAttrJobUri, jobUri(id));
     uri(printserver::kAttrJobPrinterUri, printerUri(printer));
-    if (given)
-        copyAttributes(job.attributes, given);
-    if (!has(given, "job-hold-until"))
+    uri(printserver::kAttrJobUri, jobUri(id));
+    if (!has(a, "job-hold-until"))
         ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-hold-until", nullptr,
                      givenState == IPP_JSTATE_HELD ? "indefinite" : "no-hold");
-    if (!has(given, "job-sheets")) {
-        static const char *const none[] = {"none", "none"};
-        ippAddStrings(a, IPP_TAG_JOB, constant(IPP_TAG_NAME), "job-sheets", 2, nullptr, none);
-    }
-    if (!has(given, "job-uuid")) {
+    integer(printserver::kAttrJobPriority, 50);
+    if (!has(a, "job-uuid")) {
         char uuid[64];
         std::snprintf(uuid, sizeof(uuid), "urn:uuid:00000000-0000-3000-8000-%012x",
                       static_cast<unsigned>(id));
         ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_URI), "job-uuid", nullptr,
                      strings.keep(uuid));
     }
-    integer("time-at-creation", static_cast<int>(startTime_));
-    noValue("time-at-processing");
-    noValue("time-at-completed");
-    integer(printserver::kAttrJobId, id);
+    noValue("date-time-at-completed");
     date("date-time-at-creation");
     noValue("date-time-at-processing");
-    noValue("date-time-at-completed");
-    if (!has(given, "document-format"))
+    noValue("time-at-completed");
+    integer("time-at-creation", static_cast<int>(startTime_));
+    noValue("time-at-processing");
+    integer(printserver::kAttrJobId, id);
+    if (!has(a, "job-state-reasons"))
+        ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr,
+                     stateReason(givenState));
+    integer("job-impressions-completed", 0);
+    integer("job-media-sheets-completed", 0);
+    if (!has(a, "job-sheets")) {
+        static const char *const none[] = {"none", "none"};
+        ippAddStrings(a, IPP_TAG_JOB, constant(IPP_TAG_NAME), "job-sheets", 2, nullptr, none);
+    }
+    if (!has(a, "document-format"))
         ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_MIMETYPE), "document-format", nullptr,
                      "application/octet-stream");
-    integer("number-of-documents", 1);
+    arrange(job.attributes, true); // all made here, from the arena or constants
 
     jobs_.push_back(std::move(job));
     index_[id] = std::prev(jobs_.end());
@@ -248,24 +275,15 @@ int JobStore::jobState(const Job &job)
 
 void JobStore::setJobState(Job &job, int state)
 {
-    // In place where the attribute is as the server made it, so that the job
-    // group keeps its order.
     ipp_t *a = job.attributes.get();
-    ipp_attribute_t *attr = ippFindAttribute(a, printserver::kAttrJobState, IPP_TAG_ZERO);
-    if (attr && ippGetValueTag(attr) == IPP_TAG_ENUM && ippGetCount(attr) == 1) {
-        ippSetInteger(a, &attr, 0, state);
-    } else {
-        deleteAttributes(a, printserver::kAttrJobState);
-        ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState, state);
-    }
-    attr = ippFindAttribute(a, "job-state-reasons", IPP_TAG_ZERO);
-    if (attr && ippGetValueTag(attr) == IPP_TAG_KEYWORD && ippGetCount(attr) == 1) {
-        ippSetString(a, &attr, 0, stateReason(state));
-    } else {
-        deleteAttributes(a, "job-state-reasons");
-        ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr,
-                     stateReason(state));
-    }
+    deleteAttributes(a, printserver::kAttrJobState);
+    ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState, state);
+    deleteAttributes(a, "job-state-reasons");
+    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr,
+                 stateReason(state));
+    if (isFinished(state))
+        markFinished(a, std::time(nullptr), true);
+    arrange(job.attributes, false);
 }
 
 } // namespace simserver

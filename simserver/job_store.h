@@ -10,6 +10,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +27,8 @@ struct Job
 struct Printer
 {
     std::string name;
-    AttributeSet attributes; // printer group
+    AttributeSet attributes;     // printer group
+    std::set<std::string> given; // names the scenario gave, kept as given
 };
 
 class JobStore
@@ -81,7 +83,8 @@ public:
 
     // job-state as an enum or integer; 0 when the job has none usable.
     static int jobState(const Job &job);
-    // Sets job-state and job-state-reasons.
+    // Sets job-state and job-state-reasons, and what cupsd records when a
+    // job ends; the job group keeps cupsd's order.
     static void setJobState(Job &job, int state);
 
 private:

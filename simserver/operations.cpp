@@ -2,6 +2,7 @@
 // CUPS 2.4 scheduler (scheduler/ipp.c) wherever the contract touches them.
 #include "operations.h"
 
+#include "cupsd_model.h"
 #include "printserver.h"
 
 #include <cups/cups.h>
@@ -11,7 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
-#include <unordered_set>
+#include <vector>
 #include <utility>
 
 namespace simserver {
@@ -95,45 +96,60 @@ std::string printerName(const std::string &resource)
                                                 : std::string();
 }
 
-// The names that requested-attributes asks for.
+// The names that requested-attributes asks for, with the groups ("all",
+// "job-template", "printer-description", ...) as libcups and cupsd read them.
 class Requested
 {
 public:
     Requested(ipp_t *request, std::initializer_list<const char *> defaults)
     {
-        ipp_attribute_t *attr =
-            ippFindAttribute(request, printserver::kAttrRequestedAttributes, IPP_TAG_KEYWORD);
-        if (!attr) {
+        if (!ippFindAttribute(request, printserver::kAttrRequestedAttributes, IPP_TAG_ZERO)) {
             all_ = defaults.size() == 0;
-            for (const char *name : defaults)
-                names_.insert(name);
+            defaults_.assign(defaults.begin(), defaults.end());
             return;
         }
-        for (int i = 0; i < ippGetCount(attr); ++i) {
-            const char *name = ippGetString(attr, i, nullptr);
-            if (!name)
-                continue;
-            if (!std::strcmp(name, "all") || !std::strcmp(name, "job-template") ||
-                !std::strcmp(name, "job-description") ||
-                !std::strcmp(name, "printer-description") || !std::strcmp(name, "printer-defaults"))
-                all_ = true;
-            names_.insert(name);
-        }
+        names_ = ippCreateRequestedArray(request);
+        all_ = names_ == nullptr;
+    }
+    ~Requested()
+    {
+        cupsArrayDelete(names_);
+    }
+    Requested(const Requested &) = delete;
+    Requested &operator=(const Requested &) = delete;
+
+    bool all() const
+    {
+        return all_;
     }
     bool wants(const char *name) const
     {
-        return name && (all_ || names_.count(name) != 0);
+        if (!name)
+            return false;
+        if (all_)
+            return true;
+        if (names_)
+            return cupsArrayFind(names_, const_cast<char *>(name)) != nullptr;
+        for (const char *wanted : defaults_) {
+            if (!std::strcmp(wanted, name))
+                return true;
+        }
+        return false;
     }
 
 private:
     bool all_ = false;
-    std::unordered_set<std::string> names_;
+    cups_array_t *names_ = nullptr; // points into the request
+    std::vector<const char *> defaults_;
 };
 
-void copyRequested(ipp_t *response, ipp_t *source, const Requested &requested)
+// Copies the requested attributes of a job; without showPrivate, not those
+// that cupsd's policy keeps private.
+void copyJob(ipp_t *response, ipp_t *source, const Requested &requested, bool showPrivate)
 {
     for (ipp_attribute_t *attr = ippFirstAttribute(source); attr; attr = ippNextAttribute(source)) {
-        if (requested.wants(ippGetName(attr)))
+        const char *name = ippGetName(attr);
+        if (requested.wants(name) && (showPrivate || !isPrivateJobAttribute(name)))
             copyAttribute(response, attr, IPP_TAG_ZERO, nullptr);
     }
 }
@@ -275,6 +291,18 @@ IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *chang
             break; // no classes: successful-ok without groups, as cupsd
         case IPP_OP_RELEASE_JOB:
             releaseJob(call);
+            break;
+        case IPP_OP_HOLD_JOB:
+            holdJob(call);
+            break;
+        case IPP_OP_RESTART_JOB:
+            restartJob(call);
+            break;
+        case IPP_OP_VALIDATE_JOB:
+            validateJob(call);
+            break;
+        case IPP_OP_GET_SUBSCRIPTIONS:
+            call.fail(IPP_STATUS_ERROR_NOT_FOUND, "No subscriptions found.");
             break;
         case IPP_OP_CANCEL_JOB:
             cancelJob(call);
@@ -418,6 +446,14 @@ bool Operations::mayActOn(Call &call, const Job *job)
     return false;
 }
 
+// cupsd's default policy shows job-name and the job's user and host only to
+// the job's owner and the administrators.
+bool Operations::showsPrivate(Call &call, const Job &job)
+{
+    const std::string user = call.requestingUser();
+    return (!user.empty() && jobOwner(job) == user) || admins_.isAdministrator(user);
+}
+
 void Operations::getJobs(Call &call)
 {
     // Which printer: "/" and "/jobs" mean all of them, as cupsd.
@@ -448,13 +484,21 @@ void Operations::getJobs(Call &call)
     std::string owner;
     if (isTrue(call.request, "my-jobs", false)) {
         owner = call.requestingUser();
-        if (owner.empty()) {
-            call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Missing requesting-user-name attribute.");
-            return;
-        }
+        if (owner.empty())
+            owner = "anonymous"; // as cupsd names a user it does not know
     }
     ipp_attribute_t *limitAttr = ippFindAttribute(call.request, "limit", IPP_TAG_INTEGER);
-    const int limit = limitAttr ? ippGetInteger(limitAttr, 0) : 0;
+    int limit = limitAttr ? ippGetInteger(limitAttr, 0) : 0;
+    const Requested requested(call.request, {printserver::kAttrJobId, printserver::kAttrJobUri});
+    // cupsd lists at most 500 jobs from its whole history, and says so,
+    // unless every attribute was asked for.
+    constexpr int kHistoryLimit = 500;
+    const bool history =
+        which == "completed" || which == "all" || which == "aborted" || which == "canceled";
+    if (history && !requested.all() && (limit <= 0 || limit > kHistoryLimit)) {
+        limit = kHistoryLimit;
+        ippAddInteger(call.response.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", limit);
+    }
     // As cupsd: first-index counts every job of the list, matching or not;
     // without it, first-job-id leaves out the jobs numbered below it.
     ipp_attribute_t *firstAttr = ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER);
@@ -463,7 +507,6 @@ void Operations::getJobs(Call &call)
         firstAttr ? nullptr : ippFindAttribute(call.request, "first-job-id", IPP_TAG_INTEGER);
     const int firstJobId = firstIdAttr ? ippGetInteger(firstIdAttr, 0) : 1;
 
-    const Requested requested(call.request, {printserver::kAttrJobId, printserver::kAttrJobUri});
     int count = 0;
     // False once the answer holds limit jobs.
     const auto take = [&](Job &job) {
@@ -480,7 +523,7 @@ void Operations::getJobs(Call &call)
             return true;
         if (count++ > 0)
             ippAddSeparator(call.response.get());
-        copyRequested(call.response.get(), job.attributes.get(), requested);
+        copyJob(call.response.get(), job.attributes.get(), requested, showsPrivate(call, job));
         return true;
     };
     if (which == "all") {
@@ -502,32 +545,38 @@ void Operations::getJobAttributes(Call &call)
     Job *job = nullptr;
     if (!findTargetJob(call, &job))
         return;
-    copyRequested(call.response.get(), job->attributes.get(), Requested(call.request, {}));
+    copyJob(call.response.get(), job->attributes.get(), Requested(call.request, {}),
+            showsPrivate(call, *job));
 }
 
 void Operations::copyPrinter(Call &call, Printer &printer)
 {
     ipp_t *response = call.response.get();
     const Requested requested(call.request, {});
-    copyRequested(response, printer.attributes.get(), requested);
     ipp_t *own = printer.attributes.get();
-    const auto missing = [&](const char *name) {
-        return requested.wants(name) && !ippFindAttribute(own, name, IPP_TAG_ZERO);
-    };
-    if (missing("queued-job-count")) {
-        int queued = 0;
-        for (const Job &job : store_.jobs()) {
-            if (job.printer == printer.name && JobStore::jobState(job) <= kLastActiveState)
-                ++queued;
+    for (ipp_attribute_t *attr = ippFirstAttribute(own); attr; attr = ippNextAttribute(own)) {
+        const char *name = ippGetName(attr);
+        if (!requested.wants(name))
+            continue;
+        if (!isLivePrinterAttribute(name) || printer.given.count(name)) {
+            copyAttribute(response, attr, IPP_TAG_ZERO, nullptr);
+        } else if (!std::strcmp(name, "queued-job-count")) {
+            int queued = 0;
+            for (const Job &job : store_.jobs()) {
+                if (job.printer == printer.name && JobStore::jobState(job) <= kLastActiveState)
+                    ++queued;
+            }
+            ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_INTEGER, name, queued);
+        } else if (!std::strcmp(name, "printer-up-time")) {
+            ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_INTEGER, name,
+                          static_cast<int>(std::time(nullptr)));
+        } else if (!std::strcmp(name, "printer-current-time")) {
+            ippAddDate(response, IPP_TAG_PRINTER, name, ippTimeToDate(std::time(nullptr)));
+        } else { // uri-authentication-supported
+            ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, name, nullptr,
+                         authEnabled_ ? "basic" : "requesting-user-name");
         }
-        ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "queued-job-count", queued);
     }
-    if (missing("printer-up-time"))
-        ippAddInteger(response, IPP_TAG_PRINTER, IPP_TAG_INTEGER, "printer-up-time",
-                      static_cast<int>(std::time(nullptr)));
-    if (missing("uri-authentication-supported"))
-        ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, "uri-authentication-supported",
-                     nullptr, authEnabled_ ? "basic" : "none");
 }
 
 void Operations::getPrinterAttributes(Call &call)
@@ -540,13 +589,10 @@ void Operations::getPrinterAttributes(Call &call)
     copyPrinter(call, *printer);
 }
 
+// The server has no default destination, as a scheduler where none was set.
 void Operations::getDefault(Call &call)
 {
-    if (store_.printers().empty()) {
-        call.fail(IPP_STATUS_ERROR_NOT_FOUND, "No default printer.");
-        return;
-    }
-    copyPrinter(call, *store_.printers().front());
+    call.fail(IPP_STATUS_ERROR_NOT_FOUND, "No default printer.");
 }
 
 void Operations::getPrinters(Call &call)
@@ -577,6 +623,49 @@ void Operations::releaseJob(Call &call)
     if (holdUntil && ippGetCount(holdUntil) == 1) // cupsd releases a job by clearing its hold
         ippSetString(job->attributes.get(), &holdUntil, 0, "no-hold");
     call.changed = true;
+}
+
+void Operations::holdJob(Call &call)
+{
+    Job *job = nullptr;
+    if (!findTargetJob(call, &job) || !mayActOn(call, job))
+        return;
+    if (JobStore::jobState(*job) > kLastActiveState) {
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE,
+                  jobMessage("Job #%s is finished and cannot be altered.", job->id));
+        return;
+    }
+    ipp_attribute_t *until = ippFindAttribute(call.request, "job-hold-until", IPP_TAG_ZERO);
+    const char *when = until ? ippGetString(until, 0, nullptr) : nullptr;
+    ipp_t *attributes = job->attributes.get();
+    deleteAttributes(attributes, "job-hold-until");
+    ippAddString(attributes, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr,
+                 when ? when : "indefinite");
+    JobStore::setJobState(*job, IPP_JSTATE_HELD);
+    call.changed = true;
+}
+
+// A finished job's documents are gone (cupsd keeps none), so no job can be
+// printed again.
+void Operations::restartJob(Call &call)
+{
+    Job *job = nullptr;
+    if (!findTargetJob(call, &job))
+        return;
+    if (JobStore::jobState(*job) <= IPP_JSTATE_PROCESSING) {
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage("Job #%s is not complete.", job->id));
+        return;
+    }
+    if (!mayActOn(call, job))
+        return;
+    call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE,
+              jobMessage("Job #%s cannot be restarted - no files.", job->id));
+}
+
+void Operations::validateJob(Call &call)
+{
+    if (!printerAt(call.resource))
+        call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
 }
 
 void Operations::cancelJob(Call &call)
@@ -727,10 +816,10 @@ void Operations::setJobAttributes(Call &call)
                 reportUnsupported(call.response.get(), attr);
             }
         }
+        // cupsd takes any integer as a priority.
         const bool isInteger = ippGetValueTag(attr) == IPP_TAG_INTEGER && ippGetCount(attr) == 1;
-        if (!std::strcmp(name, printserver::kAttrJobPriority) &&
-            (!isInteger || ippGetInteger(attr, 0) < 1 || ippGetInteger(attr, 0) > 100)) {
-            call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "Bad job-priority value.");
+        if (!std::strcmp(name, printserver::kAttrJobPriority) && !isInteger) {
+            call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Bad job-priority value.");
             reportUnsupported(call.response.get(), attr);
         }
         const bool isEnum = ippGetValueTag(attr) == IPP_TAG_ENUM && ippGetCount(attr) == 1;
@@ -750,9 +839,28 @@ void Operations::setJobAttributes(Call &call)
             continue;
         if (!std::strcmp(name, printserver::kAttrJobState))
             JobStore::setJobState(*job, ippGetInteger(attr, 0));
+        else if (!std::strcmp(name, "job-hold-until"))
+            setHoldUntil(*job, attr);
         else
             storeAttribute(job->attributes, attr, IPP_TAG_JOB);
         call.changed = true;
+    }
+}
+
+// As cupsd: no-hold releases the job; any other time holds it and leaves
+// the job-hold-until it had.
+void Operations::setHoldUntil(Job &job, ipp_attribute_t *attr)
+{
+    const char *when = ippGetString(attr, 0, nullptr);
+    const int state = JobStore::jobState(job);
+    if (when && !std::strcmp(when, "no-hold")) {
+        storeAttribute(job.attributes, attr, IPP_TAG_JOB);
+        if (state == IPP_JSTATE_HELD)
+            JobStore::setJobState(job, IPP_JSTATE_PENDING);
+    } else if (state == IPP_JSTATE_PENDING || state == IPP_JSTATE_HELD) {
+        JobStore::setJobState(job, IPP_JSTATE_HELD);
+    } else {
+        storeAttribute(job.attributes, attr, IPP_TAG_JOB);
     }
 }
 
@@ -768,6 +876,10 @@ void Operations::addModifyPrinter(Call &call)
                   "The printer-uri must be of the form \"ipp://HOSTNAME/printers/PRINTERNAME\".");
         return;
     }
+    // Printer administration is for the administrators (cupsd's default
+    // policy: Require user @SYSTEM; cupsd also asks them to authenticate).
+    if (!mayActOn(call, nullptr))
+        return;
     Printer *printer = store_.findPrinter(name);
     if (!printer)
         printer = &store_.addPrinter(name, nullptr);

@@ -47,6 +47,11 @@ private:
     void getDefault(Call &call);
     void getPrinters(Call &call);
     void releaseJob(Call &call);
+    void holdJob(Call &call);
+    void restartJob(Call &call);
+    void validateJob(Call &call);
+    bool showsPrivate(Call &call, const Job &job);
+    void setHoldUntil(Job &job, ipp_attribute_t *attr);
     void cancelJob(Call &call);
     void purgeJobs(Call &call);
     void setJobAttributes(Call &call);

@@ -355,6 +355,12 @@ void parseActionKeys(const json &object, const std::string &where, FaultSpec &fa
             fail(where, "\"by\" must be a number of bytes other than 0");
         fault.by = by.get<long long>();
     }
+    if (actionKey(object, where, fault, "until", FaultAction::Silent, "silent", false)) {
+        const std::string until = text(object["until"], where, "until");
+        fault.until = operationCode(until);
+        if (fault.until < 0)
+            fail(where, "unknown operation \"" + until + "\"");
+    }
     if (fault.action == FaultAction::Chunked)
         fault.chunks = {1, 2, 3, 7, 4093};
     if (actionKey(object, where, fault, "chunks", FaultAction::Chunked, "chunked", false)) {
@@ -382,12 +388,14 @@ std::vector<FaultSpec> parseFaults(const json &root)
             fail(where, "a fault must be an object");
         allowOnlyKeys(object, where,
                       {"operation", "status", "message", "action", "http-status", "seconds",
-                       "bytes", "chunks", "by", "count"});
+                       "bytes", "chunks", "by", "count", "until", "user"});
         FaultSpec fault;
         if (!object.contains("operation"))
             fail(where, "a fault needs an \"operation\"");
         const std::string operation = text(object["operation"], where, "operation");
         fault.operation = operation == "*" ? -1 : operationCode(operation);
+        if (object.contains("user"))
+            fault.user = text(object["user"], where, "user");
         if (operation != "*" && fault.operation < 0)
             fail(where, "unknown operation \"" + operation + "\"");
         if (object.contains("status") == object.contains("action"))

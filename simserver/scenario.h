@@ -86,19 +86,30 @@ struct FaultSpec
     long long bytes = -1;    // for Truncate: body bytes sent; -1: half
     std::vector<int> chunks; // for Chunked: chunk sizes, used in turn
     long long by = 0;        // for MisstateLength: Content-Length minus the body's length
+    int until = -1;          // for Silent: the wait also ends once a request of
+                             // this operation has been carried out; -1: none
     int count = -1;          // matching requests it applies to; -1: all
+    std::string user;        // only requests of this requesting-user-name; empty: any
 };
 
-// Who may act on jobs that are not theirs and purge jobs. Without the
-// scenario key every user may, so that tests need not name one.
+// Who may act on jobs that are not theirs and purge jobs, and who sees
+// their private values. Without the scenario key every user may act, so
+// that tests need not name one; root alone sees everything.
 struct AdminSpec
 {
     bool restricted = false;
     std::set<std::string> users;
 
+    // May act on any job: everyone unless the scenario names administrators.
     bool isAdmin(const std::string &user) const
     {
-        return !restricted || users.count(user) != 0;
+        return !restricted || isAdministrator(user);
+    }
+    // Sees every job's private values: root and the named administrators,
+    // as the scheduler's SystemGroup (root lpadmin on Debian).
+    bool isAdministrator(const std::string &user) const
+    {
+        return user == "root" || users.count(user) != 0;
     }
 };
 

@@ -1,8 +1,11 @@
 // Serving one request; see service.h.
 #include "service.h"
 
+#include "printserver.h"
 #include "state_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -124,10 +127,11 @@ std::string Service::authenticatedUser(const std::string &authorization) const
     return std::string();
 }
 
-FaultSpec *Service::takeFault(int operation)
+FaultSpec *Service::takeFault(int operation, const std::string &user)
 {
     for (FaultSpec &fault : scenario_.faults) {
-        if ((fault.operation == operation || fault.operation == -1) && fault.count != 0) {
+        if ((fault.operation == operation || fault.operation == -1) && fault.count != 0 &&
+            (fault.user.empty() || fault.user == user)) {
             if (fault.count > 0)
                 --fault.count;
             return &fault;
@@ -144,21 +148,16 @@ Reply Service::handle(const IncomingRequest &in)
     entry.resource = in.resource;
     entry.request = in.ipp;
 
-    if (!in.ipp) { // not IPP at all: HTTP 400
-        entry.httpStatus = HTTP_STATUS_BAD_REQUEST;
+    if (!in.ipp) { // not IPP at all: cupsd's web answer, or 400
+        entry.httpStatus = in.notIppStatus;
         log_.write(entry);
-        reply.httpStatus = HTTP_STATUS_BAD_REQUEST;
+        reply.httpStatus = in.notIppStatus;
         reply.keepOpen = false;
         return reply;
     }
-    if (in.readFailed) { // an IPP message that cannot be read; the stream is lost
-        const IppPtr response =
-            statusResponse(in.ipp, IPP_STATUS_ERROR_BAD_REQUEST, "Unable to read the IPP request.");
-        reply.body = encode(response.get());
-        reply.keepOpen = false;
-        entry.status = IPP_STATUS_ERROR_BAD_REQUEST;
-        entry.statusMessage = statusMessage(response.get());
+    if (in.readFailed) { // an IPP message that cannot be read: cupsd closes without an answer
         log_.write(entry);
+        reply.delivery = Delivery::Close;
         return reply;
     }
 
@@ -176,7 +175,9 @@ Reply Service::handle(const IncomingRequest &in)
         return reply;
     }
 
-    const FaultSpec *fault = takeFault(operation);
+    const char *requestingUser = ippGetString(
+        ippFindAttribute(in.ipp, printserver::kAttrRequestingUserName, IPP_TAG_NAME), 0, nullptr);
+    const FaultSpec *fault = takeFault(operation, requestingUser ? requestingUser : "");
     const FaultAction action = fault ? fault->action : FaultAction::Status;
     if (fault)
         entry.fault = faultName(action);
@@ -205,9 +206,22 @@ Reply Service::handle(const IncomingRequest &in)
     }
     if (fault && action == FaultAction::Silent) {
         const double seconds = fault->seconds;
-        lock.unlock();
-        const bool waited = stop_.waitFor(seconds);
-        lock.lock();
+        const int until = fault->until;
+        const long before = carriedOut_[until];
+        // Other clients are served meanwhile; a test acts as a second
+        // operator in the pause, and with "until" it ends when that one has.
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        bool waited = true;
+        while (waited && carriedOut_[until] == before) {
+            const double left =
+                std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                break;
+            lock.unlock();
+            waited = stop_.waitFor(until < 0 ? left : std::min(left, 0.02));
+            lock.lock();
+        }
         if (!waited) {
             log_.write(entry);
             reply.delivery = Delivery::Close;
@@ -218,6 +232,7 @@ Reply Service::handle(const IncomingRequest &in)
     bool changed = false;
     http_status_t httpStatus = HTTP_STATUS_OK;
     const IppPtr response = operations_.carryOut(in.ipp, entry.user, &changed, &httpStatus);
+    ++carriedOut_[operation];
     if (httpStatus != HTTP_STATUS_OK) {
         entry.httpStatus = httpStatus;
         log_.write(entry);

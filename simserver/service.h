@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -41,9 +42,10 @@ private:
 struct IncomingRequest
 {
     std::string resource;
-    std::string authorization; // the Authorization header
-    ipp_t *ipp = nullptr;      // null: not an IPP request
-    bool readFailed = false;   // the IPP message could not be read
+    std::string authorization;                            // the Authorization header
+    ipp_t *ipp = nullptr;                                 // null: not an IPP request
+    bool readFailed = false;                              // the IPP message could not be read
+    http_status_t notIppStatus = HTTP_STATUS_BAD_REQUEST; // the answer when ipp is null
 };
 
 // How the reply goes out; anything but Send is a fault of the scenario.
@@ -93,12 +95,14 @@ public:
 
 private:
     std::string authenticatedUser(const std::string &authorization) const;
-    FaultSpec *takeFault(int operation);
+    FaultSpec *takeFault(int operation, const std::string &user);
 
     Scenario scenario_;
     JobStore store_;
     Operations operations_;
     RequestLog log_;
+    // Requests carried out, by operation, for the waits that end on one.
+    std::map<int, long> carriedOut_;
     std::string statePath_;
     StopSignal &stop_;
     int port_;

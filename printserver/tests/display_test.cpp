@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <string>
+
 namespace {
 
 struct CharacterCase
@@ -30,10 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
         CharacterCase{0xa0, false},
         // Bidirectional controls, and the characters just outside their ranges.
         CharacterCase{0x061b, false}, CharacterCase{0x061c, true}, CharacterCase{0x200d, false},
-        CharacterCase{0x200e, true}, CharacterCase{0x200f, true}, CharacterCase{0x2029, false},
+        CharacterCase{0x200e, true}, CharacterCase{0x200f, true},
         CharacterCase{0x202a, true}, CharacterCase{0x202e, true}, CharacterCase{0x202f, false},
         CharacterCase{0x2065, false}, CharacterCase{0x2066, true}, CharacterCase{0x2069, true},
         CharacterCase{0x206a, false},
+        // The line and paragraph separators break a line on some terminals.
+        CharacterCase{0x2027, false}, CharacterCase{0x2028, true}, CharacterCase{0x2029, true},
         // Ordinary text.
         CharacterCase{U'Ж', false}, CharacterCase{0x2321, false}, CharacterCase{0x1f600, false}));
 // clang-format on
@@ -45,6 +50,69 @@ TEST(EightBitControl, TheC1RangeOfAnEightBitCharset)
         EXPECT_TRUE(printserver::isEightBitControl(static_cast<unsigned char>(b))) << b;
     for (int b : {0x1b, 0x7f, 0xa0, 0xc1, 0xff})
         EXPECT_FALSE(printserver::isEightBitControl(static_cast<unsigned char>(b))) << b;
+}
+
+TEST(ControlCharacter, IsC0DelOrC1Only)
+{
+    for (char32_t c : {0x00u, 0x09u, 0x1bu, 0x1fu, 0x7fu, 0x80u, 0x9bu, 0x9fu})
+        EXPECT_TRUE(printserver::isControlCharacter(c)) << std::hex << c;
+    // Typed text may hold the separators and bidirectional marks.
+    for (char32_t c : {0x20u, 0x7eu, 0xa0u, 0x2028u, 0x200fu, 0x0436u})
+        EXPECT_FALSE(printserver::isControlCharacter(c)) << std::hex << c;
+}
+
+TEST(ShowsAsItself, TheC1BytesCountOnlyInASingleByteCharset)
+{
+    using printserver::showsAsItself;
+    EXPECT_TRUE(showsAsItself("\xd6", false));    // KOI8-R Ж
+    EXPECT_FALSE(showsAsItself("\x9b", false));   // KOI8-R U+2321: CSI
+    EXPECT_TRUE(showsAsItself("\x8e\xb6", true)); // EUC-JP half-width katakana
+    EXPECT_TRUE(showsAsItself("\x81\x40", true)); // GB18030
+    EXPECT_FALSE(showsAsItself("", false));       // nothing to show
+    EXPECT_FALSE(showsAsItself("", true));
+}
+
+class DisplayWidth : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = std::setlocale(LC_CTYPE, nullptr);
+        ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr) << "C.UTF-8 is not installed";
+    }
+    void TearDown() override
+    {
+        std::setlocale(LC_CTYPE, m_previous.c_str());
+    }
+
+private:
+    std::string m_previous;
+};
+
+TEST_F(DisplayWidth, WideTwoCombiningNoneTheRestOne)
+{
+    struct
+    {
+        char32_t c;
+        int columns;
+    } cases[] = {
+        {U'a', 1},
+        {U'Ж', 1},
+        {0x65e5, 2} /* 日 */,
+        {0xff21, 2} /* fullwidth A */,
+        {0x0301, 0} /* combining acute */,
+        {0x200b, 0} /* zero width space */,
+        {0x0378, 1} /* unassigned: shown, one column */,
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(printserver::displayWidth(c.c), c.columns) << std::hex << c.c;
+}
+
+TEST(DisplayWidthInTheCLocale, EveryCharacterIsOneColumn)
+{
+    // There the programs show nothing but ASCII; the rest is "?".
+    EXPECT_EQ(printserver::displayWidth(U'a'), 1);
+    EXPECT_EQ(printserver::displayWidth(0x65e5), 1);
 }
 
 } // namespace

@@ -54,16 +54,21 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"job-state", IPP_TAG_ENUM, JobField::State},
         FieldCase{"copies", IPP_TAG_INTEGER, JobField::Copies},
         FieldCase{"job-name", IPP_TAG_NAME, JobField::Name},
+        FieldCase{"job-name", IPP_TAG_NAMELANG, JobField::Name},
         FieldCase{"job-originating-user-name", IPP_TAG_NAME, JobField::OriginatingUserName},
         FieldCase{"mac-job-mac", IPP_TAG_TEXTLANG, JobField::MacJobMac},
         FieldCase{"mac-job-marked", IPP_TAG_BOOLEAN, JobField::MacJobMarked},
         FieldCase{"mac-job-origin", IPP_TAG_INTEGER, JobField::MacJobOrigin},
+        FieldCase{"mac-inv-num", IPP_TAG_TEXT, JobField::MacInvNum},
+        FieldCase{"mac-owner-phone", IPP_TAG_TEXT, JobField::MacOwnerPhone},
+        FieldCase{"mac-workplace-id", IPP_TAG_TEXT, JobField::MacWorkplaceId},
+        FieldCase{"mac-distribution", IPP_TAG_TEXT, JobField::MacDistribution},
         // The right name under another tag.
         FieldCase{"job-id", IPP_TAG_TEXT, JobField::None},
         FieldCase{"job-state", IPP_TAG_INTEGER, JobField::None},
         FieldCase{"mac-job-mac", IPP_TAG_TEXT, JobField::None},
         FieldCase{"job-name", IPP_TAG_TEXT, JobField::None},
-        FieldCase{"job-name", IPP_TAG_NAMELANG, JobField::None},
+        FieldCase{"mac-inv-num", IPP_TAG_TEXTLANG, JobField::None},
         FieldCase{"job-k-octets", IPP_TAG_KEYWORD, JobField::None},
         FieldCase{"mac-job-marked", IPP_TAG_INTEGER, JobField::None},
         FieldCase{"copies", IPP_TAG_NOVALUE, JobField::None},
@@ -113,6 +118,29 @@ TEST(HeldJobWait, HeldJobsWaitForExactlyOneOfTheTwo)
                 << what;
         }
     }
+}
+
+TEST(DerivedFrom, HeldJobsWhoseOriginIsTheMarkedJob)
+{
+    struct
+    {
+        int state;
+        int origin;
+        bool derived;
+    } cases[] = {
+        // clang-format off
+        {4, 10, true},
+        {4, 11, false}, // derived from another job
+        {4, 0, false},  // no origin
+        {3, 10, false}, // pending: no longer held
+        {5, 10, false},
+        {9, 10, false},
+        {0, 10, false}, // no state at all
+        // clang-format on
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(printserver::derivedFrom(c.state, c.origin, 10), c.derived)
+            << c.state << " " << c.origin;
 }
 
 } // namespace

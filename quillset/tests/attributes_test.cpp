@@ -104,29 +104,26 @@ TEST_F(Formatting, ValuesWithoutAStringGiveEmptyTexts)
               "<none>");
 }
 
-TEST_F(Formatting, LengthLimits)
+TEST_F(Formatting, EveryValuePrintsWhole)
 {
-    const std::string long_value(600, 'v');
-    EXPECT_EQ(format(strings(IPP_TAG_TEXT, {long_value.c_str()})), std::string(511, 'v'));
+    // The longest value IPP carries, and values past the old cuts at 511
+    // bytes a value and 65,535 an attribute.
+    const std::string longest(IPP_MAX_LENGTH, 'v');
+    EXPECT_EQ(format(strings(IPP_TAG_TEXT, {longest.c_str()})), longest);
+    const std::string value4095(4095, 'w');
+    EXPECT_EQ(format(strings(IPP_TAG_NAME, {value4095.c_str()})), value4095);
 
-    const std::string octets(600, 'o');
-    EXPECT_EQ(format(ippAddOctetString(ipp, IPP_TAG_PRINTER, "o", octets.data(), 600)),
-              std::string(511, 'o'));
+    const std::string octets(IPP_MAX_LENGTH, 'o');
+    EXPECT_EQ(format(ippAddOctetString(ipp, IPP_TAG_PRINTER, "o", octets.data(), IPP_MAX_LENGTH)),
+              octets);
 
-    // 128 values of 511 bytes and their commas fill the 65,535 bytes exactly.
-    std::vector<const char *> full(130, long_value.c_str());
-    std::string text =
-        format(ippAddStrings(ipp, IPP_TAG_JOB, IPP_TAG_TEXT, "full", 130, nullptr, full.data()));
-    EXPECT_EQ(text.size(), 65535u);
-    EXPECT_EQ(text.back(), 'v');
-
-    // A value that does not fit is left out; the comma before it stays.
-    std::vector<const char *> values(131, long_value.c_str());
+    std::vector<const char *> values(131, longest.c_str());
     values[0] = "ab";
-    text =
+    const std::string text =
         format(ippAddStrings(ipp, IPP_TAG_JOB, IPP_TAG_TEXT, "many", 131, nullptr, values.data()));
-    EXPECT_EQ(text.size(), 2u + 127u * 512u + 3u);
-    EXPECT_EQ(text.substr(text.size() - 5), "vv,,,");
+    EXPECT_EQ(text.size(), 2u + 130u * (1u + IPP_MAX_LENGTH));
+    EXPECT_EQ(text.substr(0, 4), "ab,v");
+    EXPECT_EQ(text.back(), 'v');
 }
 
 TEST_F(Formatting, ControlCharactersShowAsQuestionMarks)

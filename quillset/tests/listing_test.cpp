@@ -21,17 +21,17 @@ std::string header(const char *id, const char *owner, const char *name, const ch
     return format_table_line(cells, 4, false);
 }
 
-// The character positions of the "|" separators of a line.
+// The columns of the "|" separators of a line on the terminal.
 std::vector<std::size_t> separators(const std::string &line)
 {
     std::vector<std::size_t> positions;
-    std::size_t characters = 0;
-    for (unsigned char c : line) {
-        if ((c & 0xc0) == 0x80)
-            continue;
-        if (c == '|')
-            positions.push_back(characters);
-        characters++;
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t n = character_bytes(line.data() + i, line.size() - i);
+        if (line[i] == '|')
+            positions.push_back(columns);
+        columns += character_columns(line.data() + i, n);
+        i += n;
     }
     return positions;
 }
@@ -82,9 +82,11 @@ TEST(TableLine, RowCellsAreCutToTheirColumn)
     // Other cells of w - 1 or more characters keep w - 3 and two spaces.
     EXPECT_EQ(row("1", std::string(29, 'o').c_str(), "n", "0").substr(11, 32),
               "| " + std::string(27, 'o') + "  |");
-    // Sizes of several GiB fit the 13-wide column.
+    // Sizes of several GiB fit the 13-wide column; a longer one is never
+    // cut either, it moves only the last separator.
     EXPECT_EQ(row("1", "o", "n", "4294967296").substr(86), " 4294967296  |");
-    EXPECT_EQ(row("1", "o", "n", "9223372036854774784").substr(86), " 9223372036  |");
+    EXPECT_EQ(row("1", "o", "n", "107374182400").substr(86), " 107374182400|");
+    EXPECT_EQ(row("1", "o", "n", "9223372036854774784").substr(86), " 9223372036854774784|");
 }
 
 TEST(TableLine, MultiByteTextsArePaddedAndCutByCharacters)
@@ -105,6 +107,26 @@ TEST(TableLine, MultiByteTextsArePaddedAndCutByCharacters)
         expected += "ж";
     EXPECT_NE(line.find(expected + "  |"), std::string::npos);
     EXPECT_EQ(line.find(expected + "ж"), std::string::npos);
+}
+
+TEST(TableLine, WideAndCombiningCharactersKeepTheColumns)
+{
+    // Two columns for each CJK character, none for a combining mark.
+    std::string line = row("1", "Jose\xcc\x81", "日本語の文書.txt", "0");
+    EXPECT_EQ(separators(line), kStandardSeparators) << line;
+    EXPECT_NE(line.find("| Jose\xcc\x81                         |"), std::string::npos) << line;
+
+    // 41 columns of text in a 42-wide column keep 39 at most: 19 wide
+    // characters (38 columns), never half of the twentieth, and blanks.
+    std::string name;
+    for (int i = 0; i < 21; i++)
+        name += "文";
+    line = row("1", "o", name.c_str(), "0");
+    EXPECT_EQ(separators(line), kStandardSeparators) << line;
+    std::string kept = " ";
+    for (int i = 0; i < 19; i++)
+        kept += "文";
+    EXPECT_NE(line.find("|" + kept + "   |"), std::string::npos) << line;
 }
 
 TEST(TableLine, TextsOfAnyLengthCannotOverrunTheLine)
@@ -132,7 +154,7 @@ protected:
 
 TEST_F(JobRows, HiddenOwnersAndNamesAndControlCharacters)
 {
-    job_entry entry = {17, 10240, 0, 4, nullptr, "", nullptr};
+    job_entry entry = {17, 10240, 0, 4, nullptr, "", nullptr, 0};
     EXPECT_EQ(print(entry), "| 17       | <hidden>                     | <hidden>                 "
                             "                | 10240       |\n");
 
@@ -280,7 +302,7 @@ TEST(Groups, EntriesGoToTheServersRule)
         {3, "SECRET:1", 0, false, false},
     };
     for (const auto &c : cases) {
-        job_entry entry = {1, 0, c.marked, c.state, "o", "n", c.label};
+        job_entry entry = {1, 0, c.marked, c.state, "o", "n", c.label, 0};
         EXPECT_EQ(job_waits_for_printing(&entry), c.printing)
             << c.state << " " << (c.label ? c.label : "(none)") << " " << c.marked;
         EXPECT_EQ(job_waits_for_marking(&entry), c.marking)

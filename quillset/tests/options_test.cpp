@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <sys/stat.h>
 #include <string>
@@ -71,17 +72,16 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ActionCase{{"-p", "office", "-s", "printer-info=x"}, ACTION_UPDATE_PRINTER},
         ActionCase{{"-p", "office"}, ACTION_PRINT_PRINTER},
-        ActionCase{{"-p", "office", "-j", "5", "-m", "-l"}, ACTION_PRINT_PRINTER},
+        ActionCase{{"-p", "office", "-j", "5", "-l"}, ACTION_PRINT_PRINTER},
         ActionCase{{"-p", "office", "-s", "a=1", "-q", "a"}, ACTION_PRINT_PRINTER},
         ActionCase{{"-j", "5", "-q", "a", "-s", "a=1"}, ACTION_UPDATE_JOB},
-        ActionCase{{"-j", "5", "-s", "a=1", "-m"}, ACTION_UPDATE_JOB},
         ActionCase{{"-j", "5", "-m"}, ACTION_MARK_JOB},
-        ActionCase{{"-l", "-m"}, ACTION_MARK_JOB},
+        ActionCase{{"-l", "-m", "-j", "5"}, ACTION_MARK_JOB},
         ActionCase{{"-l"}, ACTION_LIST_JOBS},
         ActionCase{{"--list", "-j", "3"}, ACTION_LIST_JOBS},
         ActionCase{{"-j", "5"}, ACTION_PRINT_JOB},
         ActionCase{{"-j", "5", "-q", "job-name"}, ACTION_PRINT_JOB},
-        ActionCase{{"--job=abc"}, ACTION_PRINT_JOB},
+        ActionCase{{"--job=017"}, ACTION_PRINT_JOB},
         ActionCase{{"--pri", "office", "--se", "printer-info=x"}, ACTION_UPDATE_PRINTER},
         ActionCase{{"extra", "-j", "1", "arguments"}, ACTION_PRINT_JOB}));
 // clang-format on
@@ -102,6 +102,26 @@ TEST(Options, FillTheState)
     EXPECT_EQ(cupsArrayCount(query_names), 3);
     EXPECT_STREQ(static_cast<char *>(cupsArrayFirst(query_names)), "copies");
     EXPECT_NE(cupsArrayFind(query_names, const_cast<char *>("job-name")), nullptr);
+}
+
+// --json changes only how the result is written, never the action; it has
+// no short letter (-j is the job), and "--j" no longer abbreviates --job.
+TEST(Options, JsonChangesNoAction)
+{
+    for (const char *json : {"--json", "--js"}) {
+        Parsed parsed = parse({"-j", "5", json, "-m"});
+        ASSERT_EQ(parsed.status, OPTIONS_CONTINUE) << json;
+        EXPECT_TRUE(json_output);
+        EXPECT_EQ(choose_action(), ACTION_MARK_JOB);
+    }
+    Parsed parsed = parse({"-l"});
+    EXPECT_FALSE(json_output);
+    parsed = parse({"--j", "5"});
+    EXPECT_EQ(parsed.status, 2);
+    EXPECT_NE(parsed.err.find("ambiguous"), std::string::npos) << parsed.err;
+    parsed = parse({"--jo", "5"});
+    EXPECT_EQ(parsed.status, OPTIONS_CONTINUE);
+    EXPECT_EQ(job_id, 5);
 }
 
 TEST(Options, SetArgumentsGoToTheListTheirPrefixChooses)
@@ -129,36 +149,87 @@ TEST(Options, JobNumbers)
     struct
     {
         const char *value;
-        int status;
-        int job;
+        int job; // -1: refused
     } cases[] = {
-        {"17", OPTIONS_CONTINUE, 17},
-        {"abc", OPTIONS_CONTINUE, 0}, // no digits: job 0, which counts as a job
-        {"12abc", OPTIONS_CONTINUE, 12},
-        {"-5", OPTIONS_CONTINUE, -5},
-        {"2147483647", OPTIONS_CONTINUE, 2147483647},
-        {"-2147483648", OPTIONS_CONTINUE, -2147483647 - 1},
-        {"-1", 2, -1},         // no job and nothing else: the hint
-        {"4294967313", 2, -1}, // would be job 17 if cut to 32 bits
-        {"2147483648", 2, -1},
-        {"-2147483649", 2, -1},
-        {"99999999999999999999999", 2, -1},
+        {"17", 17},
+        {"017", 17},
+        {"1", 1},
+        {"2147483647", 2147483647},
+        // Anything else would name job 0, a negative job, or another job.
+        {"abc", -1},
+        {"", -1},
+        {"12abc", -1},
+        {"0", -1},
+        {"-1", -1},
+        {"-5", -1},
+        {"+5", -1},
+        {" 5", -1},
+        {"0x11", -1},
+        {"1.5", -1},
+        {"4294967313", -1}, // would be job 17 if cut to 32 bits
+        {"2147483648", -1},
+        {"-2147483649", -1},
+        {"99999999999999999999999", -1},
     };
+    // What was typed is shown back without its control characters.
+    Parsed shown = parse({"-j", "1\x1b[2J"});
+    EXPECT_EQ(shown.err, std::string("Invalid job ID \"1?[2J\": a whole number from 1 up is "
+                                     "expected\n") +
+                             kHint);
     for (const auto &c : cases) {
         Parsed parsed = parse({"-j", c.value});
-        EXPECT_EQ(parsed.status, c.status) << c.value;
-        EXPECT_EQ(job_id, c.job) << c.value;
         EXPECT_EQ(parsed.out, "") << c.value;
-        EXPECT_EQ(parsed.err, c.status == 2 ? kHint : "") << c.value;
+        if (c.job == -1) {
+            EXPECT_EQ(parsed.status, 2) << c.value;
+            EXPECT_EQ(parsed.err, std::string("Invalid job ID \"") + c.value +
+                                      "\": a whole number from 1 up is expected\n" + kHint)
+                << c.value;
+        } else {
+            EXPECT_EQ(parsed.status, OPTIONS_CONTINUE) << c.value;
+            EXPECT_EQ(job_id, c.job) << c.value;
+            EXPECT_EQ(parsed.err, "") << c.value;
+        }
     }
 }
 
-TEST(Options, ErrorsEndWithTheHintAndStatus2)
+TEST(Options, CommandLinesThatCannotMeanWhatTheySay)
+{
+    const std::string mark_alone =
+        "Option -m only marks the job given with -j; it cannot be combined with -s, -q or -p\n";
+    const std::string mark_needs_job = "Option -m needs the job to mark, given with -j\n";
+    const std::string needs_target = "Options -s and -q need a job (-j) or a printer (-p)\n";
+    const std::string nothing = "Nothing to do: name a job with -j or a printer with -p, or list "
+                                "the held jobs with -l\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"-j", "5", "-s", "a=1", "-m"}, mark_alone},
+        {{"-m", "-j", "5", "-q", "job-name"}, mark_alone},
+        {{"-m", "-j", "5", "-s", "mac-inv-num=1", "-q", "x"}, mark_alone},
+        {{"-p", "office", "-m"}, mark_alone},
+        {{"-m"}, mark_needs_job},
+        {{"-l", "-m"}, mark_needs_job},
+        {{"-q", "a"}, needs_target},
+        {{"-s", "a=1"}, needs_target},
+        {{"-l", "-s", "a=1"}, needs_target},
+        {{"-l", "-q", "a"}, needs_target},
+        {{}, nothing},
+        {{"-u", "x", "-H", "h", "-E"}, nothing},
+    };
+    for (const auto &[args, reason] : cases) {
+        Parsed parsed = parse(args);
+        std::string joined;
+        for (const auto &arg : args)
+            joined += arg + " ";
+        EXPECT_EQ(parsed.status, 2) << joined;
+        EXPECT_EQ(parsed.out, "") << joined;
+        EXPECT_EQ(parsed.err, reason + kHint) << joined;
+    }
+}
+
+TEST(Options, GetoptComplaintsEndWithTheHintAndStatus2)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {},     {"-q", "a"},       {"-s", "a=1"}, {"-m"},     {"-u", "x", "-H", "h", "-E"},
-        {"-x"}, {"--bogus", "-h"}, {"-j"},        {"--pass"}, // an abbreviation of --pass-file
-                                                              // without its argument
+        {"-x"}, {"--bogus", "-h"}, {"-j"}, {"--pass"}, // an abbreviation of --pass-file
+                                                       // without its argument
     };
     for (const auto &args : cases) {
         Parsed parsed = parse(args);
@@ -167,11 +238,102 @@ TEST(Options, ErrorsEndWithTheHintAndStatus2)
             joined += arg + " ";
         EXPECT_EQ(parsed.status, 2) << joined;
         EXPECT_EQ(parsed.out, "") << joined;
-        // getopt_long's own complaint comes first, when there is one.
-        ASSERT_GE(parsed.err.size(), std::string(kHint).size()) << joined;
+        // getopt_long's own complaint comes first.
+        ASSERT_GT(parsed.err.size(), std::string(kHint).size()) << joined;
         EXPECT_EQ(parsed.err.substr(parsed.err.size() - std::string(kHint).size()), kHint)
             << joined;
     }
+}
+
+TEST(Options, SetArgumentsNameAValueForEveryAttribute)
+{
+    const auto refusal = [](const std::string &name) {
+        return "Option \"" + name +
+               "\" of -s has no value: write name=value, and quote a value with blanks inside "
+               "the argument, as in -s \"job-name='my report'\"\n" +
+               kHint;
+    };
+    // (argument, the bare name it holds, or "" when every name has a value)
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"job-name=my report", "report"},
+        {"job-name=a copies", "copies"},
+        {"nocopies", "nocopies"},
+        {"{job-name=a flag}", "flag"},
+        {"{", "{"},
+        {"job-name", "job-name"},
+        {"a=1 b =2", ""}, // blanks before "=" are the library's too
+        {"job-name='my report'", ""},
+        {"job-name=\"my report\" copies=2", ""},
+        {"job-name=my\\ report", ""},
+        {"job-name=it's copies=2", ""}, // a quote inside a plain value is no quote
+        {"a='y z','w v' b=1", ""},
+        {"a=x,'y z'", "z'"}, // a quote after a plain part is no quote
+        {"a={x=1 y=2} b=1", ""},
+        {"a='unclosed b", ""},
+        {"", ""},
+        {"   ", ""},
+        {"=", ""}, // an empty name ends the list, as in the library
+    };
+    for (const auto &[argument, bare] : cases) {
+        Parsed parsed = parse({"-j", "5", "-s", argument});
+        if (bare.empty()) {
+            EXPECT_EQ(parsed.status, OPTIONS_CONTINUE) << argument;
+            EXPECT_EQ(parsed.err, "") << argument;
+        } else {
+            EXPECT_EQ(parsed.status, 2) << argument;
+            EXPECT_EQ(parsed.err, refusal(bare)) << argument;
+        }
+    }
+
+    // The scan agrees with the library: where it finds no bare name, every
+    // option the library makes was written with its "=".
+    for (const auto &[argument, bare] : cases) {
+        if (!bare.empty())
+            continue;
+        cups_option_t *options = nullptr;
+        const int count = cupsParseOptions(argument.c_str(), 0, &options);
+        for (int i = 0; i < count; i++) {
+            const std::string name = options[i].name;
+            EXPECT_TRUE(argument.find(name + "=") != std::string::npos ||
+                        argument.find(name + " =") != std::string::npos)
+                << argument << ": " << name;
+        }
+        cupsFreeOptions(count, options);
+    }
+}
+
+TEST(Options, TextsAreSentInUtf8)
+{
+    // "Отчёт" in KOI8-R, and as the server must get it.
+    const std::string koi8 = "\xef\xd4\xde\xa3\xd4";
+    const std::string utf8 = "\xd0\x9e\xd1\x82\xd1\x87\xd1\x91\xd1\x82";
+    const std::string before = setlocale(LC_ALL, nullptr);
+    ASSERT_NE(setlocale(LC_ALL, "ru_RU.KOI8-R"), nullptr) << "locale ru_RU.KOI8-R is missing";
+    Parsed parsed = parse(
+        {"-j", "5", "-s", "job-name=" + koi8, "-s", "mac-inv-num=" + koi8, "-u", koi8, "-q", koi8});
+    EXPECT_EQ(parsed.status, OPTIONS_CONTINUE) << parsed.err;
+    EXPECT_EQ(option_value(general_options, "job-name"), utf8);
+    EXPECT_EQ(option_value(mac_options, "mac-inv-num"), utf8);
+    EXPECT_STREQ(user_name, utf8.c_str());
+    EXPECT_NE(cupsArrayFind(query_names, const_cast<char *>(utf8.c_str())), nullptr);
+    parsed = parse({"-p", koi8});
+    EXPECT_STREQ(printer_name, utf8.c_str());
+
+    // Bytes that are no text of the locale are refused, whatever option.
+    ASSERT_NE(setlocale(LC_ALL, "C.UTF-8"), nullptr);
+    for (const std::string option : {"-s", "-q", "-p", "-u"}) {
+        parsed = parse({"-j", "5", option, option == "-s" ? "a=" + koi8 : koi8});
+        EXPECT_EQ(parsed.status, 2) << option;
+        EXPECT_EQ(parsed.err, "The argument of " + option +
+                                  " is not valid text in the locale's character set UTF-8; set "
+                                  "LC_ALL or LANG to the locale it is written in\n" +
+                                  kHint)
+            << option;
+    }
+    // A sequence cut off at the end is no text either.
+    parsed = parse({"-j", "5", "-q", "ab\xd0"});
+    EXPECT_EQ(parsed.status, 2);
+    setlocale(LC_ALL, before.c_str());
 }
 
 TEST(Options, HelpAndVersionEndAtOnce)
@@ -192,7 +354,7 @@ TEST(Options, HelpAndVersionEndAtOnce)
               std::string::npos);
     const std::string tail = "Or:\n  name           for get attributes operation.\n";
     EXPECT_EQ(parsed.out.substr(parsed.out.size() - tail.size()), tail);
-    EXPECT_EQ(std::count(parsed.out.begin(), parsed.out.end(), '\n'), 18);
+    EXPECT_EQ(std::count(parsed.out.begin(), parsed.out.end(), '\n'), 19);
 }
 
 TEST(Options, PasswordFileMustExist)

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -57,10 +58,20 @@ TEST_F(Password, TheFirstLineOfTheFile)
         std::string password;
     } cases[] = {
         {"secret\nsecond line\n", "secret"},
-        {"secret", "secret"},               // no newline at all
-        {"with space\r\n", "with space\r"}, // a carriage return belongs to it
-        {"\nsecret\n", ""},                 // an empty first line is an empty password
+        {"secret", "secret"}, // no newline at all
+        {"\nsecret\n", ""},   // an empty first line is an empty password
         {std::string(200, 'p') + "\n", std::string(127, 'p')},
+        // A carriage return before the newline belongs to the line end,
+        // also when the newline lies beyond the 127 bytes read; any other
+        // carriage return belongs to the password.
+        {"with space\r\n", "with space"},
+        {"\r\nsecret\r\n", ""},
+        {"c\rr\n", "c\rr"},
+        {"at the end\r", "at the end\r"},
+        {"two\r\r\n", "two\r"},
+        {std::string(126, 'p') + "\r\n", std::string(126, 'p')},
+        {std::string(126, 'p') + "\rx\n", std::string(126, 'p') + "\r"},
+        {std::string(127, 'p') + "\r\n", std::string(127, 'p')},
     };
     for (const auto &c : cases) {
         write(c.content);
@@ -69,6 +80,29 @@ TEST_F(Password, TheFirstLineOfTheFile)
         EXPECT_EQ(password, c.password);
         EXPECT_EQ(err, "");
         EXPECT_EQ(password_tries, 1);
+    }
+}
+
+TEST_F(Password, APasswordFileOpenToOthersServesWithAWarning)
+{
+    write("secret\n");
+    struct
+    {
+        mode_t mode;
+        bool warned;
+    } cases[] = {{0600, false}, {0400, false}, {0640, true},
+                 {0604, true},  {0620, true},  {0601, true}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        password_tries = 0;
+        char mode[8];
+        snprintf(mode, sizeof(mode), "%04o", static_cast<unsigned>(c.mode));
+        const std::string warning = "Warning: the password file '" + path +
+                                    "' is open to others (permissions " + mode +
+                                    "); make it readable by its owner only: chmod 600\n";
+        EXPECT_EQ(ask(), std::make_pair(std::string("secret"), c.warned ? warning : "")) << mode;
+        // Said once in a run, not again at each retry.
+        EXPECT_EQ(ask(), std::make_pair(std::string("secret"), std::string())) << mode;
     }
 }
 

@@ -74,6 +74,14 @@ TEST(PrintableText, IsInTheLocalesCharacterSetWithoutC1Bytes)
          "a\u202eb\xc2\x9b"
          "c\xff",
          "a?b?c?"},
+        // The line and paragraph separators would break a table line.
+        {"C.UTF-8", "a\u2028b\u2029c", "a?b?c"},
+        // In a multi-byte set, bytes 0x80-0x9F inside a character are part of
+        // it (EUC-JP's 0x8E before a half-width katakana, GB18030's 0x81 and
+        // 0x9E lead bytes); the character itself is judged, also there.
+        {"ja_JP.EUC-JP", "日本ｶ", "\xc6\xfc\xcb\xdc\x8e\xb6"},
+        {"zh_CN.GB18030", "丂灣\u2028\xc2\x9b", "\x81\x40\x9e\xb3??"},
+        {"zh_TW.BIG5", "臺灣", "\xbb\x4f\xc6\x57"},
         // The C locale shows ASCII only.
         {"C", "Müller ☃ Иван", "M?ller ? ????"},
     };
@@ -86,18 +94,33 @@ TEST(PrintableText, IsInTheLocalesCharacterSetWithoutC1Bytes)
     }
 }
 
-TEST(TextLength, CountsCharactersOfTheLocale)
+std::size_t columns(const char *text)
+{
+    return text_columns(text, strlen(text));
+}
+
+TEST(TextColumns, CountsTheColumnsOfTheLocalesTerminal)
 {
     {
         ScopedLocale locale("C.UTF-8");
         ASSERT_TRUE(locale.ok());
-        EXPECT_EQ(text_length("Владелец"), 8u);
-        EXPECT_EQ(text_length("東京🖨"), 3u);
+        EXPECT_EQ(columns("Владелец"), 8u);
+        EXPECT_EQ(columns("日本語の文書.txt"), 16u);          // wide characters take two
+        EXPECT_EQ(columns("Cafe\xcc\x81 x\xe2\x80\x8b"), 6u); // combining mark, ZWSP: none
+        EXPECT_EQ(columns("a\xff"
+                          "b"),
+                  3u); // a stray byte is one
     }
     {
         ScopedLocale locale("ru_RU.KOI8-R");
         ASSERT_TRUE(locale.ok());
-        EXPECT_EQ(text_length("\xf7\xcc\xc1\xc4\xc5\xcc\xc5\xc3"), 8u); // Владелец
+        EXPECT_EQ(columns("\xf7\xcc\xc1\xc4\xc5\xcc\xc5\xc3"), 8u); // Владелец
+    }
+    {
+        // 日本 in EUC-JP, and a half-width katakana behind its 0x8E.
+        ScopedLocale locale("ja_JP.EUC-JP");
+        ASSERT_TRUE(locale.ok()) << "the locale ja_JP.EUC-JP is not installed";
+        EXPECT_EQ(columns("\xc6\xfc\xcb\xdc\x8e\xb6"), 5u);
     }
 }
 

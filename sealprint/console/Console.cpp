@@ -1,6 +1,7 @@
 #include "Console.h"
 
 #include <display.h>
+#include <output.h>
 
 #include <QTextCodec>
 
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 #include <iostream>
 #include <string>
@@ -23,11 +26,16 @@ void write(std::FILE *stream, const QByteArray &bytes)
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
 }
 
-// Only the first failure of standard output counts: it names the cause.
+// Only the first failure of standard output counts: it names the cause. A
+// reader that has gone ends the program here, as it ends a pipeline's writer.
 void flush(std::FILE *stream)
 {
-    if (std::fflush(stream) != 0 && stream == stdout && g_outputError == 0)
-        g_outputError = errno != 0 ? errno : EIO;
+    if (std::fflush(stream) == 0 || stream != stdout)
+        return;
+    const int error = errno != 0 ? errno : EIO;
+    printserver::endOnClosedPipe(error);
+    if (g_outputError == 0)
+        g_outputError = error;
 }
 
 } // namespace
@@ -48,18 +56,18 @@ bool isPlainAscii(QChar c)
     return u >= 0x20 && u < 0x7f;
 }
 
-// Whether one character reaches an 8-bit terminal as itself: it has a code
-// in the locale's charset, and that code is no byte the terminal reads as a
-// C1 control (KOI8-R puts box drawing and U+2321 on 0x80-0x9F; 0x9B is CSI).
+// Whether one character reaches a terminal that is not in UTF-8 as itself:
+// it has a code in the locale's charset, and in a single-byte charset that
+// code is no byte the terminal reads as a C1 control (KOI8-R puts box
+// drawing and U+2321 on 0x80-0x9F; 0x9B is CSI).
 bool encodesHarmlessly(const QTextCodec *codec, const QChar *units, int count)
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     const QByteArray bytes = codec->fromUnicode(units, count, &state);
-    if (state.invalidChars != 0 || bytes.isEmpty())
+    if (state.invalidChars != 0)
         return false;
-    return std::none_of(bytes.cbegin(), bytes.cend(), [](char byte) {
-        return printserver::isEightBitControl(static_cast<unsigned char>(byte));
-    });
+    return printserver::showsAsItself(std::string_view(bytes.constData(), bytes.size()),
+                                      MB_CUR_MAX > 1);
 }
 
 } // namespace
@@ -106,6 +114,19 @@ void writePrompt(const QString &text)
     write(stdout, text.toLocal8Bit());
     std::fputc(' ', stdout);
     flush(stdout);
+}
+
+void LineBlock::append(const QString &line)
+{
+    m_bytes += line.toLocal8Bit();
+    m_bytes += '\n';
+}
+
+void LineBlock::writeTo(std::FILE *stream)
+{
+    write(stream, m_bytes);
+    flush(stream);
+    m_bytes.clear();
 }
 
 int outputError()

@@ -1,5 +1,6 @@
 #include "CupsClient.h"
 
+#include <connection.h>
 #include <job_pages.h>
 #include <jobs.h>
 #include <printserver.h>
@@ -50,6 +51,32 @@ void addRequestedAttributes(ipp_t *request)
                   ps::kRequestedJobAttributes);
 }
 
+// One job is also asked for its marking values, so that the marking can be
+// checked after the marking command; a listing does without them.
+void addRequestedJobAttributes(ipp_t *request)
+{
+    static const char *const kMarkingValues[] = {ps::kAttrMacInvNum, ps::kAttrMacOwnerPhone,
+                                                 ps::kAttrMacWorkplaceId, ps::kAttrMacDistribution};
+    addRequestedAttributes(request);
+    ipp_attribute_t *requested =
+        ippFindAttribute(request, ps::kAttrRequestedAttributes, IPP_TAG_KEYWORD);
+    for (const char *name : kMarkingValues)
+        ippSetString(request, &requested, ippGetCount(requested), name);
+}
+
+void addJobName(ipp_t *request, const JobInfo &job)
+{
+    // What the server holds goes back as it came: its bytes, valid UTF-8
+    // or not, and its language.
+    const QByteArray name = job.heldName.isNull() ? job.name.toUtf8() : job.heldName;
+    if (!job.heldNameLanguage.isEmpty())
+        ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAMELANG, ps::kAttrJobName,
+                     job.heldNameLanguage.constData(), name.constData());
+    else
+        ippAddString(request, IPP_TAG_JOB, ps::kTagJobName, ps::kAttrJobName, nullptr,
+                     name.constData());
+}
+
 } // namespace
 
 CupsClient::CupsClient(FailureReport report) : m_report(std::move(report))
@@ -70,10 +97,15 @@ bool CupsClient::connectToServer()
 {
     if (m_connection != nullptr)
         return true;
-    m_connection = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                kConnectTimeoutMsec, nullptr);
+    ps::ConnectFailure failure;
+    m_connection = ps::openConnection(kConnectTimeoutMsec, failure);
     if (m_connection == nullptr) {
-        m_report(tr("Unable to connect to server:"), QString::fromLocal8Bit(cupsLastErrorString()));
+        const QString server = QString::fromLocal8Bit(failure.server.c_str());
+        const QString reason = QString::fromLocal8Bit(failure.reason.c_str());
+        m_report(tr("Unable to connect to server:"),
+                 failure.localSocket
+                     ? tr("%1: %2").arg(server, reason)
+                     : tr("%1 on port %2: %3").arg(server).arg(failure.port).arg(reason));
         return false;
     }
     return true;
@@ -124,13 +156,20 @@ JobList CupsClient::getJobs(bool &ok)
 
 JobInfo CupsClient::getJobAttributes(int jobId, bool &ok)
 {
-    const JobList jobs = requestJobs(ps::kGetJobAttributes, jobWithId(jobId), ok);
+    ipp_t *response = nullptr;
+    ok = isConnected() && doRequest(ps::kGetJobAttributes, response, jobWithId(jobId));
+    if (!ok)
+        return JobInfo();
+    const JobList jobs = parseJobs(response);
+    JobInfo job = jobs.first();
+    takeHeldName(response, job);
+    ps::releaseAnswer(response);
     // Only the job that was asked for may be acted on.
-    if (!ok || jobs.isEmpty() || jobs.first().id != jobId) {
+    if (job.id != jobId) {
         ok = false;
         return JobInfo();
     }
-    return jobs.first();
+    return job;
 }
 
 bool CupsClient::setJobAttributes(const JobInfo &job)
@@ -158,6 +197,23 @@ bool CupsClient::deleteJob(int jobId)
     // Cancel-Job with purge-job removes exactly this job; Purge-Jobs would
     // empty the whole server.
     return sendOperation(ps::kCancelJob, jobWithId(jobId));
+}
+
+JobInfo CupsClient::lookUpJob(int jobId, bool &ok)
+{
+    ipp_t *response = nullptr;
+    ok = isConnected();
+    if (!ok)
+        return JobInfo();
+    if (!doRequest(ps::kGetJobAttributes, response, jobWithId(jobId), nullptr,
+                   IPP_STATUS_ERROR_NOT_FOUND)) {
+        ok = m_lastStatus == IPP_STATUS_ERROR_NOT_FOUND;
+        return JobInfo();
+    }
+    const JobList jobs = parseJobs(response);
+    ps::releaseAnswer(response);
+    const JobInfo job = jobs.isEmpty() ? JobInfo() : jobs.first();
+    return job.id == jobId ? job : JobInfo();
 }
 
 JobInfo CupsClient::jobWithId(int jobId)
@@ -188,7 +244,7 @@ bool CupsClient::sendOperation(int operation, const JobInfo &job)
 }
 
 bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
-                           const ps::JobPages *page)
+                           const ps::JobPages *page, ipp_status_t unreported)
 {
     ipp_t *request = ippNewRequest(static_cast<ipp_op_t>(operation));
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, ps::kAttrRequestingUserName, nullptr,
@@ -197,7 +253,7 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
     switch (operation) {
     case ps::kGetJobAttributes:
         addUri(request, ps::kAttrJobUri, jobUri(job.id));
-        addRequestedAttributes(request);
+        addRequestedJobAttributes(request);
         break;
     case ps::kGetJobs:
         addUri(request, ps::kAttrPrinterUri, schedulerUri("/"));
@@ -215,7 +271,7 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
         break;
     case ps::kSetJobAttributes:
         addUri(request, ps::kAttrJobUri, jobUri(job.id));
-        addText(request, IPP_TAG_JOB, ps::kTagJobName, ps::kAttrJobName, job.name);
+        addJobName(request, job);
         ippAddInteger(request, IPP_TAG_JOB, ps::kTagCopies, ps::kAttrCopies, job.copies);
         break;
     case ps::kMacSetJobAttributes:
@@ -236,14 +292,17 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
     response = ps::exchangeRequest(m_connection, request, ps::kJobsResource);
     const ps::RequestError &error = ps::lastRequestError();
     if (response == nullptr) {
+        m_lastStatus = IPP_STATUS_ERROR_INTERNAL;
         m_report(tr("Can not do request:"), error.answerTooLarge
                                                 ? tr("The server's answer is too large")
                                                 : QString::fromLocal8Bit(error.message.c_str()));
         return false;
     }
-    if (ippGetStatusCode(response) > IPP_STATUS_OK_CONFLICTING) {
+    m_lastStatus = ippGetStatusCode(response);
+    if (m_lastStatus > IPP_STATUS_OK_CONFLICTING) {
         // The text is the server's status-message, which may not be clean.
-        m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
+        if (m_lastStatus != unreported)
+            m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
         ps::releaseAnswer(response);
         response = nullptr;
         return false;

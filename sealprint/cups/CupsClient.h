@@ -45,9 +45,16 @@ public:
     bool sendMarkCommand(int jobId);
     bool releaseJob(int jobId);
     bool deleteJob(int jobId);
+    // The job as the server holds it, in whatever state, or a default record
+    // when it holds no such job: an answer, not a failure. ok is false, after
+    // the report, when the server could not tell.
+    JobInfo lookUpJob(int jobId, bool &ok);
 
     // Pure functions of their arguments.
     static JobList parseJobs(ipp_t *response);
+    // The job-name of the answer's first record as it came, into job's
+    // heldName and heldNameLanguage.
+    static void takeHeldName(ipp_t *response, JobInfo &job);
     static JobList filterJobs(const JobList &jobs, int filter, int jobId);
 
 private:
@@ -56,10 +63,15 @@ private:
     JobList requestJobs(int operation, const JobInfo &job, bool &ok);
     // An operation whose answer holds nothing to read.
     bool sendOperation(int operation, const JobInfo &job);
+    // A refusal with the status unreported is left to the caller to tell.
     bool doRequest(int operation, ipp_t *&response, const JobInfo &job,
-                   const printserver::JobPages *page = nullptr);
+                   const printserver::JobPages *page = nullptr,
+                   ipp_status_t unreported = IPP_STATUS_OK);
 
     FailureReport m_report;
+    // The server's status for the last request; an internal error when no
+    // answer came.
+    ipp_status_t m_lastStatus = IPP_STATUS_OK;
     http_t *m_connection = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <printserver.h>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -20,7 +21,13 @@ struct JobInfo
     QString owner;
     QString name;
     QString macLabel;
-    // The marking values: never read from the server, only sent to it.
+    // The name as the server holds it, bytes and language (empty for a name
+    // without one), so that writing it back changes nothing. Only
+    // getJobAttributes fills them: a long listing need not hold each name twice.
+    QByteArray heldName;
+    QByteArray heldNameLanguage;
+    // The marking values: sent to the server, and read back from it only by
+    // getJobAttributes, to see whether they are still the ones sent.
     QString inventoryNumber;
     QString ownerPhone;
     QString workplaceId;

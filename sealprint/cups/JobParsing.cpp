@@ -59,12 +59,40 @@ JobList CupsClient::parseJobs(ipp_t *response)
         case ps::JobField::MacJobMarked:
             job.marked = ippGetBoolean(attribute, 0) != 0;
             break;
+        case ps::JobField::MacInvNum:
+            job.inventoryNumber = stringValue(attribute);
+            break;
+        case ps::JobField::MacOwnerPhone:
+            job.ownerPhone = stringValue(attribute);
+            break;
+        case ps::JobField::MacWorkplaceId:
+            job.workplaceId = stringValue(attribute);
+            break;
+        case ps::JobField::MacDistribution:
+            job.distribution = stringValue(attribute);
+            break;
         case ps::JobField::None:
             break;
         }
     }
     jobs.append(job);
     return jobs;
+}
+
+void CupsClient::takeHeldName(ipp_t *response, JobInfo &job)
+{
+    // Within the first record, the last one counts, as in parseJobs.
+    for (ipp_attribute_t *attribute = ippFirstAttribute(response);
+         attribute != nullptr && ippGetName(attribute) != nullptr;
+         attribute = ippNextAttribute(response)) {
+        if (printserver::jobField(ippGetName(attribute), ippGetValueTag(attribute)) !=
+            printserver::JobField::Name)
+            continue;
+        const char *language = nullptr;
+        job.heldName = QByteArray(ippGetString(attribute, 0, &language));
+        job.heldNameLanguage =
+            ippGetValueTag(attribute) == IPP_TAG_NAMELANG ? QByteArray(language) : QByteArray();
+    }
 }
 
 JobList CupsClient::filterJobs(const JobList &jobs, int filter, int jobId)
@@ -86,7 +114,7 @@ JobList CupsClient::filterJobs(const JobList &jobs, int filter, int jobId)
             take = wait == JobWait::Printing;
             break;
         case DerivedFrom:
-            take = job.originJobId == jobId;
+            take = printserver::derivedFrom(job.state, job.originJobId, jobId);
             break;
         default:
             break;

@@ -182,4 +182,46 @@ TEST(ParseJobs, StringsAreDecodedAndMissingValuesAreEmpty)
     EXPECT_TRUE(jobs.at(0).name.endsWith(QStringLiteral(" bad")));
 }
 
+// What the marking writes back and checks: the name exactly as held, and
+// the marking values as the server gives them.
+TEST(ParseJobs, OneJobKeepsItsNameAsHeldAndItsMarkingValues)
+{
+    ipp_t *response = newResponse();
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 17);
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAMELANG, "job-name", "ru", " \xff report ");
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "mac-inv-num", nullptr, "INV");
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "mac-owner-phone", nullptr, "+7");
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "mac-workplace-id", nullptr, "WP");
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXTLANG, "mac-distribution", "en", "a^b");
+    ippAddSeparator(response);
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 18);
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, "second");
+    const Ipp received = overTheWire(response);
+
+    const JobList jobs = CupsClient::parseJobs(received.get());
+    ASSERT_EQ(jobs.size(), 2);
+    JobInfo job = jobs.at(0);
+    EXPECT_EQ(job.name, QString::fromUtf8("\xff report"));
+    EXPECT_EQ(job.inventoryNumber, QStringLiteral("INV"));
+    EXPECT_EQ(job.ownerPhone, QStringLiteral("+7"));
+    EXPECT_EQ(job.workplaceId, QStringLiteral("WP"));
+    EXPECT_TRUE(job.distribution.isEmpty()); // sent as text without language only
+    EXPECT_TRUE(job.heldName.isNull());      // not for a listing
+
+    CupsClient::takeHeldName(received.get(), job);
+    EXPECT_EQ(job.heldName, QByteArray(" \xff report "));
+    EXPECT_EQ(job.heldNameLanguage, QByteArray("ru"));
+}
+
+TEST(ParseJobs, NameWithoutLanguageIsHeldWithoutOne)
+{
+    ipp_t *response = newResponse();
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, "  a  ");
+    const Ipp received = overTheWire(response);
+    JobInfo job;
+    CupsClient::takeHeldName(received.get(), job);
+    EXPECT_EQ(job.heldName, QByteArray("  a  "));
+    EXPECT_TRUE(job.heldNameLanguage.isEmpty());
+}
+
 } // namespace

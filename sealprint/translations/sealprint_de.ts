@@ -4,12 +4,22 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../cups/CupsClient.cpp" line="+72"/>
+        <location filename="../cups/CupsClient.cpp" line="+73"/>
         <source>Unable to connect to server:</source>
         <translation>Verbindung zum Server nicht möglich:</translation>
     </message>
     <message>
-        <location line="+132"/>
+        <location line="+2"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 on port %2: %3</source>
+        <translation>%1 auf Port %2: %3</translation>
+    </message>
+    <message>
+        <location line="+147"/>
         <source>Can not do request:</source>
         <translation>Anfrage kann nicht ausgeführt werden:</translation>
     </message>
@@ -19,7 +29,7 @@
         <translation>Die Antwort des Servers ist zu groß</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>Error while requesting:</source>
         <translation>Fehler bei der Anfrage:</translation>
     </message>
@@ -27,13 +37,34 @@
 <context>
     <name>JobMarker</name>
     <message>
-        <location filename="../HeldJobActions.cpp" line="+23"/>
-        <location filename="../MarkJobDialogue.cpp" line="+16"/>
+        <location filename="../UnlistedJob.cpp" line="+14"/>
+        <location line="+18"/>
         <source>Job %1 does not exist</source>
         <translation>Auftrag %1 existiert nicht</translation>
     </message>
     <message>
         <location line="-14"/>
+        <source>Job %1 is already marked</source>
+        <translation>Auftrag %1 ist bereits markiert</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Job %1 needs no marking</source>
+        <translation>Auftrag %1 braucht keine Markierung</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job %1 waits to be marked first</source>
+        <translation>Auftrag %1 muss zuerst markiert werden</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+9"/>
+        <source>Job %1 is not held</source>
+        <translation>Auftrag %1 ist nicht angehalten</translation>
+    </message>
+    <message>
+        <location filename="../HeldJobActions.cpp" line="+9"/>
         <source>Unable to release job</source>
         <translation>Auftrag kann nicht freigegeben werden</translation>
     </message>
@@ -53,7 +84,7 @@
         <translation>Auftrag %1 wurde erfolgreich gelöscht</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+25"/>
+        <location filename="../JobMarker.cpp" line="+24"/>
         <source>Resume job.</source>
         <translation>Auftrag freigeben.</translation>
     </message>
@@ -73,8 +104,7 @@
         <translation>Angehaltenen Auftrag löschen.</translation>
     </message>
     <message>
-        <location line="+8"/>
-        <location line="+173"/>
+        <location line="+182"/>
         <source>Job ID</source>
         <translation>Auftrag</translation>
     </message>
@@ -131,7 +161,13 @@
         <translation>Keine wartenden Aufträge.</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-143"/>
+        <source>Job ID</source>
+        <comment>the job number argument in the help</comment>
+        <translation>Nummer des Auftrags</translation>
+    </message>
+    <message>
+        <location line="+143"/>
         <source>Choose job ID to delete:</source>
         <translation>Auftrags-ID zum Löschen wählen:</translation>
     </message>
@@ -156,7 +192,7 @@
         <translation>&lt;verborgen&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+8"/>
+        <location filename="../MarkJobDialogue.cpp" line="+26"/>
         <source>Enter MAC inventory number:</source>
         <translation>MAC-Inventarnummer eingeben:</translation>
     </message>
@@ -176,7 +212,7 @@
         <translation>Telefonnummer des Auftragseigentümers ist leer</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Enter workplace ID:</source>
         <translation>Arbeitsplatz-ID eingeben:</translation>
     </message>
@@ -197,6 +233,7 @@
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../UnlistedJob.cpp" line="-3"/>
         <source>Unable to get job attribues</source>
         <translation>Auftragsattribute können nicht abgerufen werden</translation>
     </message>
@@ -206,7 +243,7 @@
         <translation>Auftrag %1 wartet nicht mehr auf Markierung</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Attribute with name &apos;%1&apos; is not defined</source>
         <translation>Attribut mit dem Namen &apos;%1&apos; ist nicht definiert</translation>
     </message>
@@ -251,14 +288,47 @@
         <translation>Markierungsbefehl konnte nicht an CUPS gesendet werden.</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Abgeleitete Auftrags-IDs: %1.</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+27"/>
+        <source>Answer holds a control character (U+%1): nothing was sent</source>
+        <translation>Antwort enthält ein Steuerzeichen (U+%1): nichts wurde gesendet</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Answer is too long: at most %1 bytes are allowed</source>
         <translation>Antwort zu lang: höchstens %1 Bytes sind erlaubt</translation>
+    </message>
+    <message>
+        <source>Job %1 was marked, but its accounting values could not be read back</source>
+        <translation>Auftrag %1 wurde markiert, aber seine MAC-Werte konnten nicht zurückgelesen werden</translation>
+    </message>
+    <message>
+        <source>Another operator changed job %1 meanwhile: its accounting values are not those sent</source>
+        <translation>Ein anderer Bediener hat Auftrag %1 inzwischen geändert: seine MAC-Werte sind nicht die gesendeten</translation>
+    </message>
+    <message>
+        <source>Interrupted by %1</source>
+        <translation>Unterbrochen durch %1</translation>
+    </message>
+    <message>
+        <source>The name and copies of job %1 were written; its accounting values and the marking command were not sent.</source>
+        <translation>Name und Kopienzahl von Auftrag %1 wurden geschrieben; seine MAC-Werte und der Markierungsbefehl wurden nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>The name, copies and accounting values of job %1 were written; the marking command was not sent.</source>
+        <translation>Name, Kopienzahl und MAC-Werte von Auftrag %1 wurden geschrieben; der Markierungsbefehl wurde nicht gesendet.</translation>
+    </message>
+    <message>
+        <source>Job %1 was marked; the marking was not checked and its derived jobs were not listed.</source>
+        <translation>Auftrag %1 wurde markiert; die Markierung wurde nicht geprüft und seine abgeleiteten Aufträge wurden nicht aufgelistet.</translation>
+    </message>
+    <message>
+        <source>Nothing was written to job %1.</source>
+        <translation>In Auftrag %1 wurde nichts geschrieben.</translation>
     </message>
 </context>
 </TS>

@@ -4,12 +4,22 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../cups/CupsClient.cpp" line="+72"/>
+        <location filename="../cups/CupsClient.cpp" line="+73"/>
         <source>Unable to connect to server:</source>
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
     <message>
-        <location line="+132"/>
+        <location line="+2"/>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1 on port %2: %3</source>
+        <translation>%1, порт %2: %3</translation>
+    </message>
+    <message>
+        <location line="+147"/>
         <source>Can not do request:</source>
         <translation>Не удалось выполнить запрос:</translation>
     </message>
@@ -19,7 +29,7 @@
         <translation>Ответ сервера слишком велик</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>Error while requesting:</source>
         <translation>Ошибка при выполнении запроса:</translation>
     </message>
@@ -27,13 +37,34 @@
 <context>
     <name>JobMarker</name>
     <message>
-        <location filename="../HeldJobActions.cpp" line="+23"/>
-        <location filename="../MarkJobDialogue.cpp" line="+16"/>
+        <location filename="../UnlistedJob.cpp" line="+14"/>
+        <location line="+18"/>
         <source>Job %1 does not exist</source>
         <translation>Задание %1 не существует</translation>
     </message>
     <message>
         <location line="-14"/>
+        <source>Job %1 is already marked</source>
+        <translation>Задание %1 уже промаркировано</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Job %1 needs no marking</source>
+        <translation>Задание %1 не требует маркировки</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job %1 waits to be marked first</source>
+        <translation>Задание %1 сначала должно быть промаркировано</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <location line="+9"/>
+        <source>Job %1 is not held</source>
+        <translation>Задание %1 не задержано</translation>
+    </message>
+    <message>
+        <location filename="../HeldJobActions.cpp" line="+9"/>
         <source>Unable to release job</source>
         <translation>Не удалось освободить задание</translation>
     </message>
@@ -53,7 +84,7 @@
         <translation>Задание %1 успешно удалено</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+25"/>
+        <location filename="../JobMarker.cpp" line="+24"/>
         <source>Resume job.</source>
         <translation>Возобновить задание.</translation>
     </message>
@@ -73,8 +104,7 @@
         <translation>Удалить задержанное задание.</translation>
     </message>
     <message>
-        <location line="+8"/>
-        <location line="+173"/>
+        <location line="+182"/>
         <source>Job ID</source>
         <translation>Задание</translation>
     </message>
@@ -131,7 +161,13 @@
         <translation>Нет ожидающих заданий.</translation>
     </message>
     <message>
-        <location line="+0"/>
+        <location line="-143"/>
+        <source>Job ID</source>
+        <comment>the job number argument in the help</comment>
+        <translation>Номер задания</translation>
+    </message>
+    <message>
+        <location line="+143"/>
         <source>Choose job ID to delete:</source>
         <translation>Выберите номер задания для удаления:</translation>
     </message>
@@ -156,7 +192,7 @@
         <translation>&lt;скрыто&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+8"/>
+        <location filename="../MarkJobDialogue.cpp" line="+26"/>
         <source>Enter MAC inventory number:</source>
         <translation>Введите инвентарный номер MAC:</translation>
     </message>
@@ -176,7 +212,7 @@
         <translation>Телефон владельца задания пуст</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Enter workplace ID:</source>
         <translation>Введите идентификатор рабочего места:</translation>
     </message>
@@ -197,6 +233,7 @@
     </message>
     <message>
         <location line="+5"/>
+        <location filename="../UnlistedJob.cpp" line="-3"/>
         <source>Unable to get job attribues</source>
         <translation>Не удалось получить атрибуты задания</translation>
     </message>
@@ -206,7 +243,7 @@
         <translation>Задание %1 больше не ожидает маркировки</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Attribute with name &apos;%1&apos; is not defined</source>
         <translation>Атрибут с именем &apos;%1&apos; не определён</translation>
     </message>
@@ -251,14 +288,47 @@
         <translation>Не удалось отправить команду маркировки в CUPS.</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Номера производных заданий: %1.</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+27"/>
+        <source>Answer holds a control character (U+%1): nothing was sent</source>
+        <translation>Ответ содержит управляющий символ (U+%1): ничего не отправлено</translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Answer is too long: at most %1 bytes are allowed</source>
         <translation>Ответ слишком длинный: допускается не более %1 байт</translation>
+    </message>
+    <message>
+        <source>Job %1 was marked, but its accounting values could not be read back</source>
+        <translation>Задание %1 маркировано, но его значения MAC не удалось прочитать обратно</translation>
+    </message>
+    <message>
+        <source>Another operator changed job %1 meanwhile: its accounting values are not those sent</source>
+        <translation>Другой оператор тем временем изменил задание %1: его значения MAC не совпадают с отправленными</translation>
+    </message>
+    <message>
+        <source>Interrupted by %1</source>
+        <translation>Прервано сигналом %1</translation>
+    </message>
+    <message>
+        <source>The name and copies of job %1 were written; its accounting values and the marking command were not sent.</source>
+        <translation>Имя и число копий задания %1 записаны; его значения MAC и команда маркировки не отправлены.</translation>
+    </message>
+    <message>
+        <source>The name, copies and accounting values of job %1 were written; the marking command was not sent.</source>
+        <translation>Имя, число копий и значения MAC задания %1 записаны; команда маркировки не отправлена.</translation>
+    </message>
+    <message>
+        <source>Job %1 was marked; the marking was not checked and its derived jobs were not listed.</source>
+        <translation>Задание %1 маркировано; маркировка не проверена, производные задания не выведены.</translation>
+    </message>
+    <message>
+        <source>Nothing was written to job %1.</source>
+        <translation>В задание %1 ничего не записано.</translation>
     </message>
 </context>
 </TS>

@@ -147,6 +147,14 @@ const BadScenario kBadScenarios[] = {
      "faults[0]: \"seconds\" must be a number of seconds"},
     {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"endless\", \"size\": 1}]}",
      "faults[0]: unknown key \"size\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"stall\", \"until\": "
+     "\"Release-Job\"}]}",
+     "faults[0]: only the action \"silent\" takes \"until\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"silent\", \"until\": "
+     "\"Relase-Job\"}]}",
+     "faults[0]: unknown operation \"Relase-Job\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"user\": 7}]}",
+     "faults[0]: \"user\" must be a string"},
     {"{\"marking\": {\"x\": []}}", "marking[\"x\"]: the key must be a job number"},
     {"{\"marking\": {\"17\": [{\"id\": 30, \"state\": \"held\"}]}}",
      "marking[\"17\"][0]: \"state\" must be a job state"},
@@ -250,6 +258,21 @@ TEST(Scenario, AuthFaultsAndMarking)
     ASSERT_EQ(scenario.marking.at(17).size(), 2u);
     EXPECT_EQ(scenario.marking.at(17)[0].id, 0);
     EXPECT_EQ(scenario.marking.at(17)[1].id, 40);
+}
+
+TEST(Scenario, SilentFaultMayEndOnAnotherRequest)
+{
+    const simserver::Scenario scenario =
+        parseScenario(R"({"faults": [{"operation": "Set-Job-Attributes", "action": "silent",
+                                      "seconds": 20, "until": "MAC-Mark-Job", "count": 1,
+                                      "user": "alice"},
+                                     {"operation": "Get-Jobs", "action": "silent"}]})",
+                      "x");
+    EXPECT_EQ(scenario.faults[0].until, 0x5001);
+    EXPECT_EQ(scenario.faults[0].seconds, 20);
+    EXPECT_EQ(scenario.faults[0].user, "alice");
+    EXPECT_EQ(scenario.faults[1].until, -1);
+    EXPECT_EQ(scenario.faults[1].user, "");
 }
 
 struct GoodFault

@@ -13,7 +13,12 @@ class SimServer(Server):
     """One simulated print server on a free loopback port.
 
     scenario is a dict in the server's scenario format (see
-    simserver/README.md), or None together with demo=True.
+    simserver/README.md), or None together with demo=True. The clients'
+    user (operator) is an administrator of the server, as a site's operator
+    is, and so is the user of the scenario's auth: a scenario without
+    "admins" gets them as its administrators; "admins": None leaves the key
+    out (every user may act on every job, and only root and the owners see
+    the jobs' names and owners).
     """
 
     def __init__(self, scenario=None, demo=False, workdir=None, extra_args=()):
@@ -23,6 +28,13 @@ class SimServer(Server):
         self.log_path = os.path.join(self.workdir, "requests.log")
         self.state_path = os.path.join(self.workdir, "state.json")
         self.stderr_path = os.path.join(self.workdir, "server.err")
+        if isinstance(scenario, dict) and scenario.get("admins", ()) is None:
+            scenario = {k: v for k, v in scenario.items() if k != "admins"}
+        elif isinstance(scenario, dict) and "admins" not in scenario:
+            users = ["operator"]
+            if isinstance(scenario.get("auth"), dict) and "user" in scenario["auth"]:
+                users.append(scenario["auth"]["user"])
+            scenario = dict(scenario, admins=users)
         self.scenario = scenario
         self.demo = demo
         self.extra_args = list(extra_args)

@@ -16,15 +16,25 @@ HUGE = "h" * 100000
 HINT = "Try `quillset --help' for more information.\n"
 MISSING = r".*requires an argument.*\n" + re.escape(HINT)
 
+
+def invalid_job(value):
+    return re.escape('Invalid job ID "%s": a whole number from 1 up is expected\n' % value + HINT)
+
+
+BARE = ("Option \"%s\" of -s has no value: write name=value, and quote a value with blanks "
+        "inside the argument, as in -s \"job-name='my report'\"\n")
+
 # (arguments after "-j 17 ... -q job-id" where they make sense, status,
 #  standard error as a pattern, standard output)
 QUILLSET = [
     (["-j"], 2, MISSING, ""),
-    (["-j", ""], 2, r"Error while requesting: .+\n", ""),  # no digits: job 0
-    (["-j", "17abc", "-q", "job-id"], 0, "", "job-id=17\n"),  # as strtol reads it
-    (["-j", "0x11"], 2, r"Error while requesting: .+\n", ""),
-    (["-j", "99999999999999999999"], 2, re.escape(HINT), ""),
-    (["-j", "-"], 2, r"Error while requesting: .+\n", ""),
+    # Only a whole number from 1 up names a job.
+    (["-j", ""], 2, invalid_job(""), ""),
+    (["-j", "17abc", "-q", "job-id"], 2, invalid_job("17abc"), ""),
+    (["-j", "0x11"], 2, invalid_job("0x11"), ""),
+    (["-j", "99999999999999999999"], 2, invalid_job("99999999999999999999"), ""),
+    (["-j", "-"], 2, invalid_job("-"), ""),
+    (["-j", "017", "-q", "job-id"], 0, "", "job-id=17\n"),
     (["-p"], 2, MISSING, ""),
     (["-p", ""], 2, r"Error while requesting: .+\n", ""),
     (["-p", HUGE], 2, "Error while requesting: URI too large\n", ""),
@@ -45,7 +55,9 @@ QUILLSET = [
     (["-j", "17", "-s", ""], 2, "No job attribute to set; nothing was sent\n", ""),
     (["-j", "17", "-s", "="], 2, "No job attribute to set; nothing was sent\n", ""),
     (["-j", "17", "-s", "copies=\"3"], 0, "", ""),
-    (["-j", "17", "-s", "{"], 0, "", ""),
+    (["-j", "17", "-s", "{"], 2, re.escape(BARE % "{" + HINT), ""),
+    (["-j", "17", "-s", "job-name=my report"], 2, re.escape(BARE % "report" + HINT), ""),
+    (["-j", "17", "-s", "job-name='my report'"], 0, "", ""),
     (["-j", "17", "-s", "job-name=" + HUGE[:30000]], 0, "", ""),
     (["-j", "17", "--pass-file"], 2, MISSING, ""),
     (["-j", "17", "--pass-file", ""], 2, r"File '' does not exists: .+\n", ""),
@@ -81,7 +93,7 @@ TYPED_NUMBERS = [
     (b"4294967314\n", "Invalid job ID\n", 1, False),  # would be 18 cut to 32 bits
     (b"9" * 10000 + b"\n", "Invalid job ID\n", 1, False),
     (b"-18\n", "Job -18 does not exist\n", 1, False),
-    (b"17\n", "Job 17 does not exist\n", 1, False),  # listed to mark, not to print
+    (b"17\n", "Job 17 waits to be marked first\n", 1, False),  # listed to mark, not to print
 ]
 
 
@@ -146,13 +158,19 @@ def test_sealprint_end_of_input_at_each_question(simserver, answered):
 
 def test_sealprint_answers_drop_the_cr_of_cr_lf_and_replace_invalid_utf8(simserver):
     server = simserver({"jobs": JOBS})
-    out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\xff\xfeP\nW\x1b[2J\nD\n",
+    out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\xff\xfeP\nW\nD\n",
                                  LC_ALL="C.UTF-8")
     assert (err, status) == ("", 0)
     job = server.job(17)
     assert job["mac-inv-num"] == ["I"]  # a CR LF line end is no part of the answer
     assert job["mac-owner-phone"] == ["\ufffd\ufffdP"]
-    assert job["mac-workplace-id"] == ["W\x1b[2J"]  # sent as typed; never shown
     assert job["mac-job-marked"] == [True]
-    record("sealprint", "typed answers", "carriage return, invalid UTF-8, escape", status, err,
+    record("sealprint", "typed answers", "carriage return, invalid UTF-8", status, err,
            server.operations())
+
+    # An escape sequence typed into an answer is refused, and nothing is sent.
+    server = simserver({"jobs": JOBS})
+    out, err, status = sealprint(server, stdin=b"17\nI\nP\nW\x1b[2J\nD\n", LC_ALL="C.UTF-8")
+    assert (err, status) == ("Answer holds a control character (U+001B): nothing was sent\n", 1)
+    assert server.operations() == ["Get-Jobs"]
+    record("sealprint", "typed answers", "escape", status, err, server.operations())

@@ -20,6 +20,7 @@ def modify(server, tmp_path, password=None, info="Front desk"):
     if password is not None:
         path = tmp_path / "password"
         path.write_text(password + "\n")
+        path.chmod(0o600)
         args += ["--pass-file", str(path)]
     return run(args, server.env(), timeout=120)
 

@@ -111,6 +111,23 @@ def test_unknown_job_number_sends_nothing(server, mode):
     assert "Cancel-Job" not in server.access_log()
 
 
+def test_ended_job_is_not_held(server):
+    # Canceled without purge-job, the job stays in the scheduler's history,
+    # outside the list of jobs not yet ended.
+    chosen = server.ids[0]
+    canceled = server.ipp("{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n"
+                          " ATTR charset attributes-charset utf-8\n"
+                          " ATTR naturalLanguage attributes-natural-language en\n"
+                          " ATTR uri job-uri ipp://localhost/jobs/%d\n"
+                          " ATTR name requesting-user-name \"%s\"\n}\n"
+                          % (chosen, server.operator.name))
+    assert canceled["_status"] == "successful-ok", canceled
+    for mode in ("-r", "-d"):
+        done = sealprint(server, mode, str(chosen))
+        assert (done.stdout, done.stderr, done.status) == (
+            b"", b"Job %d is not held\n" % chosen, 1)
+
+
 def release_elsewhere(server, chosen):
     other = subprocess.run(["lp", "-h", server.address, "-U", server.operator.name,
                             "-i", str(chosen), "-H", "resume"],

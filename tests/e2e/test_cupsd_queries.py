@@ -1,6 +1,8 @@
 """Listing and attribute queries of both programs against a real CUPS
 scheduler. Nothing here changes the scheduler, so one serves the module."""
 
+import datetime
+import json
 import subprocess
 
 import pytest
@@ -178,3 +180,87 @@ def test_printer_query_prints_only_the_named_attributes(server):
 def test_unknown_targets_give_the_schedulers_error(server, args, message):
     done = run([binary("quillset")] + args, server.env())
     assert (done.stdout, done.stderr, done.status) == (b"", message, 2)
+
+
+# quillset --json against the scheduler: the values as ipptool reads them.
+
+def json_document(done):
+    assert (done.stderr, done.status) == (b"", 0)
+    return json.loads(done.stdout.decode("utf-8"))
+
+
+def as_json(value):
+    """A value of ipptool's XML as quillset --json writes it, or None when
+    the XML does not say it plainly (collections, out-of-band values)."""
+    if isinstance(value, list):
+        values = [as_json(v) for v in value]
+        return None if None in values else values
+    if isinstance(value, datetime.datetime):
+        return value.strftime("%Y-%m-%dT%H:%M:%SZ")
+    if isinstance(value, str) and value.startswith("<<"):
+        return None
+    if isinstance(value, (bool, int, str)):
+        return value
+    return None
+
+
+def assert_same_values(document, held, moving=()):
+    compared = 0
+    for name, value in held.items():
+        if name in moving:
+            continue
+        expected = as_json(value)
+        if expected is not None:
+            assert document[name] == expected, name
+            compared += 1
+    return compared
+
+
+def test_json_job_attributes_are_what_the_scheduler_holds(server):
+    job_id, owner, name, shown = server.held[1]
+    document = json_document(run([binary("quillset"), "--json", "-j", str(job_id)],
+                                 server.env()))
+    held = server.job(job_id)
+    assert list(document) == list(held)
+    assert assert_same_values(document, held, moving=("job-printer-up-time",)) > 10
+    assert (document["job-id"], document["job-state"], document["job-name"],
+            document["job-originating-user-name"], document["job-k-octets"]) == (
+        job_id, 4, name, owner, shown // 1024)
+    # Out-of-band values are null, dates RFC 3339.
+    assert document["time-at-completed"] is None
+    assert document["date-time-at-creation"].endswith("Z")
+
+
+def test_json_printer_attributes_are_what_the_scheduler_holds(server):
+    document = json_document(run([binary("quillset"), "--json", "-p", QUEUE], server.env()))
+    held = server.printer()
+    assert list(document) == list(held)
+    moving = ("printer-current-time", "printer-up-time", "printer-state-change-time",
+              "printer-config-change-time", "printer-state-change-date-time",
+              "printer-config-change-date-time")
+    assert assert_same_values(document, held, moving) > 20
+    assert (document["printer-name"], document["printer-info"], document["printer-state"],
+            document["printer-is-accepting-jobs"]) == (QUEUE, "Office printer", 5, True)
+
+
+def test_json_query_keeps_the_schedulers_order(server):
+    job_id = server.held[0][0]
+    document = json_document(run([binary("quillset"), "--json", "-j", str(job_id),
+                                  "-q", "job-state", "-q", "job-name", "-q", "no-such"],
+                                 server.env()))
+    order = [n for n in server.job(job_id) if n in ("job-state", "job-name")]
+    assert list(document) == order
+    assert document == {"job-state": 4, "job-name": "quarterly report.odt"}
+
+
+@pytest.mark.parametrize("user", [None, "alice"])
+def test_json_list_of_the_held_jobs(server, user):
+    env = server.env() if user is None else server.env(CUPS_USER=user)
+    document = json_document(run([binary("quillset"), "--json", "-l"], env))
+    # Names private to another user come as empty texts: null here.
+    printing = [{"id": job_id,
+                 "owner": owner if user in (None, owner) else None,
+                 "name": name if user in (None, owner) else None,
+                 "size": shown}
+                for job_id, owner, name, shown in server.held]
+    assert document == {"waiting-to-be-printed": printing, "waiting-to-be-marked": []}

@@ -37,11 +37,12 @@ def table_rows(out):
         if line.startswith("+") or line.startswith("| Job ID"):
             assert len(line) == WIDTH, line[:120]
         elif line.startswith("|"):
-            # A job number wider than its column is shown whole and may move
-            # its own row's separators; the last columns keep their widths.
+            # A job number or a size wider than its column is shown whole
+            # and may move its own row's separators; the name column keeps
+            # its width.
             cells = line.split("|")
-            assert [len(c) for c in cells[3:]] == [42, 13, 0], line[:120]
-            if len(cells[1].strip()) <= 8:
+            assert len(cells[3]) == 42 and len(cells[4]) >= 13 and cells[5] == "", line[:120]
+            if len(cells[1].strip()) <= 8 and len(cells[4].strip()) <= 11:
                 assert len(line) == WIDTH, line[:120]
         if line.startswith("|") and not line.startswith("| Job ID"):
             rows.append([cell.strip() for cell in line[1:-1].split("|")])
@@ -52,9 +53,9 @@ def table_rows(out):
 def quillset_cut(cells):
     """quillset's row cut keeps one character less of a text that fills its
     cell: the line is cut to two characters before the column's end. The job
-    number is never cut."""
+    number and the size are never cut."""
     return cells[:1] + [c[:w - 3] if len(c) >= w - 2 else c
-                        for c, w in zip(cells[1:], (30, 42, 13))]
+                        for c, w in zip(cells[1:3], (30, 42))] + cells[3:]
 
 
 # (what is tried, the job, the row sealprint shows for it)
@@ -64,9 +65,9 @@ HOSTILE_JOBS = [
     ("job number zero", override(held(2), "job-id", "integer", [0]),
      ["0", "alice", "job2", "1024"]),
     ("largest job-k-octets", held(3, **{"job-k-octets": 2147483647}),
-     ["3", "alice", "job3", "21990232545"]),
+     ["3", "alice", "job3", "2199023254528"]),  # never cut
     ("negative job-k-octets", held(4, **{"job-k-octets": -2147483648}),
-     ["4", "alice", "job4", "-2199023255"]),
+     ["4", "alice", "job4", "-2199023255552"]),
     ("10,000-byte name and owner", held(5, name="n" * 10000, owner="я" * 5000),
      ["5", "я" * 28, "n" * 40, "1024"]),
     ("invalid UTF-8", override(held(6), "job-name", "nameWithoutLanguage",
@@ -147,24 +148,22 @@ def test_sealprint_writes_back_a_huge_name_as_read(simserver):
     record("sealprint", "huge response", "10,000-byte name written back", status, err)
 
 
-@pytest.mark.parametrize("tag,values", [
-    ("textWithoutLanguage", ["x" * 32767]),
-    ("keyword", ["k%04d" % i + "y" * 95 for i in range(1000)]),
-    ("octetString", [{"hex": "ff00" * 16000}]),
-    ("integer", list(range(-500, 500))),
+KEYWORDS = ["k%04d" % i + "y" * 95 for i in range(1000)]
+
+
+# Every value prints whole; bytes that are no text show as "?" one by one.
+@pytest.mark.parametrize("tag,values,shown", [
+    ("textWithoutLanguage", ["x" * 32767], "x" * 32767),
+    ("keyword", KEYWORDS, ",".join(KEYWORDS)),
+    ("octetString", [{"hex": "ff00" * 16000}], "?" * 32000),
+    ("integer", list(range(-500, 500)), ",".join(str(i) for i in range(-500, 500))),
 ], ids=["one-32767-byte-value", "1000-values-100-KiB", "octets", "1000-integers"])
-def test_quillset_huge_attributes(simserver, tag, values):
+def test_quillset_huge_attributes(simserver, tag, values, shown):
     job = override(held(17), "job-huge", tag, values)
     server = simserver({"jobs": [job]})
     result = quillset(server, "-j", "17", "-q", "job-huge", LC_ALL="C.UTF-8", timeout=60)
-    out = result.out
     assert (result.stderr, result.status) == (b"", 0)
-    assert out.startswith("job-huge=") and out.endswith("\n") and out.count("\n") == 1
-    value = out[len("job-huge="):-1]
-    assert len(value.encode()) <= 65535
-    assert not re.search("[\x00-\x1f\x7f-\x9f]", value)
-    first = value.split(",")[0]
-    assert len(first.encode()) <= 511
+    assert result.out == "job-huge=%s\n" % shown
     record("quillset", "huge attribute", "%s, %d values" % (tag, len(values)),
            result.status, result.stderr)
 

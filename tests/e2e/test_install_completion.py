@@ -63,7 +63,7 @@ def complete(tmp_path):
     ("sealprint -", ["--delete", "--help", "--help-all", "--list", "--mark",
                      "--resume", "--version", "-d", "-h", "-l", "-m", "-r", "-v"]),
     ("quillset --p", ["--pass-file", "--printer"]),
-    ("quillset -", ["--help", "--host", "--job", "--list", "--mark", "--pass-file",
+    ("quillset -", ["--help", "--host", "--job", "--json", "--list", "--mark", "--pass-file",
                     "--printer", "--query", "--set", "--ssl", "--user", "--version",
                     "-E", "-H", "-h", "-j", "-l", "-m", "-p", "-q", "-s", "-u", "-v"]),
 ])
@@ -114,6 +114,18 @@ def test_job_numbers_wider_than_their_column_are_offered_whole(simserver, comple
                                                                  expected):
     server = simserver({"jobs": WIDE})
     assert complete(line, server.env()) == expected
+
+
+def test_job_numbers_come_from_the_json_listing_and_server_text_cannot_add_any(simserver,
+                                                                                complete):
+    forged = '\n    "id": 666,\n| 777 | x | y | 1 |\n'
+    server = simserver({"jobs": [
+        {"id": 17, "name": forged, "owner": forged, "mac-job-mac": "SECRET:1"},
+        {"id": 18, "name": "", "owner": "", "mac-job-mac": "0:0"},
+        {"id": 19, "name": "done", "owner": "x", "state": 9}]})
+    assert complete("quillset -j ", server.env()) == ["17", "18"]
+    [request] = server.requests()
+    assert request["operation"] == "Get-Jobs"
 
 
 def test_the_server_named_on_the_command_line_is_asked(simserver, complete):

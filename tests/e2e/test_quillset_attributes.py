@@ -78,13 +78,15 @@ def test_printer_attributes_every_value_kind(server):
                       "-q", "marker-levels", "-q", "media-ready", "-q", "copies-supported",
                       "-q", "printer-is-accepting-jobs", "-q", "printer-state-change-date-time",
                       "-q", "printer-alert", "-q", "printer-geo-location")
+    # In the server's order: cupsd's for the queue's own attributes (the
+    # scenario's take their places), then the scenario's others.
     assert_result(result, 0, stdout=(
+        "printer-is-accepting-jobs=true\n"
         "printer-info=Office\n"
+        "copies-supported=1-999,5-7\n"
         "printer-supply=index=1;class=supplyThatIsConsumed;level=80;\n"
         "marker-levels=80,15\n"
         "media-ready=a4,,letter\n"
-        "copies-supported=1-999,5-7\n"
-        "printer-is-accepting-jobs=true\n"
         "printer-alert=?[2j??\n"))
 
     [request] = server.requests()
@@ -96,7 +98,7 @@ def test_printer_attributes_every_value_kind(server):
 
 
 def test_printer_attributes_without_query_start_with_the_operation_group(server):
-    result = quillset(server, "-p", "office", "-j", "17", "-l", "-m")
+    result = quillset(server, "-p", "office", "-j", "17", "-l")
     assert result.status == 0 and result.stderr == b""
     lines = result.out.splitlines()
     assert lines[0] == "attributes-charset=utf-8"
@@ -172,10 +174,14 @@ def test_both_kinds_send_both_requests_general_first(server):
 
 
 def test_an_argument_beginning_with_mac_carries_all_its_options(server):
-    assert_result(quillset(server, "-j", "17", "-s", "mac-inv-num=5 copies=4"), 0)
+    # The server stores only mac- attributes there and answers the others
+    # as unsupported: named, and the status stays that of the request.
+    assert_result(quillset(server, "-j", "17", "-s", "mac-inv-num=5 copies=4"), 0,
+                  stderr='The server did not set attribute "copies": not supported\n')
     [request] = server.requests()
     assert request["operation"] == "MAC-Set-Job-Attributes"
     assert [a[1] for a in own_attributes(request)[2:]] == ["copies", "mac-inv-num"]
+    assert (server.job(17)["copies"], server.job(17)["mac-inv-num"]) == ([1], ["5"])
 
 
 def test_query_after_set_prints_and_set_after_query_sets(server):
@@ -204,7 +210,14 @@ def test_printer_update(server):
     result = quillset(server, "-p", "office", "-s", "printer-location='Room 4'",
                       "-s", "printer-info=Front")
     assert_result(result, 0)
-    [request] = server.requests()
+    # First the question whether the printer exists: an update never creates one.
+    [question, request] = server.requests()
+    assert question["operation"] == "Get-Printer-Attributes"
+    assert own_attributes(question) == [
+        ("operation", "printer-uri", "uri", ["ipp://localhost:%d/printers/office" % server.port]),
+        USER,
+        ("operation", "requested-attributes", "keyword", ["printer-name"]),
+    ]
     assert request["operation"] == "CUPS-Add-Modify-Printer"
     assert request["resource"] == "/"
     assert own_attributes(request) == [
@@ -227,7 +240,8 @@ def test_printer_update_names_every_option_it_cannot_send(server):
         "No printer attribute to set; nothing was sent\n"))
     # The general list still went, with what it could carry; the mac- list
     # put nothing into its request and was not sent at all.
-    [request] = server.requests()
+    [question, request] = server.requests()
+    assert question["operation"] == "Get-Printer-Attributes"
     assert [a[1] for a in own_attributes(request)[2:]] == ["printer-info"]
 
 
@@ -306,7 +320,8 @@ def test_refusals(simserver, args, operation):
     assert result.stdout == b""
     # The text is the library's, from the status the server gave.
     assert re.fullmatch(r"Error while requesting: .*forbidden.*\n", result.err, re.I)
-    assert server.operations() == [operation]
+    earlier = ["Get-Printer-Attributes"] if operation == "CUPS-Add-Modify-Printer" else []
+    assert server.operations() == earlier + [operation]
 
 
 def test_unknown_job_and_printer(server):
@@ -346,3 +361,51 @@ def test_a_stalled_server_times_out(simserver):
     assert err.startswith("Error while requesting: ") and err.count("\n") == 1
     # The system's text for what happened, never the stale "Success".
     assert err != "Error while requesting: Success\n"
+
+
+def test_printer_update_never_creates_a_printer(server):
+    result = quillset(server, "-p", "nosuch", "-s", "printer-info=x")
+    assert_result(result, 2,
+                  stderr='Printer "nosuch" does not exist on the server; no attribute was set\n')
+    assert server.operations() == ["Get-Printer-Attributes"]
+    assert quillset(server, "-p", "nosuch", "-q", "printer-info").status == 2
+
+
+@pytest.mark.parametrize("length", [511, 512, 4095, LIMIT])
+def test_every_value_prints_whole(simserver, length):
+    value = "".join(chr(ord("a") + i % 26) for i in range(length))
+    server = simserver(scenario(jobs=[{"id": 17, "attributes": [
+        {"name": "mac-inv-num", "tag": "textWithoutLanguage", "values": [value]},
+        {"name": "mac-list", "tag": "nameWithoutLanguage", "values": [value, "b" * LIMIT]}]}]))
+    result = quillset(server, "-j", "17", "-q", "mac-inv-num", "-q", "mac-list")
+    assert_result(result, 0, stdout="mac-inv-num=%s\nmac-list=%s,%s\n" % (value, value, "b" * LIMIT))
+    printer = quillset(server, "-p", "office", "-q", "printer-supply")
+    assert_result(printer, 0, stdout="printer-supply=index=1;class=supplyThatIsConsumed;level=80;\n")
+
+
+def test_each_unsupported_attribute_of_an_update_is_named(simserver):
+    server = simserver(scenario())
+    result = quillset(server, "-j", "17", "-s", "mac-inv-num=5 job-name=x job-priority=7")
+    assert result.status == 0
+    assert result.err == ('The server did not set attribute "job-name": not supported\n'
+                          'The server did not set attribute "job-priority": not supported\n')
+    assert server.job(17)["job-name"] == ["report.odt"]
+
+
+def test_every_typed_text_goes_out_in_utf8(server):
+    # In KOI8-R "Отчёт" is EF D4 DE A3 D4; each request declares utf-8.
+    koi8 = "Отчёт".encode("koi8_r")
+    result = quillset(server, "-u", koi8, "-j", "17", "-s", b"mac-inv-num=" + koi8,
+                      LC_ALL="ru_RU.KOI8-R")
+    assert (result.stdout, result.stderr, result.status) == (b"", b"", 0)
+    result = quillset(server, "-u", koi8, "-p", koi8, "-q", koi8, LC_ALL="ru_RU.KOI8-R")
+    assert result.status == 2  # no such printer
+    update, query = server.requests()
+    for request in (update, query):
+        assert request["attributes"][0]["values"] == ["utf-8"]
+        assert own_attributes(request)[1] == (
+            "operation", "requesting-user-name", "nameWithoutLanguage", ["Отчёт"])
+    assert own_attributes(update)[2][1:] == ("mac-inv-num", "textWithoutLanguage", ["Отчёт"])
+    assert own_attributes(query)[0][3] == [
+        "ipp://localhost:%d/printers/%%D0%%9E%%D1%%82%%D1%%87%%D1%%91%%D1%%82" % server.port]
+    assert server.job(17)["mac-inv-num"] == ["Отчёт"]

@@ -24,6 +24,7 @@ Where options are:
   -l, --list     Print waiting jobs on screen.
   -m, --mark     Send mark command to CUPS; job identifier should be specified by -j option.
   --pass-file    Password file for CUPS authentication.
+  --json         Write what was read as JSON.
   -v, --version  Print version and exit.
   -h, --help     Print this help and exit.
 Attributes are:
@@ -49,19 +50,37 @@ def test_version(server, args):
     assert_result(quillset(server, *args), 0, stdout="1.0\n")
 
 
+NOTHING = ("Nothing to do: name a job with -j or a printer with -p, or list the held jobs "
+           "with -l\n")
+INVALID_JOB = 'Invalid job ID "%s": a whole number from 1 up is expected\n'
+
+
 @pytest.mark.parametrize("args, complaint", [
-    ([], None),
-    (["-q", "job-name"], None),
-    (["-s", "copies=2", "-m", "-u", "admin", "-E"], None),
-    (["-j", "-1"], None),
+    ([], NOTHING),
+    (["-q", "job-name"], "Options -s and -q need a job (-j) or a printer (-p)\n"),
+    (["-l", "-s", "copies=2"], "Options -s and -q need a job (-j) or a printer (-p)\n"),
+    (["-s", "copies=2", "-m", "-u", "admin", "-E"],
+     "Option -m only marks the job given with -j; it cannot be combined with -s, -q or -p\n"),
+    (["-j", "17", "-s", "copies=2", "-m"],
+     "Option -m only marks the job given with -j; it cannot be combined with -s, -q or -p\n"),
+    (["-m", "-j", "17", "-q", "job-name"],
+     "Option -m only marks the job given with -j; it cannot be combined with -s, -q or -p\n"),
+    (["-m"], "Option -m needs the job to mark, given with -j\n"),
+    (["-l", "-m"], "Option -m needs the job to mark, given with -j\n"),
+    (["-u", "admin", "-E"], NOTHING),
+    (["-j", "-1"], INVALID_JOB % "-1"),
+    (["-j", "abc"], INVALID_JOB % "abc"),
+    (["-j", "-5", "-m"], INVALID_JOB % "-5"),
+    (["-j", "0"], INVALID_JOB % "0"),
     (["-x"], "invalid option"),
     (["--bogus", "-h"], "unrecognized option"),
     (["-j"], "requires an argument"),
+    (["-p"], "requires an argument"),
     (["--pass"], "requires an argument"),
     # Outside a 32-bit job number: would name another job if cut.
-    (["-j", "4294967313", "-s", "mac-inv-num=1"], None),
-    (["-j", "2147483648"], None),
-    (["-j", "-2147483649", "-m"], None),
+    (["-j", "4294967313", "-s", "mac-inv-num=1"], INVALID_JOB % "4294967313"),
+    (["-j", "2147483648"], INVALID_JOB % "2147483648"),
+    (["-j", "-2147483649", "-m"], INVALID_JOB % "-2147483649"),
 ])
 def test_command_line_errors_give_the_hint_and_send_nothing(server, args, complaint):
     result = quillset(server, *args)
@@ -69,11 +88,12 @@ def test_command_line_errors_give_the_hint_and_send_nothing(server, args, compla
     assert result.stdout == b""
     err = result.err
     assert err.endswith(HINT)
-    if complaint is None:
-        assert err == HINT
+    if complaint.endswith("\n"):
+        assert err == complaint + HINT
     else:
         assert complaint in err
     assert server.requests(include_challenges=True) == []
+    assert server.job(17)["job-name"] == ["report.odt"]
 
 
 def test_missing_password_file_ends_before_connecting(server):
@@ -87,8 +107,9 @@ def test_server_that_is_not_there(server):
         s.bind(("127.0.0.1", 0))
         port = s.getsockname()[1]
     result = quillset(server, "-l", CUPS_SERVER="127.0.0.1:%d" % port)
+    # The true reason, not the library's "Host is down".
     assert_result(result, 2, stderr='Unable to connect to server "127.0.0.1" on port %d - '
-                                    'Server unavailable\n' % port)
+                                    'Connection refused\n' % port)
 
 
 def test_host_option_overrides_the_environment(server):
@@ -139,7 +160,9 @@ def test_german(simserver):
         "+----------+------------------------------+------------------------------------------+-------------+\n"))
 
     result = translated(server, "de", "de_DE.UTF-8", "-q", "x")
-    assert_result(result, 2, stderr="„quillset --help“ liefert weitere Informationen.\n")
+    assert_result(result, 2, stderr="Die Optionen -s und -q brauchen einen Auftrag (-j) oder "
+                                    "einen Drucker (-p)\n"
+                                    "„quillset --help“ liefert weitere Informationen.\n")
 
 
 def test_russian(simserver):
@@ -213,3 +236,28 @@ def test_russian_refusal_in_the_locales_encoding(simserver, locale, encoding, qu
                              "Нет атрибутов задания для установки; ничего не отправлено\n"
                              % (quotes[0], quotes[1])).encode(encoding)
     assert server.requests(include_challenges=True) == []
+
+
+@pytest.mark.parametrize("locale,encoding,quotes", [("ru_RU.UTF-8", "utf-8", "«»"),
+                                                    ("ru_RU.KOI8-R", "koi8_r", ["<<", ">>"])])
+def test_russian_bare_name_refusal_names_the_typed_text(simserver, locale, encoding, quotes):
+    # The name was typed in the locale's encoding and is shown back in it.
+    server = simserver({"jobs": [{"id": 17, "state": 4}]})
+    result = translated(server, "ru", locale, "-j", "17",
+                        "-s", "job-name=мой отчёт".encode(encoding))
+    assert result.status == 2
+    assert result.stdout == b""
+    assert result.stderr == (
+        "У параметра %sотчёт%s в -s нет значения: пишите имя=значение, а значение с пробелами "
+        "заключайте в кавычки внутри аргумента, например -s \"job-name='мой отчёт'\"\n"
+        "Для дополнительной информации введите %squillset --help%s.\n"
+        % (quotes[0], quotes[1], quotes[0], quotes[1])).encode(encoding)
+    assert server.requests(include_challenges=True) == []
+
+
+def test_german_printer_that_does_not_exist(simserver):
+    server = simserver({"jobs": []})
+    result = translated(server, "de", "de_DE.UTF-8", "-p", "nosuch", "-s", "printer-info=x")
+    assert_result(result, 2, stderr="Drucker „nosuch“ existiert nicht auf dem Server; es wurde "
+                                    "kein Attribut gesetzt\n")
+    assert server.operations() == ["Get-Printer-Attributes"]

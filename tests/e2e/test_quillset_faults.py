@@ -61,7 +61,9 @@ def test_fault_in_each_request(simserver, args, operation, effect, fault, took_e
     server = simserver(dict(SCENARIO, faults=[dict(fault, operation=operation)]))
     result = quillset(server, *args)
     check_failure_line(result)
-    assert server.operations() == [operation]
+    # A printer update first asks whether the printer exists.
+    earlier = ["Get-Printer-Attributes"] if operation == "CUPS-Add-Modify-Printer" else []
+    assert server.operations() == earlier + [operation]
     if effect is not None:
         assert effect(server) == took_effect
     record("quillset", "fault in a request",
@@ -98,6 +100,7 @@ def test_password_file_without_a_newline(simserver, tmp_path):
                                             "operations": ["*"]}))
     pw = tmp_path / "pw"
     pw.write_bytes(password.encode())
+    pw.chmod(0o600)
     result = quillset(server, "-u", "admin", "--pass-file", str(pw), "-j", "17", "-q", "job-id")
     assert (result.stdout, result.stderr, result.status) == (b"job-id=17\n", b"", 0)
     assert password.encode() not in open(server.log_path, "rb").read()

@@ -139,8 +139,9 @@ def test_texts_in_the_locales_character_set(simserver, locale, encoding, owner41
     result = quillset(server, "-j", "41", "-q", "job-name", "-q", "job-originating-user-name",
                       LC_ALL=locale)
     assert (result.stderr, result.status) == (b"", 0)
-    assert result.stdout == ("job-name=%s\njob-originating-user-name=%s\n"
-                             % (name41, owner41)).encode(encoding)
+    # In the server's order, which is cupsd's: the user before the name.
+    assert result.stdout == ("job-originating-user-name=%s\njob-name=%s\n"
+                             % (owner41, name41)).encode(encoding)
 
 
 def test_listing_refused(simserver):
@@ -167,14 +168,15 @@ def test_mark(simserver):
     assert 30 in server.job_ids()
 
 
-def test_mark_with_list_but_no_job_marks_job_minus_one(simserver):
+def test_mark_with_list_but_no_job_is_refused(simserver):
+    # Once it marked job -1 (the action table puts marking before listing).
     server = simserver({"jobs": [job(17)]})
     result = quillset(server, "-l", "-m")
     assert result.status == 2
     assert result.stdout == b""
-    assert result.err.startswith("Error while requesting: ")
-    [request] = server.requests()
-    assert own_attributes(request)[0][3] == ["ipp://localhost/jobs/-1"]
+    assert result.err == ("Option -m needs the job to mark, given with -j\n"
+                          "Try `quillset --help' for more information.\n")
+    assert server.requests(include_challenges=True) == []
 
 
 def test_mark_refused(simserver):
@@ -186,3 +188,19 @@ def test_mark_refused(simserver):
     assert result.stdout == b""
     assert re.fullmatch(r"Error while requesting: .*not.possible.*\n", result.err, re.I)
     assert server.job(17).get("mac-job-marked", [False]) == [False]
+
+
+@pytest.mark.parametrize("user,alice_sees_herself", [("alice", True), ("dave", False)])
+def test_names_and_owners_of_others_jobs_are_hidden_by_the_server(simserver, user,
+                                                                   alice_sees_herself):
+    # As cupsd's default policy: the owner and the administrators (root and
+    # those named) see a job's name and owner; anyone else gets neither.
+    server = simserver({"admins": ["root"], "jobs": [job(17), job(18, owner="bob", name="memo")]})
+    shown = row("17", "alice", "job17", "1024") if alice_sees_herself else \
+        row("17", "<hidden>", "<hidden>", "1024")
+    expected = "Jobs waiting to be printed:\n" + table(
+        shown, row("18", "<hidden>", "<hidden>", "1024"))
+    assert_result(quillset(server, "-l", CUPS_USER=user), 0, stdout=expected)
+    assert_result(quillset(server, "-l", CUPS_USER="root"), 0, stdout=(
+        "Jobs waiting to be printed:\n" + table(row("17", "alice", "job17", "1024"),
+                                                 row("18", "bob", "memo", "1024"))))

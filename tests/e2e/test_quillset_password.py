@@ -20,9 +20,10 @@ def start(simserver, password=PASSWORD):
                       "auth": {"user": "admin", "password": password, "operations": ["*"]}})
 
 
-def write(tmp_path, content, name="pw"):
+def write(tmp_path, content, name="pw", mode=0o600):
     path = tmp_path / name
     path.write_bytes(content)
+    path.chmod(mode)
     return str(path)
 
 
@@ -131,6 +132,32 @@ def test_first_line_longer_than_127_bytes(simserver, tmp_path):
     pw = write(tmp_path, ("p" * 128 + "\n").encode(), "pw128")
     result = quillset(server, "-u", "admin", "--pass-file", pw, "-j", "17")
     assert_result(result, 1, stderr="Incorrect password\n")
+
+
+@pytest.mark.parametrize("line_end", [b"\r\n", b"\r\nsecond line\r\n", b"\n"])
+def test_the_line_end_is_no_part_of_the_password(simserver, tmp_path, line_end):
+    # A file written on another system ends its line in CR LF.
+    server = start(simserver)
+    pw = write(tmp_path, PASSWORD.encode() + line_end)
+    result = quillset(server, "-u", "admin", "--pass-file", pw, "-j", "17", "-q", "job-id")
+    assert_result(result, 0, stdout="job-id=17\n")
+    assert [r["user"] for r in server.requests()] == ["admin"]
+    assert len(challenges(server)) == 1
+
+
+@pytest.mark.parametrize("mode, warned", [(0o600, False), (0o400, False), (0o640, True),
+                                          (0o644, True), (0o606, True), (0o620, True)])
+def test_a_password_file_open_to_others_serves_with_a_warning(simserver, tmp_path, mode, warned):
+    server = start(simserver)
+    pw = write(tmp_path, (PASSWORD + "\n").encode(), mode=mode)
+    # Two requests that each need the password: one warning in the run.
+    result = quillset(server, "-u", "admin", "--pass-file", pw, "-j", "17",
+                      "-s", "copies=2", "-s", "mac-inv-num=4")
+    warning = ("Warning: the password file '%s' is open to others (permissions %04o); make it "
+               "readable by its owner only: chmod 600\n" % (pw, mode))
+    assert_result(result, 0, stderr=warning if warned else "")
+    assert server.operations() == ["Set-Job-Attributes", "MAC-Set-Job-Attributes"]
+    assert_never_shown(server, result)
 
 
 def test_password_from_a_pipe(simserver):

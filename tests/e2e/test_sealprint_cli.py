@@ -136,8 +136,17 @@ def free_port():
 @pytest.mark.parametrize("args", [[], ["-l"], ["-d", "17"]])
 def test_server_that_is_not_there(simserver, args):
     server = simserver({"jobs": JOBS})
-    out, err, status = sealprint(server, *args, CUPS_SERVER="127.0.0.1:%d" % free_port())
+    port = free_port()
+    out, err, status = sealprint(server, *args, CUPS_SERVER="127.0.0.1:%d" % port)
     assert (out, status) == ("", 1)
-    assert err.startswith("Unable to connect to server: ")
-    assert err.count("\n") == 1 and err.endswith("\n")
-    assert len(err.strip()) > len("Unable to connect to server:")  # the library's text
+    # The server and port tried, and the true reason, not the library's
+    # "Host is down".
+    assert err == "Unable to connect to server: 127.0.0.1 on port %d: Connection refused\n" % port
+
+
+def test_local_socket_that_is_not_there(simserver, tmp_path):
+    server = simserver({"jobs": JOBS})
+    path = str(tmp_path / "cups.sock")
+    out, err, status = sealprint(server, "-l", CUPS_SERVER=path)
+    assert (out, err, status) == (
+        "", "Unable to connect to server: %s: No such file or directory\n" % path, 1)

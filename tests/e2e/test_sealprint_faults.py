@@ -81,7 +81,12 @@ def test_fault_in_the_marking_dialogue(simserver, step, fault, took_effect, firs
     assert out.endswith("Select job ID to mark: " + PROMPTS + told)
     check_failure_lines(err, first, message)
     assert status == 1
-    assert server.operations() == ["Get-Jobs"] + [d[0] for d in DIALOGUE[:step + 1]]
+    # Each write after the first follows a check that the job still waits.
+    sent = [d[0] for d in DIALOGUE[:step + 1]]
+    for write in ("MAC-Mark-Job", "MAC-Set-Job-Attributes"):
+        if write in sent:
+            sent.insert(sent.index(write), "Get-Job-Attributes")
+    assert server.operations() == ["Get-Jobs"] + sent
     done = [d[0] for d in DIALOGUE[1:step + (1 if took_effect else 0)]]
     assert effects(server) == done
     record("sealprint", "fault in the marking dialogue", "%s: %s" % (operation, fault_name(fault)),

@@ -87,8 +87,22 @@ def test_german_help_texts(simserver, tmp_path):
     assert status == 0
     for description in ("Auftrag markieren.", "Auftrag freigeben.",
                         "Wartende Aufträge auf dem Bildschirm ausgeben.",
-                        "Angehaltenen Auftrag löschen.", "Auftrag"):
+                        "Angehaltenen Auftrag löschen."):
         assert description in text
+
+
+# The argument's help and the table's heading are translated apart.
+@pytest.mark.parametrize("locale,argument,heading", [
+    ("de_DE.UTF-8", "Nummer des Auftrags", "| Auftrag  |"),
+    ("ru_RU.UTF-8", "Номер задания", "| Задание  |"),
+])
+def test_job_number_argument_and_heading(simserver, tmp_path, locale, argument, heading):
+    server = simserver({"jobs": JOBS})
+    out, err, status = translated(server, ["--help"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    [line] = [l for l in out.decode().splitlines() if l.strip().startswith("jobid")]
+    assert line.split(None, 1)[1] == argument
+    out, err, status = translated(server, ["-l"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    assert out.decode().splitlines()[2].startswith(heading)
 
 
 QT_CATALOGUE = "/usr/share/qt5/translations/qtbase_de.qm"

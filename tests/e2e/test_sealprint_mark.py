@@ -65,34 +65,42 @@ def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
     assert (err, status) == ("", 0)
 
     requests = server.requests()
+    # Before each write a check that the job still waits; after the marking
+    # command a read-back of what it holds.
     assert [r["operation"] for r in requests] == [
-        "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes",
-        "MAC-Mark-Job", "Get-Jobs"]
+        "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "Get-Job-Attributes",
+        "MAC-Set-Job-Attributes", "Get-Job-Attributes", "MAC-Mark-Job", "Get-Job-Attributes",
+        "Get-Jobs"]
     job_uri = "ipp://localhost:%d/jobs/17" % server.port
     requested = ["copies", "job-id", "job-k-octets", "job-name", "job-originating-user-name",
                  "job-printer-uri", "job-priority", "job-state", "mac-job-mac",
                  "mac-job-marked", "mac-job-origin"]
+    marking_values = ["mac-inv-num", "mac-owner-phone", "mac-workplace-id", "mac-distribution"]
     user = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
+    # The first page of all jobs in job-number order.
+    get_jobs = [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
+                ("operation", "requested-attributes", "keyword", requested),
+                ("operation", "which-jobs", "keyword", ["all"]),
+                ("operation", "limit", "integer", [500]),
+                ("operation", "first-job-id", "integer", [1])]
+    get_job = [user, ("operation", "job-uri", "uri", [job_uri]),
+               ("operation", "requested-attributes", "keyword", requested + marking_values)]
     expected = [
-        [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
-         ("operation", "requested-attributes", "keyword", requested),
-         # The first page of all jobs in job-number order.
-         ("operation", "which-jobs", "keyword", ["all"]),
-         ("operation", "limit", "integer", [500]),
-         ("operation", "first-job-id", "integer", [1])],
-        [user, ("operation", "job-uri", "uri", [job_uri]),
-         ("operation", "requested-attributes", "keyword", requested)],
+        get_jobs, get_job,
         [user, ("operation", "job-uri", "uri", [job_uri]),
          ("job", "job-name", "nameWithoutLanguage", ["report.odt"]),
          ("job", "copies", "integer", [2])],
+        get_job,
         [user, ("operation", "job-uri", "uri", [job_uri]),
          ("job", "mac-inv-num", "textWithoutLanguage", [" "]),
          ("job", "mac-owner-phone", "textWithoutLanguage", ["+7 495"]),
          ("job", "mac-workplace-id", "textWithoutLanguage", ["WP 1"]),
          ("job", "mac-distribution", "textWithoutLanguage", ["Not specified"])],
+        get_job,
         [user, ("operation", "job-uri", "uri", [job_uri])],
+        get_job, get_jobs,
     ]
-    expected.append(expected[0])
+    assert len(requests) == len(expected)
     for request, attributes in zip(requests, expected):
         assert request["resource"] == "/jobs"
         names = [a["name"] for a in request["attributes"]]
@@ -129,15 +137,36 @@ def test_empty_answer_ends_the_dialogue_without_a_request(simserver, answers, pr
     assert server.operations() == ["Get-Jobs"]
 
 
-@pytest.mark.parametrize("args,stdin", [([], b"18\nI\nP\nW\nD\n"), (["-m", "99"], b""),
-                                        (["-m", "--", "-5"], b"")])
-def test_job_that_does_not_wait_for_marking(simserver, args, stdin):
-    server = simserver(scenario())
-    job_id = args[-1] if args else "18"
+# (arguments, standard input, the reason given, what reached the server)
+NOT_TO_MARK = [
+    ([], b"18\nI\nP\nW\nD\n", "Job 18 needs no marking", ["Get-Jobs"]),  # label 0:0
+    (["-m", "19"], b"", "Job 19 is already marked", ["Get-Jobs"]),
+    (["-m", "20"], b"", "Job 20 is not held", ["Get-Jobs"]),
+    # Not in the list of jobs not yet ended: the server is asked about it.
+    (["-m", "21"], b"", "Job 21 is not held", ["Get-Jobs", "Get-Job-Attributes"]),
+    (["-m", "99"], b"", "Job 99 does not exist", ["Get-Jobs", "Get-Job-Attributes"]),
+    (["-m", "--", "-5"], b"", "Job -5 does not exist", ["Get-Jobs"]),
+]
+
+
+@pytest.mark.parametrize("args,stdin,reason,sent", NOT_TO_MARK)
+def test_job_that_does_not_wait_for_marking(simserver, args, stdin, reason, sent):
+    completed = {"id": 21, "name": "old.pdf", "owner": "eve", "state": 9,
+                 "mac-job-mac": "SECRET:1"}
+    server = simserver(scenario(jobs=JOBS + [completed]))
     out, err, status = sealprint(server, *args, stdin=stdin)
     assert "Enter" not in out
-    assert (err, status) == ("Job %s does not exist\n" % job_id, 1)
-    assert server.operations() == ["Get-Jobs"]
+    assert (err, status) == (reason + "\n", 1)
+    assert server.operations() == sent
+
+
+def test_job_the_server_cannot_tell_about(simserver):
+    server = simserver(scenario(faults=[{"operation": "Get-Job-Attributes",
+                                         "status": "server-error-internal-error"}]))
+    out, err, status = sealprint(server, "-m", "99")
+    lines = err.splitlines()
+    assert len(lines) == 2 and lines[0].startswith("Error while requesting: ")
+    assert (lines[1], out, status) == ("Unable to get job attribues", "", 1)
 
 
 ANSWERS = b"17\nI\nP\nW\nD\n"
@@ -150,11 +179,12 @@ ANSWERS = b"17\nI\nP\nW\nD\n"
      ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes"],
      PROMPTS + "Number of copies: 2\nSetting job attributes...\n"),
     ("MAC-Set-Job-Attributes", "Unable to set job MAC attributes.",
-     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes"],
+     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "Get-Job-Attributes",
+      "MAC-Set-Job-Attributes"],
      PROMPTS + "Number of copies: 2\nSetting job attributes...\nSetting job MAC attributes...\n"),
     ("MAC-Mark-Job", "Could not send marking command to CUPS.",
-     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "MAC-Set-Job-Attributes",
-      "MAC-Mark-Job"], PROMPTS + DONE),
+     ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "Get-Job-Attributes",
+      "MAC-Set-Job-Attributes", "Get-Job-Attributes", "MAC-Mark-Job"], PROMPTS + DONE),
 ])
 def test_refused_request_stops_the_dialogue(simserver, operation, message, sent, stdout_tail):
     server = simserver(scenario(faults=[{"operation": operation,
@@ -288,6 +318,52 @@ def test_answer_of_the_longest_value_is_sent(simserver):
     out, err, status = sealprint(server, stdin=("17\n%s\nP\nW\nD\n" % longest).encode())
     assert (err, status) == ("", 0)
     assert mac_values(server, 17) == [[longest], ["P"], ["W"], ["D"]]
+
+
+def test_arrow_key_typed_into_an_answer_is_refused(simserver):
+    # INV-7, Left arrow, 7: the terminal hands the line over with the
+    # arrow's escape sequence in it.
+    server = simserver(scenario())
+    term = Terminal([binary("sealprint"), "17"], server.env(LC_ALL="C.UTF-8"))
+    try:
+        term.expect(QUESTIONS[0] + " ")
+        term.type_line(b"INV-7\x1b[D7")
+        screen, err, status = term.finish()
+    finally:
+        term.close()
+    assert (err, status) == (b"Answer holds a control character (U+001B): nothing was sent\n", 1)
+    assert QUESTIONS[1] not in screen.decode()
+    assert server.operations() == ["Get-Jobs"]
+    assert mac_values(server, 17) == [None] * 4
+
+
+# (locale, answers after the job number, the character named, questions asked)
+CONTROL_ANSWERS = [
+    ("C.UTF-8", b"I\nP\tQ\nW\nD\n", "0009", 2),
+    ("C.UTF-8", b"I\nP\nW\x7f\nD\n", "007F", 3),
+    ("C.UTF-8", b"I\nP\nW\nD\xc2\x9b1\n", "009B", 4),  # C1 CSI, in UTF-8
+    ("C", b"\x00I\nP\nW\nD\n", "0000", 1),
+]
+
+
+@pytest.mark.parametrize("locale,answers,code,prompts", CONTROL_ANSWERS)
+def test_answer_with_a_control_character_sends_nothing(simserver, locale, answers, code,
+                                                       prompts):
+    server = simserver(scenario())
+    out, err, status = sealprint(server, "17", stdin=answers, LC_ALL=locale)
+    assert out == "".join(q + " " for q in QUESTIONS[:prompts])
+    assert (err, status) == ("Answer holds a control character (U+%s): nothing was sent\n" % code,
+                             1)
+    assert server.operations() == ["Get-Jobs"]
+
+
+def test_koi8r_letters_on_c1_bytes_are_no_control_characters(simserver):
+    # KOI8-R puts box drawing and U+2321 on 0x80-0x9F: decoded, they are text.
+    server = simserver(scenario())
+    out, err, status = sealprint(server, "17", stdin=b"I\x9b\x80\nP\nW\nD\n",
+                                 LC_ALL="ru_RU.KOI8-R")
+    assert (err, status) == ("", 0)
+    assert mac_values(server, 17)[0] == ["I\u2321\u2500"]
 
 
 def test_answers_with_cr_lf_line_ends(simserver):

@@ -45,13 +45,27 @@ def test_refused_request_leaves_the_job_held(simserver, option, operation, refus
     assert server.job(18)["job-state"] == [4]
 
 
-@pytest.mark.parametrize("args,job_id", [(["-r", "17"], 17), (["-r", "20"], 20),
-                                         (["-d", "20"], 20), (["-d", "--", "-3"], -3)])
-def test_job_not_offered_is_not_touched(simserver, args, job_id):
+# A job that is not offered gets the true reason, and nothing is sent.
+@pytest.mark.parametrize("args,reason", [
+    (["-r", "17"], "Job 17 waits to be marked first"),
+    (["-r", "20"], "Job 20 is not held"),
+    (["-d", "20"], "Job 20 is not held"),
+    (["-d", "--", "-3"], "Job -3 does not exist"),
+])
+def test_job_not_offered_is_not_touched(simserver, args, reason):
     server = simserver({"jobs": JOBS})
     out, err, status = sealprint(server, *args)
-    assert (out, err, status) == ("", "Job %d does not exist\n" % job_id, 1)
+    assert (out, err, status) == ("", reason + "\n", 1)
     assert server.operations() == ["Get-Jobs"]
+
+
+@pytest.mark.parametrize("mode", ["-r", "-d"])
+def test_job_the_server_does_not_hold(simserver, mode):
+    server = simserver({"jobs": JOBS})
+    out, err, status = sealprint(server, mode, "99")
+    assert (out, err, status) == ("", "Job 99 does not exist\n", 1)
+    assert server.operations() == ["Get-Jobs", "Get-Job-Attributes"]
+    assert server.job_ids() == [j["id"] for j in JOBS]
 
 
 @pytest.mark.parametrize("args,stdin,job_id", [(["-d", "18"], b"", 18), (["-d"], b"17\n", 17)])
@@ -67,3 +81,14 @@ def test_delete_removes_only_that_job(simserver, args, stdin, job_id):
                             ("operation", "purge-job", "boolean", [True])]
     assert server.job_ids() == [j["id"] for j in JOBS if j["id"] != job_id]
 
+
+
+# Where the wrong "does not exist" was seen: the demo's 103 needs no marking,
+# 101 waits to be marked.
+@pytest.mark.parametrize("args,reason", [(["-m", "103"], "Job 103 needs no marking"),
+                                         (["-r", "101"], "Job 101 waits to be marked first")])
+def test_true_reason_on_the_demo(simserver, args, reason):
+    server = simserver(demo=True)
+    out, err, status = sealprint(server, *args)
+    assert (out, err, status) == ("", reason + "\n", 1)
+    assert server.operations() == ["Get-Jobs"]

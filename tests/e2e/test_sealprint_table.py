@@ -30,12 +30,13 @@ def test_hostile_text_and_numbers(simserver):
     assert "\x1b" not in out and "\x07" not in out and "\r" not in out and "\u009b" not in out
     assert out == "Jobs waiting to be printed:\n" + table(
         row(1, "mallory", "?[2J?]0;owned?evil??line?31m", 4294967296),
-        row(2, "y" * 28, "x" * 40, "21990232545"),  # 2199023254528: cut like any cell
+        # A size wider than its cell is shown whole, as a job number is.
+        "| 2        | %s | %s | 2199023254528 |" % ("y" * 28, "x" * 40),
         row(3, "<hidden>", "\ufffdbad", -1024),
         "| %d | %-28s | %-40s | %-11s |" % (LONG_ID, "<hidden>", LONG_NAME[:40], 0),
     )
-    # Only the row of the long job number is longer.
-    assert [len(line) for line in out.split("\n")[1:-1]] == [100] * 6 + [102, 100]
+    # Only the rows of the long size and the long job number are longer.
+    assert [len(line) for line in out.split("\n")[1:-1]] == [100] * 4 + [102, 100, 102, 100]
 
 
 def test_texts_the_locale_cannot_show(simserver):

@@ -60,7 +60,8 @@ def test_status_fault_answers_instead_of_carrying_out(simserver):
 
 def test_close_fault_leaves_the_client_without_an_answer(simserver):
     server = simserver({"jobs": JOBS, "faults": [{"operation": "Release-Job", "action": "close"}]})
-    release = encode_request(0x000D, [(0x45, "printer-uri", "ipp://localhost/"), (0x21, "job-id", 17)])
+    release = encode_request(0x000D, [(0x45, "printer-uri", "ipp://localhost/"), (0x21, "job-id", 17),
+                                      (0x42, "requesting-user-name", "operator")])
     with pytest.raises((http.client.RemoteDisconnected, ConnectionError)):
         post(server, release)
     [request] = server.requests()
@@ -68,22 +69,56 @@ def test_close_fault_leaves_the_client_without_an_answer(simserver):
     assert server.job(17)["job-state"] == [4]
 
 
-def test_garbage_gets_client_error_bad_request_and_the_server_goes_on(simserver):
+def test_garbage_is_not_answered_and_the_server_goes_on(simserver):
+    # As cupsd: an IPP body that cannot be read closes the connection.
     server = simserver({"jobs": JOBS})
-    status, body = post(server, b"\x02\x00garbage that is not IPP")
-    assert status == 200
-    assert struct.unpack(">H", body[2:4])[0] == 0x0400  # client-error-bad-request
-    [request] = server.requests()
-    assert request["status"] == "client-error-bad-request"
+    for body in (b"\x02\x00garbage that is not IPP", b""):
+        with pytest.raises((http.client.RemoteDisconnected, ConnectionError)):
+            post(server, body)
+    assert [(r["http_status"], r["status"]) for r in server.requests()] == [(200, None)] * 2
     assert passed(ipptool(server, "get-jobs"))
 
 
-def test_a_request_that_is_not_ipp_gets_http_400(simserver):
+@pytest.mark.parametrize("method,content_type,status,page", [
+    ("POST", "text/plain", 200, True),
+    ("POST", "application/ipp; charset=utf-8", 200, True),  # not IPP to cupsd either
+    ("GET", None, 200, True),
+    ("HEAD", None, 200, False),
+    ("OPTIONS", None, 200, False),
+])
+def test_a_request_that_is_not_ipp_gets_what_cupsd_gives(simserver, method, content_type, status,
+                                                         page):
     server = simserver({"jobs": JOBS})
-    assert post(server, b"hello", content_type="text/plain")[0] == 400
-    assert post(server, None, method="GET")[0] == 400
-    assert post(server, b"") == (400, b"")  # libcups cannot answer an empty body with one
-    assert [r["http_status"] for r in server.requests(include_challenges=True)] == [400, 400, 400]
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    try:
+        headers = {"Content-Type": content_type} if content_type else {}
+        body = encode_request(0x000A, [(0x45, "printer-uri", "ipp://localhost/")]) \
+            if method == "POST" else None
+        connection.request(method, "/jobs", body, headers)
+        response = connection.getresponse()
+        text = response.read()
+        assert response.status == status
+        assert (response.getheader("Content-Type") == "text/html; charset=utf-8") == page
+        assert bool(text) == page
+    finally:
+        connection.close()
+    [request] = server.requests(include_challenges=True)
+    assert (request["http_status"], request["operation"], request["status"]) == (200, None, None)
+
+
+def test_without_host_http_1_1_gets_400(simserver):
+    server = simserver({"jobs": JOBS})
+    body = encode_request(0x000A, [(0x45, "printer-uri", "ipp://localhost/")])
+    head = ("POST /jobs HTTP/1.1\r\nContent-Type: application/ipp\r\nContent-Length: %d\r\n\r\n"
+            % len(body)).encode()
+    with socket.create_connection(("127.0.0.1", server.port), timeout=30) as sock:
+        sock.sendall(head + body)
+        answer = b""
+        while chunk := sock.recv(4096):
+            answer += chunk
+    assert answer.startswith(b"HTTP/1.1 400 ")
+    assert b"Content-Type: text/html; charset=utf-8" in answer
+    assert [r["http_status"] for r in server.requests(include_challenges=True)] == [400]
 
 
 @pytest.mark.parametrize("signal_number", [signal.SIGTERM, signal.SIGINT])
@@ -108,7 +143,9 @@ def test_stops_at_once_while_a_reply_is_stalled(simserver, signal_number):
 
 # -- faults that shape the HTTP answer, seen byte by byte ------------------
 
-RELEASE_17 = encode_request(0x000D, [(0x45, "printer-uri", "ipp://localhost/"), (0x21, "job-id", 17)])
+# As the operator, an administrator: cupsd refuses an anonymous Release-Job.
+RELEASE_17 = encode_request(0x000D, [(0x45, "printer-uri", "ipp://localhost/"), (0x21, "job-id", 17),
+                                     (0x42, "requesting-user-name", "operator")])
 GET_JOBS = encode_request(0x000A, [(0x45, "printer-uri", "ipp://localhost/")], request_id=7)
 
 

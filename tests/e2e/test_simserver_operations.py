@@ -106,5 +106,6 @@ def test_demo_scenario_and_lpstat_t(simserver):
     done = subprocess.run(["lpstat", "-h", server.address, "-t"], env=server.env(),
                           capture_output=True, text=True, timeout=60)
     assert (done.returncode, done.stderr) == (0, "")
-    assert "system default destination: office" in done.stdout
+    # No default was set, and cupsd then names none.
+    assert "no system default destination" in done.stdout
     assert "CUPS-Get-Printers" in server.operations()

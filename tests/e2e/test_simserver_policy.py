@@ -9,6 +9,7 @@ import subprocess
 
 import pytest
 
+from ipptool import IPP_DIR
 from simserver import encode_request
 
 JOBS = [{"id": 17, "name": "report.odt", "owner": "alice"},
@@ -57,7 +58,7 @@ def test_purge_jobs_is_for_admins_only_and_without_admins_anyone_may(simserver):
     assert post(server, PURGE_JOBS, "root", [])[0] == 200
     assert server.job_ids() == []
 
-    open_server = simserver({"jobs": JOBS})
+    open_server = simserver({"jobs": JOBS, "admins": None})
     assert post(open_server, CANCEL_JOB, "mallory", [(INTEGER, "job-id", 18)])[0] == 200
     assert post(open_server, PURGE_JOBS, "mallory", [])[0] == 200
     assert open_server.job_ids() == []
@@ -75,7 +76,7 @@ def test_a_malformed_admins_list_stops_the_server(simserver, tmp_path):
 def job_attributes(server, job_id):
     """(name, syntax, value) of each attribute Get-Job-Attributes gives, in order."""
     done = subprocess.run(["ipptool", "-tv", "-T", "20", "ipp://%s/jobs/%d" % (server.address, job_id),
-                           "get-job-attributes.test"], env=server.env(), stdin=subprocess.DEVNULL,
+                           os.path.join(IPP_DIR, "get-job-attributes.test")], env=server.env(), stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, timeout=60)
     assert done.returncode == 0, done.stdout + done.stderr
     received = done.stdout.split("RECEIVED:", 1)[1]
@@ -89,7 +90,7 @@ def test_a_held_job_carries_the_attributes_cupsd_gives_it_in_cupsd_order(simserv
     values = {name: value for name, _, value in attrs}
     names = [name for name, _, _ in attrs]
     assert names.index("job-uri") < names.index("job-id")
-    assert names.index("job-more-info") < names.index("job-uri") < names.index("job-printer-uri")
+    assert names.index("job-more-info") < names.index("job-printer-uri") < names.index("job-uri")
     assert values["job-uuid"] == "urn:uuid:00000000-0000-3000-8000-000000000011"
     assert values["job-hold-until"] == "indefinite"
     assert values["job-state-reasons"] == "job-hold-until-specified"

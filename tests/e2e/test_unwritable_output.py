@@ -1,9 +1,11 @@
-"""Standard output that cannot be written (a full device, a pipe whose
-reader has gone): the program says so on standard error and ends with its
-failure status instead of reporting success. What it did on the server
-stays done; the message tells the operator that the account of it was lost."""
+"""Standard output that cannot be written. A full device: the program says so
+on standard error and ends with its failure status instead of reporting
+success; what it did on the server stays done, and the message tells the
+operator that the account of it was lost. A pipe whose reader has gone: the
+program ends as the writer of a pipeline does, quietly, by SIGPIPE."""
 
 import os
+import signal
 import subprocess
 import tempfile
 
@@ -54,8 +56,11 @@ CASES = [
 def test_unwritable_standard_output(simserver, program, args, effect, target):
     server = simserver({"jobs": JOBS})
     err, status = run_into([binary(program)] + args, server.env(), target)
-    assert err == "Unable to write to standard output: %s\n" % REASON[target]
-    assert status == FAILURE[program]
+    if target == "full":
+        assert err == "Unable to write to standard output: %s\n" % REASON[target]
+        assert status == FAILURE[program]
+    else:
+        assert (err, status) == ("", -signal.SIGPIPE)
     if effect is not None:
         assert effect(server)
     record(program, "unwritable standard output", "%s, %s" % (" ".join(args), target), status,
@@ -63,12 +68,28 @@ def test_unwritable_standard_output(simserver, program, args, effect, target):
 
 
 def test_sealprint_dialogue_into_a_closed_pipe(simserver):
+    # The table is the first thing written: the program ends there, before
+    # it has asked or changed anything.
     server = simserver({"jobs": JOBS})
     err, status = run_into([binary("sealprint")], server.env(), "closed-pipe",
                            stdin=b"17\nI\nP\nW\nD\n")
-    assert (err, status) == ("Unable to write to standard output: Broken pipe\n", 1)
-    # The marking was carried out; only its account could not be shown.
-    assert server.job(17)["mac-job-marked"] == [True]
+    assert (err, status) == ("", -signal.SIGPIPE)
+    assert server.operations() == ["Get-Jobs"]
+    assert server.job(17)["mac-job-marked"] == [False]
+
+
+@pytest.mark.parametrize("program", ["sealprint", "quillset"])
+def test_long_list_into_head(simserver, program):
+    jobs = [{"id": i, "name": "job%d" % i, "owner": "o", "job-k-octets": 1, "mac-job-mac": "0:0"}
+            for i in range(1, 3001)]
+    server = simserver({"jobs": jobs})
+    writer = subprocess.Popen([binary(program), "-l"], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=server.env())
+    head = subprocess.run(["head", "-1"], stdin=writer.stdout, capture_output=True, timeout=60)
+    writer.stdout.close()
+    _, err = writer.communicate(timeout=60)
+    assert head.stdout == b"Jobs waiting to be printed:\n"
+    assert (err, writer.returncode) == (b"", -signal.SIGPIPE)
 
 
 @pytest.mark.parametrize("program,lang,locale,expected", [

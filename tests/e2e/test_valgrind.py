@@ -54,6 +54,11 @@ PATHS = [
      lambda s: s.printer("office")["printer-info"] == ["Hall"]),
     ("quillset", ["-j", "17", "-m"], b"", 0, lambda s: s.job(17)["mac-job-marked"] == [True]),
     ("quillset", ["-j", "99"], b"", 2, None),
+    ("quillset", ["--json", "-l"], b"", 0, None),
+    ("quillset", ["--json", "-j", "17", "-q", "job-name", "-q", "copies"], b"", 0, None),
+    ("quillset", ["--json", "-p", "office"], b"", 0, None),
+    ("quillset", ["--json", "-j", "17", "-m"], b"", 0,
+     lambda s: s.job(17)["mac-job-marked"] == [True]),
 ]
 
 

@@ -1,0 +1,69 @@
+// The connection's failure names what was tried and the system's own reason,
+// where the library says only "Host is down"; a closed standard output ends
+// the process by SIGPIPE.
+#include "connection.h"
+#include "output.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// A loopback port that nothing listens on.
+int closedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    bind(fd, reinterpret_cast<sockaddr *>(&address), length);
+    getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+TEST(OpenConnection, RefusedPortGivesTheTrueReason)
+{
+    const int port = closedPort();
+    const std::string server = "127.0.0.1:" + std::to_string(port);
+    cupsSetServer(server.c_str());
+    printserver::ConnectFailure failure;
+    EXPECT_EQ(printserver::openConnection(1000, failure), nullptr);
+    EXPECT_EQ(failure.server, "127.0.0.1");
+    EXPECT_EQ(failure.port, port);
+    EXPECT_FALSE(failure.localSocket);
+    EXPECT_EQ(failure.reason, std::strerror(ECONNREFUSED));
+    cupsSetServer(nullptr);
+}
+
+TEST(OpenConnection, MissingLocalSocket)
+{
+    cupsSetServer("/nonexistent/cups.sock");
+    printserver::ConnectFailure failure;
+    EXPECT_EQ(printserver::openConnection(1000, failure), nullptr);
+    EXPECT_EQ(failure.server, "/nonexistent/cups.sock");
+    EXPECT_TRUE(failure.localSocket);
+    EXPECT_EQ(failure.reason, std::strerror(ENOENT));
+    cupsSetServer(nullptr);
+}
+
+TEST(EndOnClosedPipe, OnlyAGoneReaderEndsTheProcess)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    EXPECT_EXIT(printserver::endOnClosedPipe(EPIPE), testing::KilledBySignal(SIGPIPE), "");
+    printserver::endOnClosedPipe(ENOSPC);
+    printserver::endOnClosedPipe(EIO);
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+// quillset's reads written as JSON; see json_output.h.
+#include "json_output.h"
+
+#include "jobs.h"
+#include "request.h"
+
+#include <cstdio>
+#include <cstring>
+
+static json_value value_json(ipp_attribute_t *attribute, int index);
+static json_value collection_json(ipp_t *collection);
+static std::string rfc3339_date(const ipp_uchar_t *date);
+static void escape_terminal_controls(std::string &text);
+static void write_json(const json_value &document);
+
+json_value attribute_json(ipp_attribute_t *attribute)
+{
+    const int count = ippGetCount(attribute);
+    if (count == 1)
+        return value_json(attribute, 0);
+    if (count == 0)
+        return nullptr;
+    json_value values = json_value::array();
+    for (int i = 0; i < count; i++)
+        values.push_back(value_json(attribute, i));
+    return values;
+}
+
+json_value group_json(ipp_t *response, ipp_tag_t group)
+{
+    json_value object = json_value::object();
+    bool seen = false;
+    for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
+         attr = ippNextAttribute(response)) {
+        const char *name = ippGetName(attr);
+        if (ippGetGroupTag(attr) != group || !name) {
+            if (seen)
+                break; // only the first group of the kind: one job, one printer
+            continue;
+        }
+        seen = true;
+        // A name sent twice keeps its first values, as ippFindAttribute reads it.
+        if ((query_names && !is_queried(name)) || object.contains(name))
+            continue;
+        object[name] = attribute_json(attr);
+    }
+    return object;
+}
+
+json_value job_json(const held_row &row)
+{
+    // An empty owner or name is one the server keeps private: no text.
+    auto text = [](const std::string &value) -> json_value {
+        if (value.empty())
+            return nullptr;
+        return value;
+    };
+    return {
+        {"id", row.id}, {"owner", text(row.owner)}, {"name", text(row.name)}, {"size", row.size}};
+}
+
+static json_value jobs_json(const std::deque<held_row> &rows)
+{
+    json_value jobs = json_value::array();
+    for (const held_row &row : rows)
+        jobs.push_back(job_json(row));
+    return jobs;
+}
+
+json_value job_lists_json(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
+{
+    return {{"waiting-to-be-printed", jobs_json(to_print)},
+            {"waiting-to-be-marked", jobs_json(to_mark)}};
+}
+
+json_value marking_json(int marked_job, const std::deque<held_row> &derived)
+{
+    return {{"marked", marked_job}, {"derived", jobs_json(derived)}};
+}
+
+std::string json_text(const json_value &document)
+{
+    std::string text = document.dump(2, ' ', false, json_value::error_handler_t::replace);
+    escape_terminal_controls(text);
+    text += '\n';
+    return text;
+}
+
+int print_attributes_json(ipp_t *response)
+{
+    write_json(group_json(response, printer_name ? IPP_TAG_PRINTER : IPP_TAG_JOB));
+    return 0;
+}
+
+void print_job_lists_json(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
+{
+    write_json(job_lists_json(to_print, to_mark));
+}
+
+static void take_derived_job(const job_entry *entry, void *derived)
+{
+    if (printserver::derivedFrom(entry->state, entry->origin, job_id))
+        static_cast<std::deque<held_row> *>(derived)->push_back(held_row_of(entry));
+}
+
+// The derived jobs are read as sealprint reads them: the server's jobs,
+// those held with the marked job as their origin. When that read fails the
+// marking is still done, so the document says so, with no list.
+int print_marking_json()
+{
+    std::deque<held_row> derived;
+    if (read_job_pages(take_derived_job, &derived) != 0) {
+        write_json({{"marked", job_id}, {"derived", nullptr}});
+        return 2;
+    }
+    write_json(marking_json(job_id, derived));
+    return 0;
+}
+
+static json_value value_json(ipp_attribute_t *attribute, int index)
+{
+    const ipp_tag_t tag = ippGetValueTag(attribute);
+    switch (tag) {
+    case IPP_TAG_INTEGER:
+    case IPP_TAG_ENUM:
+        return ippGetInteger(attribute, index);
+    case IPP_TAG_BOOLEAN:
+        return ippGetBoolean(attribute, index) != 0;
+    case IPP_TAG_RANGE: {
+        int upper;
+        const int lower = ippGetRange(attribute, index, &upper);
+        return {{"lower", lower}, {"upper", upper}};
+    }
+    case IPP_TAG_RESOLUTION: {
+        int yres;
+        ipp_res_t units;
+        const int xres = ippGetResolution(attribute, index, &yres, &units);
+        // In the order of ipptool -j.
+        return {
+            {"units", units == IPP_RES_PER_INCH ? "dpi" : "dpcm"}, {"xres", xres}, {"yres", yres}};
+    }
+    case IPP_TAG_DATE:
+        return rfc3339_date(ippGetDate(attribute, index));
+    case IPP_TAG_BEGIN_COLLECTION:
+        return collection_json(ippGetCollection(attribute, index));
+    case IPP_TAG_STRING: {
+        // Any bytes, NUL included; not zero-terminated.
+        int length = 0;
+        const void *data = ippGetOctetString(attribute, index, &length);
+        if (!data || length <= 0)
+            return "";
+        return std::string(static_cast<const char *>(data), static_cast<std::size_t>(length));
+    }
+    case IPP_TAG_TEXTLANG:
+    case IPP_TAG_NAMELANG:
+    case IPP_TAG_TEXT:
+    case IPP_TAG_NAME:
+    case IPP_TAG_KEYWORD:
+    case IPP_TAG_URI:
+    case IPP_TAG_URISCHEME:
+    case IPP_TAG_CHARSET:
+    case IPP_TAG_LANGUAGE:
+    case IPP_TAG_MIMETYPE:
+    case IPP_TAG_MEMBERNAME: {
+        const char *text = ippGetString(attribute, index, nullptr);
+        return text ? text : "";
+    }
+    default:
+        // Out-of-band values (no-value, unknown, unsupported, ...) and tags
+        // that carry no value quillset can read.
+        return nullptr;
+    }
+}
+
+static json_value collection_json(ipp_t *collection)
+{
+    json_value object = json_value::object();
+    for (ipp_attribute_t *member = ippFirstAttribute(collection); member;
+         member = ippNextAttribute(collection)) {
+        const char *name = ippGetName(member);
+        if (name && !object.contains(name))
+            object[name] = attribute_json(member);
+    }
+    return object;
+}
+
+// The date as the server gave it, with its own offset from UTC.
+static std::string rfc3339_date(const ipp_uchar_t *date)
+{
+    if (!date)
+        return "";
+    char text[64];
+    int length = snprintf(text, sizeof(text), "%04u-%02u-%02uT%02u:%02u:%02u",
+                          (date[0] << 8) | date[1], date[2], date[3], date[4], date[5], date[6]);
+    if (date[7] != 0)
+        length += snprintf(text + length, sizeof(text) - static_cast<std::size_t>(length), ".%u",
+                           date[7]);
+    if (date[9] == 0 && date[10] == 0)
+        snprintf(text + length, sizeof(text) - static_cast<std::size_t>(length), "Z");
+    else
+        snprintf(text + length, sizeof(text) - static_cast<std::size_t>(length), "%c%02u:%02u",
+                 date[8] == '-' ? '-' : '+', date[9], date[10]);
+    return text;
+}
+
+// JSON escapes only C0 controls; DEL, the C1 controls and the line and
+// paragraph separators act on terminals too, so they are escaped as well
+// (\u007f ...), which a JSON reader reads back as the same characters. The
+// text is valid UTF-8 here and these bytes stand only for those characters.
+static void escape_terminal_controls(std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    char escape[8];
+    for (std::size_t i = 0; i < text.size(); i++) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0x7f) {
+            out += "\\u007f";
+        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            snprintf(escape, sizeof(escape), "\\u%04x", next);
+            out += escape;
+            i++;
+        } else if (byte == 0xe2 && next == 0x80 && i + 2 < text.size() &&
+                   (text[i + 2] == '\xa8' || text[i + 2] == '\xa9')) {
+            out += text[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    text.swap(out);
+}
+
+static void write_json(const json_value &document)
+{
+    const std::string text = json_text(document);
+    fwrite(text.data(), 1, text.size(), stdout);
+}

@@ -1,0 +1,37 @@
+// quillset's JSON output (--json): each read written as one JSON document
+// for scripts. Values are as their IPP types say and exactly as the server
+// sent them; the text is UTF-8 in every locale, an invalid sequence from the
+// server becoming U+FFFD, the one change to a value.
+#ifndef QUILLSET_JSON_OUTPUT_H
+#define QUILLSET_JSON_OUTPUT_H
+
+#include "quillset.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+using json_value = nlohmann::ordered_json;
+
+// The attribute's value, or an array of its values when it has several;
+// null for an out-of-band value (no-value, unknown, ...).
+json_value attribute_json(ipp_attribute_t *attribute);
+
+// The attributes of the first group of the kind (job, printer) in the
+// server's order, those named by -q only when -q was given.
+json_value group_json(ipp_t *response, ipp_tag_t group);
+
+// One job of a listing: number, owner, name, size in bytes.
+json_value job_json(const held_row &row);
+
+// The held jobs in their two lists.
+json_value job_lists_json(const std::deque<held_row> &to_print,
+                          const std::deque<held_row> &to_mark);
+
+// The marked job and the held jobs that the server derived from it.
+json_value marking_json(int marked_job, const std::deque<held_row> &derived);
+
+// The document as written: indented, UTF-8, a line end at its end.
+std::string json_text(const json_value &document);
+
+#endif

@@ -1,0 +1,37 @@
+"""Compares a server's records with the golden ones under the allowlist."""
+
+import fnmatch
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def load(name):
+    with open(os.path.join(HERE, name), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def compare(goldens, records, allowlist):
+    """Gives (unlisted, stale, counts): the differences that no allowlist
+    entry names, the entries that name none, and the figures."""
+    from records import differences
+    used = [False] * len(allowlist)
+    unlisted = []
+    equal = allowed = 0
+    for name, golden in sorted(goldens.items()):
+        found = differences(golden, records.get(name, {"missing": True}))
+        if not found:
+            equal += 1
+        for difference in found:
+            hits = [i for i, entry in enumerate(allowlist)
+                    if fnmatch.fnmatchcase(name, entry["request"])
+                    and fnmatch.fnmatchcase(difference, entry["difference"])]
+            for i in hits:
+                used[i] = True
+            if hits:
+                allowed += 1
+            else:
+                unlisted.append("%s: %s" % (name, difference))
+    stale = [entry for entry, hit in zip(allowlist, used) if not hit]
+    return unlisted, stale, {"requests": len(goldens), "equal": equal, "allowlisted": allowed}

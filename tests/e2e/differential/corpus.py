@@ -1,0 +1,303 @@
+"""The corpus of standard requests that the simulated server must answer
+as Debian's cupsd 2.4 does, as tables.
+
+Every server is given the queue `office` and the five jobs of JOBS (see
+scenario.json and take_goldens.py). READ_ONLY runs on one server in order;
+each of SEQUENCES runs its steps in order on a fresh server; HTTP holds the
+requests that are wrong at the HTTP level or not IPP at all.
+
+A user is a name, None (no requesting-user-name) or ADMIN, which stands
+for the server's administrator (the scheduler's SystemGroup member).
+"""
+
+from records import encode_ipp, http_request
+
+ADMIN = "$ADMIN"
+QUEUE = "office"
+
+# (number, owner, job-name, state after setting up)
+JOBS = [
+    (1, "alice", "report.odt", 4),
+    (2, "bob", "budget.ods", 4),
+    (3, "alice", "notes.txt", 3),
+    (4, "carol", "old.pdf", 7),
+    (5, ADMIN, "admin.txt", 4),
+]
+
+OP = {
+    "Validate-Job": 0x0004, "Cancel-Job": 0x0008, "Get-Job-Attributes": 0x0009,
+    "Get-Jobs": 0x000A, "Get-Printer-Attributes": 0x000B, "Hold-Job": 0x000C,
+    "Release-Job": 0x000D, "Restart-Job": 0x000E, "Purge-Jobs": 0x0012,
+    "Set-Job-Attributes": 0x0014, "Get-Subscriptions": 0x0019,
+    "Get-Notifications": 0x001C, "Cancel-My-Jobs": 0x0039, "Cancel-Jobs": 0x0038,
+    "CUPS-Get-Default": 0x4001, "CUPS-Get-Printers": 0x4002,
+    "CUPS-Add-Modify-Printer": 0x4003, "CUPS-Get-Classes": 0x4005,
+    "Unknown-0x4FFF": 0x4FFF, "MAC-Set-Job-Attributes": 0x5000, "MAC-Mark-Job": 0x5001,
+}
+
+CHARSET, LANGUAGE, URI, NAME, KEYWORD, INTEGER, BOOLEAN, ENUM, TEXT = (
+    0x47, 0x48, 0x45, 0x42, 0x44, 0x21, 0x22, 0x23, 0x41)
+
+
+def ipp(op, target="printer", user="alice", attrs=(), job_attrs=(), request_id=1,
+        version=(2, 0), head=None):
+    """One request as its table row has it. target: "printer", a job number
+    (job-uri), ("printer", N) (printer-uri and job-id), a resource such as
+    "/printers/nosuch" (printer-uri), or None (no target)."""
+    operation = []
+    if head is None:
+        head = [(CHARSET, "attributes-charset", ["utf-8"]),
+                (LANGUAGE, "attributes-natural-language", ["en"])]
+    operation += head
+    if target == "printer":
+        operation.append((URI, "printer-uri", ["ipp://localhost/printers/" + QUEUE]))
+    elif isinstance(target, int):
+        operation.append((URI, "job-uri", ["ipp://localhost/jobs/%d" % target]))
+    elif isinstance(target, tuple):
+        operation.append((URI, "printer-uri", ["ipp://localhost/printers/" + QUEUE]))
+        operation.append((INTEGER, "job-id", [target[1]]))
+    elif isinstance(target, str):
+        operation.append((URI, "printer-uri", ["ipp://localhost" + target]))
+    if user is not None:
+        operation.append((NAME, "requesting-user-name", [user]))
+    operation += list(attrs)
+    groups = [(0x01, operation)]
+    if job_attrs:
+        groups.append((0x02, list(job_attrs)))
+    return {"op": OP[op], "groups": groups, "request_id": request_id, "version": version}
+
+
+def requested(*names):
+    return (KEYWORD, "requested-attributes", list(names))
+
+
+def which(value):
+    return (KEYWORD, "which-jobs", [value])
+
+
+STATE = requested("job-id", "job-state", "job-state-reasons", "job-hold-until")
+
+READ_ONLY = [
+    # printers
+    ("printer-default-set", ipp("Get-Printer-Attributes")),
+    ("printer-all", ipp("Get-Printer-Attributes", attrs=[requested("all")])),
+    ("printer-description", ipp("Get-Printer-Attributes", attrs=[requested("printer-description")])),
+    ("printer-job-template", ipp("Get-Printer-Attributes", attrs=[requested("job-template")])),
+    ("printer-named", ipp("Get-Printer-Attributes", attrs=[requested(
+        "printer-state", "queued-job-count", "printer-is-accepting-jobs", "printer-name")])),
+    ("printer-as-lpstat", ipp("Get-Printer-Attributes", user=None, attrs=[requested(
+        "printer-info", "printer-location", "printer-state", "printer-state-reasons",
+        "printer-type", "printer-uri-supported")])),
+    ("printer-unknown", ipp("Get-Printer-Attributes", target="/printers/nosuch")),
+    ("printer-root", ipp("Get-Printer-Attributes", target="/")),
+    ("default", ipp("CUPS-Get-Default", target=None)),
+    ("printers", ipp("CUPS-Get-Printers", target=None, attrs=[requested(
+        "printer-name", "printer-state", "printer-type", "queued-job-count")])),
+    ("printers-all", ipp("CUPS-Get-Printers", target=None)),
+    ("classes", ipp("CUPS-Get-Classes", target=None)),
+    # jobs, listed
+    ("jobs-default", ipp("Get-Jobs")),
+    ("jobs-root-resource", ipp("Get-Jobs", target="/")),
+    ("jobs-unknown-printer", ipp("Get-Jobs", target="/printers/nosuch")),
+    ("jobs-completed", ipp("Get-Jobs", attrs=[which("completed"), STATE])),
+    ("jobs-all", ipp("Get-Jobs", attrs=[which("all"), STATE])),
+    ("jobs-pending", ipp("Get-Jobs", attrs=[which("pending"), STATE])),
+    ("jobs-pending-held", ipp("Get-Jobs", attrs=[which("pending-held"), STATE])),
+    ("jobs-processing", ipp("Get-Jobs", attrs=[which("processing"), STATE])),
+    ("jobs-bogus-which", ipp("Get-Jobs", attrs=[which("bogus")])),
+    ("jobs-all-attributes-admin", ipp("Get-Jobs", user=ADMIN, attrs=[which("all"), requested("all")])),
+    ("jobs-template-admin", ipp("Get-Jobs", user=ADMIN, attrs=[requested("job-template")])),
+    ("jobs-description-admin", ipp("Get-Jobs", user=ADMIN, attrs=[requested("job-description")])),
+    ("jobs-names-owner", ipp("Get-Jobs", user="alice", attrs=[requested(
+        "job-id", "job-name", "job-originating-user-name", "job-state", "job-k-octets")])),
+    ("jobs-names-other", ipp("Get-Jobs", user="dave", attrs=[requested(
+        "job-id", "job-name", "job-originating-user-name", "job-state")])),
+    ("jobs-names-root", ipp("Get-Jobs", user="root", attrs=[requested(
+        "job-id", "job-name", "job-originating-user-name")])),
+    ("jobs-names-anonymous", ipp("Get-Jobs", user=None, attrs=[requested(
+        "job-id", "job-name", "job-originating-user-name")])),
+    ("jobs-all-other", ipp("Get-Jobs", user="dave", attrs=[requested("all")])),
+    ("jobs-my-jobs", ipp("Get-Jobs", user="alice", attrs=[(BOOLEAN, "my-jobs", [True]), which("all"), STATE])),
+    ("jobs-my-jobs-anonymous", ipp("Get-Jobs", user=None, attrs=[(BOOLEAN, "my-jobs", [True])])),
+    ("jobs-limit", ipp("Get-Jobs", attrs=[(INTEGER, "limit", [2]), STATE])),
+    ("jobs-first-index", ipp("Get-Jobs", attrs=[(INTEGER, "first-index", [2]), STATE])),
+    ("jobs-limit-first-index", ipp("Get-Jobs", attrs=[which("all"), (INTEGER, "first-index", [2]),
+                                                       (INTEGER, "limit", [2]), STATE])),
+    ("jobs-lpstat", ipp("Get-Jobs", user=ADMIN, target="/", attrs=[requested(
+        "job-id", "job-k-octets", "job-name", "job-originating-user-name",
+        "job-printer-state-message", "job-printer-uri", "job-state-reasons",
+        "time-at-creation", "time-at-completed")])),
+    # one job
+    ("job-owner", ipp("Get-Job-Attributes", target=1, user="alice")),
+    ("job-other", ipp("Get-Job-Attributes", target=1, user="bob")),
+    ("job-admin", ipp("Get-Job-Attributes", target=1, user=ADMIN)),
+    ("job-root", ipp("Get-Job-Attributes", target=1, user="root")),
+    ("job-anonymous", ipp("Get-Job-Attributes", target=1, user=None)),
+    ("job-canceled", ipp("Get-Job-Attributes", target=4, user="carol")),
+    ("job-pending", ipp("Get-Job-Attributes", target=3, user="alice")),
+    ("job-all", ipp("Get-Job-Attributes", target=2, user="bob", attrs=[requested("all")])),
+    ("job-template", ipp("Get-Job-Attributes", target=2, user="bob", attrs=[requested("job-template")])),
+    ("job-description", ipp("Get-Job-Attributes", target=2, user="bob", attrs=[requested("job-description")])),
+    ("job-state-only", ipp("Get-Job-Attributes", target=2, user="bob", attrs=[requested("job-state")])),
+    ("job-by-printer-uri", ipp("Get-Job-Attributes", target=("printer", 2), user="bob", attrs=[STATE])),
+    ("job-printer-uri-without-id", ipp("Get-Job-Attributes", user="bob")),
+    ("job-unknown", ipp("Get-Job-Attributes", target=99)),
+    # other standard operations
+    ("validate-job", ipp("Validate-Job", user="alice",
+                         attrs=[(NAME, "job-name", ["check"]), (0x49, "document-format", ["application/octet-stream"])])),
+    ("subscriptions", ipp("Get-Subscriptions", user="alice")),
+    ("unknown-operation", ipp("Unknown-0x4FFF")),
+    ("hold-canceled-job", ipp("Hold-Job", target=4, user="carol")),
+    ("hold-unknown-job", ipp("Hold-Job", target=99, user="alice")),
+    ("release-not-held", ipp("Release-Job", target=3, user="alice")),
+    ("release-unknown", ipp("Release-Job", target=99, user="alice")),
+    ("restart-held", ipp("Restart-Job", target=1, user="alice")),
+    ("set-finished", ipp("Set-Job-Attributes", target=4, user="carol",
+                         job_attrs=[(NAME, "job-name", ["renamed"])])),
+    ("cancel-canceled", ipp("Cancel-Job", target=4, user="carol")),
+    ("modify-printer-anonymous", ipp("CUPS-Add-Modify-Printer", user="alice",
+                                     job_attrs=[])),
+    # malformed IPP
+    ("bad-version", ipp("Get-Jobs", version=(0, 9))),
+    ("bad-version-3", ipp("Get-Jobs", version=(3, 0))),
+    ("request-id-0", ipp("Get-Jobs", request_id=0)),
+    ("no-charset", ipp("Get-Jobs", head=[(LANGUAGE, "attributes-natural-language", ["en"])])),
+    ("no-language", ipp("Get-Jobs", head=[(CHARSET, "attributes-charset", ["utf-8"])])),
+    ("bad-charset", ipp("Get-Jobs", head=[(CHARSET, "attributes-charset", ["koi8-r"]),
+                                         (LANGUAGE, "attributes-natural-language", ["en"])])),
+    ("no-target", ipp("Get-Jobs", target=None)),
+    ("job-no-target", ipp("Get-Job-Attributes", target=None)),
+    ("ipp-1.1", ipp("Get-Jobs", version=(1, 1), attrs=[STATE])),
+]
+
+# A step that is an IPP request, and the Get-Job-Attributes that shows what it did.
+def show(job, user=ADMIN):
+    return ipp("Get-Job-Attributes", target=job, user=user, attrs=[STATE])
+
+
+SEQUENCES = [
+    ("hold", [
+        ipp("Hold-Job", target=3, user="alice"), show(3),
+        ipp("Hold-Job", target=1, user="alice"), show(1),
+        ipp("Hold-Job", target=2, user="alice"), show(2),
+    ]),
+    ("set-hold-until", [
+        ipp("Set-Job-Attributes", target=3, user="alice",
+            job_attrs=[(KEYWORD, "job-hold-until", ["indefinite"])]), show(3),
+        ipp("Set-Job-Attributes", target=1, user="alice",
+            job_attrs=[(KEYWORD, "job-hold-until", ["no-hold"])]), show(1),
+    ]),
+    ("set-attributes", [
+        ipp("Set-Job-Attributes", target=2, user="bob",
+            job_attrs=[(INTEGER, "job-priority", [80]), (NAME, "job-name", ["final.ods"])]),
+        ipp("Get-Job-Attributes", target=2, user="bob",
+            attrs=[requested("job-priority", "job-name")]),
+        ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(INTEGER, "job-id", [7])]),
+        ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(INTEGER, "job-priority", [0])]),
+        ipp("Get-Job-Attributes", target=2, user="bob", attrs=[requested("job-priority")]),
+        ipp("Set-Job-Attributes", target=2, user="alice", job_attrs=[(INTEGER, "job-priority", [9])]),
+        ipp("Set-Job-Attributes", target=2, user=ADMIN, job_attrs=[(INTEGER, "job-priority", [9])]),
+    ]),
+    ("release", [
+        ipp("Release-Job", target=1, user="bob"),
+        ipp("Release-Job", target=1, user="alice"), show(1),
+        ipp("Release-Job", target=1, user="alice"),
+        ipp("Release-Job", target=("printer", 2), user=ADMIN), show(2),
+        ipp("Get-Printer-Attributes", attrs=[requested("queued-job-count")]),
+    ]),
+    ("cancel", [
+        ipp("Cancel-Job", target=1, user="bob"),
+        ipp("Cancel-Job", target=1, user="alice"),
+        ipp("Get-Job-Attributes", target=1, user="alice"),
+        ipp("Cancel-Job", target=1, user="alice"),
+        ipp("Get-Jobs", user=ADMIN, attrs=[which("completed"), STATE]),
+        ipp("Cancel-Job", target=2, user="bob", attrs=[(BOOLEAN, "purge-job", [True])]),
+        ipp("Get-Job-Attributes", target=2, user="bob"),
+        ipp("Cancel-Job", target=("printer", 0), user=ADMIN), show(3),
+        ipp("Get-Printer-Attributes", attrs=[requested("queued-job-count")]),
+    ]),
+    ("restart", [
+        ipp("Restart-Job", target=4, user="carol"), show(4),
+        ipp("Restart-Job", target=4, user="carol"),
+    ]),
+    ("marking", [
+        ipp("MAC-Set-Job-Attributes", target=1, user=ADMIN,
+            job_attrs=[(TEXT, "mac-inv-num", ["77"])]),
+        ipp("MAC-Mark-Job", target=1, user=ADMIN), show(1),
+    ]),
+    ("purge", [
+        ipp("Purge-Jobs", user="alice"),
+        ipp("Purge-Jobs", user=ADMIN, attrs=[(BOOLEAN, "purge-jobs", [False])]),
+        ipp("Get-Jobs", user=ADMIN, attrs=[which("all"), STATE]),
+        ipp("Purge-Jobs", user=ADMIN),
+        ipp("Get-Jobs", user=ADMIN, attrs=[which("all"), STATE]),
+    ]),
+]
+
+# Wrong at the HTTP level or not IPP: (name, function of the port -> bytes).
+_GET_JOBS = ipp("Get-Jobs")
+
+
+def _body(request):
+    return encode_ipp(request["op"], request["groups"], request["request_id"], request["version"])
+
+
+HTTP = [
+    ("http-garbage-body", lambda port: http_request(port, b"\x02\x00\x00\x0a\x00\x00\x00\x01\x01\x47\xff")),
+    ("http-empty-body", lambda port: http_request(port, b"")),
+    ("http-no-host", lambda port: http_request(port, _body(_GET_JOBS), host=False)),
+    ("http-charset-parameter", lambda port: http_request(
+        port, _body(_GET_JOBS), content_type="application/ipp; charset=utf-8")),
+    ("http-text-plain", lambda port: http_request(port, _body(_GET_JOBS), content_type="text/plain")),
+    ("http-no-content-type", lambda port: http_request(port, _body(_GET_JOBS), content_type=None)),
+    ("http-get", lambda port: http_request(port, b"", method="GET", resource="/printers/office",
+                                           content_type=None)),
+    ("http-head", lambda port: http_request(port, b"", method="HEAD", resource="/",
+                                            content_type=None)),
+    ("http-options", lambda port: http_request(port, b"", method="OPTIONS", resource="*",
+                                               content_type=None)),
+    ("http-printers-resource", lambda port: http_request(port, _body(_GET_JOBS),
+                                                         resource="/printers/office")),
+    ("http-jobs-resource", lambda port: http_request(port, _body(_GET_JOBS), resource="/jobs")),
+]
+
+
+def substitute(request, admin):
+    """The request with ADMIN replaced by the administrator's name."""
+    groups = [(tag, [(t, n, [admin if v == ADMIN else v for v in values])
+                     for t, n, values in attrs]) for tag, attrs in request["groups"]]
+    return dict(request, groups=groups)
+
+
+def encode(request, port, admin):
+    return http_request(port, _body(substitute(request, admin)))
+
+
+def run_corpus(start_server, admin):
+    """Runs the whole corpus; start_server() gives a fresh server (with
+    .port) and stop(server) ends it. Gives {name: record}."""
+    from records import exchange, record
+    records = {}
+    server = start_server()
+    try:
+        for name, request in READ_ONLY:
+            records[name] = record(*exchange(server.port, encode(request, server.port, admin)),
+                                   server.port, admin)
+        for name, raw in HTTP:
+            try:
+                answer = exchange(server.port, raw(server.port))
+                records[name] = record(*answer, server.port, admin)
+            except (EOFError, OSError) as error:
+                records[name] = {"http": None, "closed": type(error).__name__}
+    finally:
+        server.stop()
+    for name, steps in SEQUENCES:
+        server = start_server()
+        try:
+            for i, request in enumerate(steps, 1):
+                key = "%s/%d" % (name, i)
+                records[key] = record(*exchange(server.port, encode(request, server.port, admin)),
+                                      server.port, admin)
+        finally:
+            server.stop()
+    return records
