@@ -192,11 +192,15 @@ int onDiscardTimeout(http_t *, void *)
 }
 
 // The connection is dropped: the next request opens a new one, and nothing
-// of this answer can be read as the start of the next.
+// of this answer can be read as the start of the next. httpShutdown only
+// stops the reading; an answer marked "Connection: close" is what makes
+// cupsSendRequest connect again, also after a body read to the length its
+// header claimed.
 void dropConnection(http_t *http)
 {
     httpShutdown(http);
     httpFlush(http);
+    httpSetField(http, HTTP_FIELD_CONNECTION, "close");
 }
 
 // Reads what is left of an answer that is not taken, within the bounds; a

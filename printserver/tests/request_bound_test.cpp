@@ -1,0 +1,137 @@
+// The bounds of a request in time and size, lowered through the variables
+// that only the tests set. They are set here, before any request, in a
+// program of their own: request.cpp may read them when it likes, and no
+// other test runs under the lowered bounds.
+#include "request.h"
+
+#include "scripted_server.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+using testsupport::firstJobId;
+using testsupport::httpOk;
+using testsupport::httpOkChunked;
+using testsupport::ippAnswer;
+using testsupport::Reply;
+using testsupport::ScriptedServer;
+
+namespace {
+
+constexpr const char *kRequestSeconds = "1";
+constexpr std::size_t kAnswerBytes = 64 * 1024;
+
+constexpr int kFirstJob = 1;
+constexpr int kSecondJob = 2;
+
+struct Outcome
+{
+    int jobId = 0; // 0: no answer
+    ipp_status_t status = IPP_STATUS_OK;
+    std::string message;
+    bool answerTooLarge = false;
+};
+
+Outcome exchange(http_t *http)
+{
+    ipp_t *answer = printserver::exchangeRequest(http, testsupport::getJobsRequest(), "/jobs");
+    const printserver::RequestError &error = printserver::lastRequestError();
+    Outcome outcome{firstJobId(answer), error.status, error.message, error.answerTooLarge};
+    printserver::releaseAnswer(answer);
+    return outcome;
+}
+
+struct Bounded
+{
+    const char *name;
+    Reply reply;
+    int jobId; // of the answer given, 0: none
+    const char *message;
+    bool answerTooLarge;
+};
+
+const std::string kAnswer = ippAnswer(IPP_STATUS_OK, kFirstJob);
+const std::string kLarge = testsupport::largeIppAnswer(4 * kAnswerBytes);
+
+std::string repeated(const std::string &text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+const Bounded kCases[] = {
+    {"SilentServer", {""}, 0, std::strerror(ETIMEDOUT), false},
+    // Every byte comes before the wait for it ends, never the last.
+    {"TricklingBody", {httpOk(kAnswer), 100}, 0, std::strerror(ETIMEDOUT), false},
+    {"ContinueForEver",
+     {repeated("HTTP/1.1 100 Continue\r\n\r\n", 400), 5},
+     0,
+     std::strerror(ETIMEDOUT),
+     false},
+    {"LargeAnswer", {httpOk(kLarge)}, 0, std::strerror(EFBIG), true},
+    {"LargeChunkedAnswer", {httpOkChunked(kLarge, {4096})}, 0, std::strerror(EFBIG), true},
+    // The bound is the size of the answer, not less.
+    {"AnswerWithinTheSize",
+     {httpOk(testsupport::largeIppAnswer(kAnswerBytes - 100))},
+     kFirstJob,
+     "successful-ok",
+     false},
+};
+
+void PrintTo(const Bounded &bounded, std::ostream *out)
+{
+    *out << bounded.name;
+}
+
+class RequestBound : public ::testing::TestWithParam<Bounded>
+{
+protected:
+    void TearDown() override
+    {
+        if (m_http)
+            httpClose(m_http);
+    }
+    http_t *m_http = nullptr;
+};
+
+TEST_P(RequestBound, EndsTheRequestAndLeavesTheNextItsOwnAnswer)
+{
+    const Bounded &bounded = GetParam();
+    ScriptedServer server({bounded.reply, {httpOk(ippAnswer(IPP_STATUS_OK, kSecondJob))}});
+    m_http = server.connect();
+    ASSERT_NE(m_http, nullptr);
+
+    const Outcome first = exchange(m_http);
+    EXPECT_EQ(first.jobId, bounded.jobId);
+    EXPECT_EQ(first.status, bounded.jobId ? IPP_STATUS_OK : IPP_STATUS_ERROR_INTERNAL);
+    EXPECT_EQ(first.message, bounded.message);
+    EXPECT_EQ(first.answerTooLarge, bounded.answerTooLarge);
+    EXPECT_FALSE(printserver::requestOutOfTime());
+
+    const Outcome second = exchange(m_http);
+    EXPECT_EQ(second.jobId, kSecondJob);
+    EXPECT_EQ(second.status, IPP_STATUS_OK);
+    EXPECT_EQ(server.received().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, RequestBound, ::testing::ValuesIn(kCases),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("PRINTSERVER_TEST_REQUEST_SECONDS", kRequestSeconds, 1);
+    setenv("PRINTSERVER_TEST_ANSWER_BYTES", std::to_string(kAnswerBytes).c_str(), 1);
+    // A server that ends the connection must not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

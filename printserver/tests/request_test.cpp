@@ -1,0 +1,386 @@
+#include "request.h"
+
+#include "scripted_server.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using testsupport::firstJobId;
+using testsupport::httpBare;
+using testsupport::httpOk;
+using testsupport::httpOkChunked;
+using testsupport::ippAnswer;
+using testsupport::Received;
+using testsupport::Reply;
+using testsupport::ScriptedServer;
+
+namespace {
+
+// Every answer names one job: the first request is answered with job 1,
+// the one after it with job 2, so that an answer read from the wrong
+// request's bytes shows.
+constexpr int kFirstJob = 1;
+constexpr int kSecondJob = 2;
+
+struct Outcome
+{
+    int jobId = 0; // 0: no answer
+    ipp_status_t status = IPP_STATUS_OK;
+    std::string message;
+    bool answerTooLarge = false;
+};
+
+Outcome exchange(http_t *http)
+{
+    ipp_t *answer = printserver::exchangeRequest(http, testsupport::getJobsRequest(), "/jobs");
+    const printserver::RequestError &error = printserver::lastRequestError();
+    Outcome outcome{firstJobId(answer), error.status, error.message, error.answerTooLarge};
+    printserver::releaseAnswer(answer);
+    return outcome;
+}
+
+Reply secondAnswer()
+{
+    return {httpOk(ippAnswer(IPP_STATUS_OK, kSecondJob))};
+}
+
+int passwordCalls = 0;
+const char *givenPassword = nullptr;
+
+const char *password(const char *, http_t *, const char *, const char *, void *)
+{
+    ++passwordCalls;
+    return givenPassword;
+}
+
+class ExchangeRequest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // A server that ends the connection must not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
+        cupsSetUser("alice");
+        cupsSetPasswordCB2(password, nullptr);
+    }
+    void SetUp() override
+    {
+        passwordCalls = 0;
+        givenPassword = nullptr;
+    }
+    void TearDown() override
+    {
+        if (m_http)
+            httpClose(m_http);
+    }
+    http_t *connect(ScriptedServer &server)
+    {
+        m_http = server.connect();
+        EXPECT_NE(m_http, nullptr);
+        return m_http;
+    }
+
+    // The request after any answer is judged by its own answer.
+    void expectSecondRequestAnswered(ScriptedServer &server)
+    {
+        const std::size_t before = server.received().size();
+        const Outcome second = exchange(m_http);
+        EXPECT_EQ(second.jobId, kSecondJob);
+        EXPECT_EQ(second.status, IPP_STATUS_OK);
+        EXPECT_EQ(server.received().size(), before + 1);
+    }
+
+private:
+    http_t *m_http = nullptr;
+};
+
+const std::string kAnswer = ippAnswer(IPP_STATUS_OK, kFirstJob);
+
+// The answer up to a little way into the given text, announced whole.
+std::string cutInto(const char *text, std::size_t into)
+{
+    const std::size_t at = kAnswer.find(text);
+    return httpOk(kAnswer.substr(0, at + into), static_cast<long>(kAnswer.size()));
+}
+
+struct Framing
+{
+    const char *name;
+    Reply reply;
+    int jobId; // of the answer given, 0: none
+    ipp_status_t status;
+    const char *message;
+    bool keepsConnection;
+};
+
+// How an answer comes, and what the caller gets of it. An answer that is
+// whole keeps the connection; one that is not costs it, so that nothing of
+// it is read as the start of the next.
+const Framing kFramings[] = {
+    {"ContinueThenAnswer",
+     {"HTTP/1.1 100 Continue\r\n\r\n" + httpOk(kAnswer)},
+     kFirstJob,
+     IPP_STATUS_OK,
+     "successful-ok",
+     true},
+    {"RefusalInIpp",
+     {httpOk(ippAnswer(IPP_STATUS_ERROR_NOT_FOUND, kFirstJob, "The job is gone."))},
+     kFirstJob,
+     IPP_STATUS_ERROR_NOT_FOUND,
+     "The job is gone.",
+     true},
+    {"Chunked",
+     {httpOkChunked(kAnswer, {1, 7, 30, 2})},
+     kFirstJob,
+     IPP_STATUS_OK,
+     "successful-ok",
+     true},
+    {"BytesAfterTheMessage",
+     {httpOk(kAnswer + std::string(100, 'x'))},
+     kFirstJob,
+     IPP_STATUS_OK,
+     "successful-ok",
+     true},
+    // The rest of the message follows the announced length.
+    {"LengthSaysLessThanSent",
+     {httpOk(kAnswer, static_cast<long>(kAnswer.size() / 2))
+          .append(kAnswer.substr(kAnswer.size() / 2))},
+     0,
+     IPP_STATUS_ERROR_INTERNAL,
+     std::strerror(EINVAL),
+     false},
+    // A whole message, and then silence where more was promised.
+    {"LengthSaysMoreThanSent",
+     {httpOk(kAnswer, static_cast<long>(kAnswer.size() + 50))},
+     kFirstJob,
+     IPP_STATUS_OK,
+     "successful-ok",
+     false},
+    {"CutInTheIppHeader",
+     {httpOk(kAnswer.substr(0, 5), static_cast<long>(kAnswer.size())), 0, true},
+     0,
+     IPP_STATUS_ERROR_INTERNAL,
+     std::strerror(EINVAL),
+     false},
+    {"CutInAName",
+     {cutInto("job-name", 4), 0, true},
+     0,
+     IPP_STATUS_ERROR_INTERNAL,
+     std::strerror(EINVAL),
+     false},
+    {"CutInAValue",
+     {cutInto("report.odt", 6), 0, true},
+     0,
+     IPP_STATUS_ERROR_INTERNAL,
+     std::strerror(EINVAL),
+     false},
+};
+
+void PrintTo(const Framing &framing, std::ostream *out)
+{
+    *out << framing.name;
+}
+
+class AnswerFraming : public ExchangeRequest, public ::testing::WithParamInterface<Framing>
+{};
+
+TEST_P(AnswerFraming, GivesWhatWasSentAndTheNextRequestItsOwnAnswer)
+{
+    const Framing &framing = GetParam();
+    ScriptedServer server({framing.reply, secondAnswer()});
+    http_t *http = connect(server);
+    ASSERT_NE(http, nullptr);
+
+    const Outcome first = exchange(http);
+    EXPECT_EQ(first.jobId, framing.jobId);
+    EXPECT_EQ(first.status, framing.status);
+    EXPECT_EQ(first.message, framing.message);
+    EXPECT_FALSE(first.answerTooLarge);
+    EXPECT_FALSE(printserver::requestOutOfTime());
+
+    expectSecondRequestAnswered(server);
+    const std::vector<Received> received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].requestLine, "POST /jobs HTTP/1.1");
+    EXPECT_EQ(received[1].requestLine, "POST /jobs HTTP/1.1");
+    EXPECT_EQ(received[0].connection == received[1].connection, framing.keepsConnection);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnswerFraming, ::testing::ValuesIn(kFramings),
+                         [](const auto &test) { return std::string(test.param.name); });
+
+struct Bare
+{
+    int status;
+    const char *reason;
+    ipp_status_t ippStatus;
+    const char *message; // as libcups words the status
+};
+
+// An HTTP answer other than 100, 200, 401 and 426 ends the request after
+// one try, in the terms libcups gives it.
+const Bare kBareStatuses[] = {
+    {102, "Processing", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, "Unknown"},
+    {204, "No Content", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, "No Content"},
+    {206, "Partial Content", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, "Unknown"},
+    {301, "Moved Permanently", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, "Moved Permanently"},
+    {303, "See Other", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, "See Other"},
+    {308, "Permanent Redirect", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, "Unknown"},
+    {400, "Bad Request", IPP_STATUS_ERROR_BAD_REQUEST, "Bad Request"},
+    {403, "Forbidden", IPP_STATUS_ERROR_FORBIDDEN, "Forbidden"},
+    {404, "Not Found", IPP_STATUS_ERROR_NOT_FOUND, "Not Found"},
+    {413, "Request Entity Too Large", IPP_STATUS_ERROR_REQUEST_VALUE, "Request Entity Too Large"},
+    {500, "Internal Server Error", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, "Internal Server Error"},
+    {501, "Not Implemented", IPP_STATUS_ERROR_OPERATION_NOT_SUPPORTED, "Not Implemented"},
+    {503, "Service Unavailable", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, "Service Unavailable"},
+    {505, "HTTP Version Not Supported", IPP_STATUS_ERROR_VERSION_NOT_SUPPORTED, "Not Supported"},
+};
+
+void PrintTo(const Bare &bare, std::ostream *out)
+{
+    *out << bare.status;
+}
+
+// libcups itself takes an answer that comes while it sends the request;
+// exchangeRequest takes one that follows a 100 Continue. Each status is
+// tried both ways.
+const std::string kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+std::string timingName(bool afterContinue)
+{
+    return afterContinue ? "AfterContinue" : "AtOnce";
+}
+
+class BareStatus : public ExchangeRequest,
+                   public ::testing::WithParamInterface<std::tuple<Bare, bool>>
+{};
+
+TEST_P(BareStatus, EndsTheRequestAfterOneTry)
+{
+    const Bare &bare = std::get<0>(GetParam());
+    const std::string prefix = std::get<1>(GetParam()) ? kContinue : "";
+    ScriptedServer server({{prefix + httpBare(bare.status, bare.reason)}, secondAnswer()});
+    http_t *http = connect(server);
+    ASSERT_NE(http, nullptr);
+
+    const Outcome first = exchange(http);
+    EXPECT_EQ(first.jobId, 0);
+    EXPECT_EQ(first.status, bare.ippStatus);
+    EXPECT_EQ(first.message, bare.message);
+    EXPECT_EQ(server.received().size(), 1u);
+
+    expectSecondRequestAnswered(server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, BareStatus,
+                         ::testing::Combine(::testing::ValuesIn(kBareStatuses), ::testing::Bool()),
+                         [](const auto &test) {
+                             return std::to_string(std::get<0>(test.param).status) +
+                                    timingName(std::get<1>(test.param));
+                         });
+
+const std::string kChallenge =
+    httpBare(401, "Unauthorized", "WWW-Authenticate: Basic realm=\"CUPS\"\r\n");
+
+class Challenge : public ExchangeRequest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    std::string prefix() const
+    {
+        return GetParam() ? kContinue : "";
+    }
+};
+
+TEST_P(Challenge, IsAnsweredWithThePassword)
+{
+    givenPassword = "pw";
+    ScriptedServer server({{prefix() + kChallenge}, {httpOk(kAnswer)}, secondAnswer()});
+    http_t *http = connect(server);
+    ASSERT_NE(http, nullptr);
+
+    const Outcome first = exchange(http);
+    EXPECT_EQ(first.jobId, kFirstJob);
+    EXPECT_EQ(first.status, IPP_STATUS_OK);
+    EXPECT_EQ(passwordCalls, 1);
+    const std::vector<Received> received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].header.find("Authorization:"), std::string::npos);
+    // "alice:pw" in Base64.
+    EXPECT_NE(received[1].header.find("Authorization: Basic YWxpY2U6cHc=\r\n"), std::string::npos)
+        << received[1].header;
+
+    expectSecondRequestAnswered(server);
+}
+
+TEST_P(Challenge, WithoutAPasswordEndsTheRequestUnsentAgain)
+{
+    ScriptedServer server({{prefix() + kChallenge}, secondAnswer()});
+    http_t *http = connect(server);
+    ASSERT_NE(http, nullptr);
+
+    const Outcome first = exchange(http);
+    EXPECT_EQ(first.jobId, 0);
+    EXPECT_EQ(first.status, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED);
+    EXPECT_EQ(first.message, "Unauthorized");
+    EXPECT_EQ(passwordCalls, 1);
+    EXPECT_EQ(server.received().size(), 1u);
+
+    givenPassword = "pw";
+    expectSecondRequestAnswered(server);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timings, Challenge, ::testing::Bool(),
+                         [](const auto &test) { return timingName(test.param); });
+
+class UpgradeRequired : public ExchangeRequest,
+                        public ::testing::WithParamInterface<std::tuple<bool, const char *>>
+{};
+
+TEST_P(UpgradeRequired, IsFollowedOnceAndTheRequestNeverSentInPlainTextAgain)
+{
+    // The client asks to upgrade the connection (OPTIONS with Upgrade:
+    // TLS), which this server refuses as cupsd refuses a request it cannot
+    // serve: closing the connection.
+    const bool afterContinue = std::get<0>(GetParam());
+    ScriptedServer server(
+        {{(afterContinue ? kContinue : "") +
+          httpBare(426, "Upgrade Required",
+                   "Upgrade: TLS/1.2,TLS/1.1,TLS/1.0\r\nConnection: Upgrade\r\n")},
+         {httpBare(400, "Bad Request", "Connection: close\r\n"), 0, true}});
+    http_t *http = connect(server);
+    ASSERT_NE(http, nullptr);
+
+    const Outcome first = exchange(http);
+    EXPECT_EQ(first.jobId, 0);
+    EXPECT_EQ(first.status,
+              afterContinue ? IPP_STATUS_ERROR_BAD_REQUEST : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+    EXPECT_EQ(first.message, std::get<1>(GetParam()));
+    const std::vector<Received> received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].requestLine, "POST /jobs HTTP/1.1");
+    EXPECT_EQ(received[1].requestLine, "OPTIONS * HTTP/1.1");
+    EXPECT_NE(received[1].header.find("Upgrade: TLS"), std::string::npos) << received[1].header;
+}
+
+// libcups words a failed upgrade within its own call as the server being
+// unavailable; after a 100 Continue the refusal is the server's.
+INSTANTIATE_TEST_SUITE_P(Timings, UpgradeRequired,
+                         ::testing::Values(std::make_tuple(false, "Service Unavailable"),
+                                           std::make_tuple(true, "Bad Request")),
+                         [](const auto &test) { return timingName(std::get<0>(test.param)); });
+
+TEST_F(ExchangeRequest, NothingToSendIsAnError)
+{
+    EXPECT_EQ(printserver::exchangeRequest(nullptr, testsupport::getJobsRequest(), "/jobs"),
+              nullptr);
+    EXPECT_EQ(printserver::lastRequestError().status, IPP_STATUS_ERROR_INTERNAL);
+    EXPECT_EQ(printserver::lastRequestError().message, std::strerror(EINVAL));
+}
+
+} // namespace
