@@ -346,15 +346,28 @@ TEST(Options, HelpAndVersionEndAtOnce)
     parsed = parse({"-j", "5", "--help", "-v"});
     EXPECT_EQ(parsed.status, 0);
     EXPECT_EQ(parsed.err, "");
-    EXPECT_EQ(parsed.out.rfind("Usage: quillset [OPTION]... [attributes...]\nWhere options are:\n"
-                               "  -H, --host     Connect to the named server and port.\n",
-                               0),
-              0u);
-    EXPECT_NE(parsed.out.find("  --pass-file    Password file for CUPS authentication.\n"),
-              std::string::npos);
-    const std::string tail = "Or:\n  name           for get attributes operation.\n";
-    EXPECT_EQ(parsed.out.substr(parsed.out.size() - tail.size()), tail);
-    EXPECT_EQ(std::count(parsed.out.begin(), parsed.out.end(), '\n'), 19);
+    EXPECT_EQ(parsed.out.rfind("Usage: quillset [OPTION]... [attributes...]\n", 0), 0u);
+}
+
+// Every option a user can give is described in the help, on standard
+// output, whichever way the help is asked for.
+TEST(Options, HelpDescribesEveryOption)
+{
+    const char *const described[] = {
+        "  -H, --host ",  "  -E, --ssl ",     "  -u, --user ", "  -j, --job ",  "  -p, --printer ",
+        "  -q, --query ", "  -s, --set ",     "  -l, --list ", "  -m, --mark ", "  --pass-file ",
+        "  --json ",      "  -v, --version ", "  -h, --help ",
+    };
+    for (const char *asked : {"-h", "--help"}) {
+        const Parsed parsed = parse({asked});
+        EXPECT_EQ(parsed.status, 0) << asked;
+        EXPECT_EQ(parsed.err, "") << asked;
+        for (const char *option : described)
+            EXPECT_NE(parsed.out.find(std::string("\n") + option), std::string::npos)
+                << asked << ": " << option;
+        // The positional arguments too.
+        EXPECT_NE(parsed.out.find("\n  name "), std::string::npos) << asked;
+    }
 }
 
 TEST(Options, PasswordFileMustExist)
