@@ -26,6 +26,11 @@ RUNS = {
                              ["Set-Job-Attributes", "MAC-Set-Job-Attributes"]),
 }
 
+# quillset sends both updates whatever the first gave: after a failed one
+# the other still goes out, on a new connection, and is judged by its own
+# answer.
+GOES_ON_AFTER_A_FAILURE = {"quillset two updates"}
+
 # Every request of each run in turn answers with a body that promises more
 # than it holds, or sends a little more than it promised.
 CASES = [(run, operation, by)
@@ -74,7 +79,11 @@ def test_each_request_is_judged_by_its_own_answer(simserver, name, operation, by
         # The request whose answer could not be read fails, once; nothing
         # after it is sent.
         assert got.status != 0 and got.err != "", got
-        failed = operations.index(operation)
-        assert sent == operations[:failed + 1]
+        if name in GOES_ON_AFTER_A_FAILURE:
+            assert sent == operations
+            assert held(lying) == held(honest)
+        else:
+            failed = operations.index(operation)
+            assert sent == operations[:failed + 1]
     # Nobody waits for the bytes that never come.
     assert took < 10, took
