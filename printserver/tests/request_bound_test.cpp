@@ -124,6 +124,41 @@ TEST_P(RequestBound, EndsTheRequestAndLeavesTheNextItsOwnAnswer)
 INSTANTIATE_TEST_SUITE_P(Bounds, RequestBound, ::testing::ValuesIn(kCases),
                          [](const auto &test) { return std::string(test.param.name); });
 
+int passwordCalls = 0;
+bool askedOutOfTime = false;
+
+// As both programs' callbacks: no password once the request is out of time.
+const char *password(const char *, http_t *, const char *, const char *, void *)
+{
+    ++passwordCalls;
+    askedOutOfTime = printserver::requestOutOfTime();
+    return askedOutOfTime ? nullptr : "pw";
+}
+
+TEST(RequestBound, HoldsForAChallengeWhoseBodyTrickles)
+{
+    cupsSetUser("alice");
+    cupsSetPasswordCB2(password, nullptr);
+    const std::string challenge = "HTTP/1.1 401 Unauthorized\r\n"
+                                  "WWW-Authenticate: Basic realm=\"CUPS\"\r\n"
+                                  "Content-Length: 100\r\n\r\n" +
+                                  std::string(100, 'x');
+    ScriptedServer server({{challenge, 50}, {httpOk(kAnswer)}});
+    http_t *http = server.connect();
+    ASSERT_NE(http, nullptr);
+
+    const Outcome first = exchange(http);
+    EXPECT_EQ(first.jobId, 0);
+    EXPECT_EQ(first.status, IPP_STATUS_ERROR_INTERNAL);
+    EXPECT_EQ(first.message, std::strerror(ETIMEDOUT));
+    // Asked, if at all, only after the bound: nothing was sent again.
+    EXPECT_LE(passwordCalls, 1);
+    EXPECT_EQ(askedOutOfTime, passwordCalls == 1);
+    EXPECT_FALSE(printserver::requestOutOfTime());
+    EXPECT_EQ(server.received().size(), 1u);
+    httpClose(http);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
