@@ -1,8 +1,8 @@
 // Printing attributes as "name=value" lines, and the two update actions.
 #include "quillset.h"
 
-#include "printserver.h"
-#include "request.h"
+#include <printserver/printserver.h>
+#include <printserver/request.h>
 
 #include <cstdio>
 #include <cstdlib>

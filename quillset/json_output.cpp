@@ -1,8 +1,8 @@
 // quillset's reads written as JSON; see json_output.h.
 #include "json_output.h"
 
-#include "jobs.h"
-#include "request.h"
+#include <printserver/jobs.h>
+#include <printserver/request.h>
 
 #include <cstdio>
 #include <cstring>

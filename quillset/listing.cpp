@@ -1,8 +1,8 @@
 // The held jobs in two tables, and the marking command.
 #include "quillset.h"
 
-#include "jobs.h"
-#include "request.h"
+#include <printserver/jobs.h>
+#include <printserver/request.h>
 
 #include <cstdio>
 #include <cstdlib>

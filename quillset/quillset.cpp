@@ -5,9 +5,9 @@
 // be given) or 2 (any other failure).
 #include "quillset.h"
 
-#include "connection.h"
-#include "output.h"
-#include "printserver.h"
+#include <printserver/connection.h>
+#include <printserver/output.h>
+#include <printserver/printserver.h>
 
 #include <cerrno>
 #include <climits>

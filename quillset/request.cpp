@@ -1,8 +1,8 @@
 // The one request builder of quillset, and the printer update that uses it.
 #include "quillset.h"
 
-#include "printserver.h"
-#include "request.h"
+#include <printserver/printserver.h>
+#include <printserver/request.h>
 
 #include <cstdio>
 #include <cstring>

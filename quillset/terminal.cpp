@@ -2,7 +2,7 @@
 // character counts of the tables: the one home of quillset's text helpers.
 #include "quillset.h"
 
-#include "display.h"
+#include <printserver/display.h>
 
 #include <cerrno>
 #include <cstdlib>

@@ -3,8 +3,8 @@
 #ifndef SEALPRINT_JOBMARKER_H
 #define SEALPRINT_JOBMARKER_H
 
-#include "cups/CupsClient.h"
-#include "cups/JobInfo.h"
+#include "client/CupsClient.h"
+#include "client/JobInfo.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 // IPP attributes to JSON and back; see ipp_json.h.
 #include "ipp_json.h"
 
-#include "printserver.h"
+#include <printserver/printserver.h>
 
 #include <cups/cups.h>
 

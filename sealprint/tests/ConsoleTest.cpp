@@ -1,9 +1,9 @@
 // What of the server's text reaches the terminal: in a UTF-8 locale and in
 // an 8-bit one, where a byte 0x80-0x9F is a C1 control to the terminal.
-#include "Console.h"
+#include <sealprint/console/Console.h>
 #include "QtPrinters.h"
 
-#include <display.h>
+#include <printserver/display.h>
 
 #include <QTextCodec>
 

@@ -1,8 +1,8 @@
 #include "CupsClient.h"
 
-#include <connection.h>
-#include <printserver.h>
-#include <request.h>
+#include <printserver/connection.h>
+#include <printserver/printserver.h>
+#include <printserver/request.h>
 
 #include <utility>
 
