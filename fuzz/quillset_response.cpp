@@ -3,8 +3,11 @@
 // "name=value" text of every attribute, and the JSON of each read.
 #include "FuzzInput.h"
 
-#include "json_output.h"
-#include "quillset.h"
+#include <quillset/attributes.h>
+#include <quillset/job_entries.h>
+#include <quillset/json_output.h>
+#include <quillset/listing.h>
+#include <quillset/state.h>
 
 #include <cstdlib>
 #include <cstring>

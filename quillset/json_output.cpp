@@ -1,7 +1,11 @@
 // quillset's reads written as JSON; see json_output.h.
 #include "json_output.h"
 
+#include "request.h"
+#include "state.h"
+
 #include <printserver/jobs.h>
+#include <printserver/printserver.h>
 #include <printserver/request.h>
 
 #include <cstdio>
@@ -155,21 +159,11 @@ static json_value value_json(ipp_attribute_t *attribute, int index)
             return "";
         return std::string(static_cast<const char *>(data), static_cast<std::size_t>(length));
     }
-    case IPP_TAG_TEXTLANG:
-    case IPP_TAG_NAMELANG:
-    case IPP_TAG_TEXT:
-    case IPP_TAG_NAME:
-    case IPP_TAG_KEYWORD:
-    case IPP_TAG_URI:
-    case IPP_TAG_URISCHEME:
-    case IPP_TAG_CHARSET:
-    case IPP_TAG_LANGUAGE:
-    case IPP_TAG_MIMETYPE:
-    case IPP_TAG_MEMBERNAME: {
-        const char *text = ippGetString(attribute, index, nullptr);
-        return text ? text : "";
-    }
     default:
+        if (printserver::carriesText(tag)) {
+            const char *text = ippGetString(attribute, index, nullptr);
+            return text ? text : "";
+        }
         // Out-of-band values (no-value, unknown, unsupported, ...) and tags
         // that carry no value quillset can read.
         return nullptr;

@@ -5,8 +5,9 @@
 #ifndef QUILLSET_JSON_OUTPUT_H
 #define QUILLSET_JSON_OUTPUT_H
 
-#include "quillset.h"
+#include "job_entries.h"
 
+#include <cups/cups.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -32,5 +33,11 @@ json_value marking_json(int marked_job, cups_array_t *entries);
 
 // The document as written: indented, UTF-8, a line end at its end.
 std::string json_text(const json_value &document);
+
+// The reads written to standard output: the attributes of the answer, the
+// held jobs in their lists, and the jobs derived from the job just marked.
+int print_attributes_json(ipp_t *response);
+void print_job_lists_json(cups_array_t *entries);
+int print_marking_json();
 
 #endif

@@ -1,16 +1,20 @@
 // The held jobs in two tables, and the marking command.
-#include "quillset.h"
+#include "listing.h"
 
-#include <printserver/jobs.h>
+#include "catalogue.h"
+#include "json_output.h"
+#include "request.h"
+#include "state.h"
+#include "terminal.h"
+
+#include <printserver/printserver.h>
 #include <printserver/request.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 static void print_group(cups_array_t *entries, bool (*belongs)(const job_entry *),
                         const char *heading);
-static void take_attribute(job_entry *entry, ipp_attribute_t *attr);
 static std::string cell_text(const char *text);
 
 static const int kColumnWidths[] = {10, 30, 42, 13};
@@ -64,83 +68,6 @@ static void print_group(cups_array_t *entries, bool (*belongs)(const job_entry *
     }
     if (rows > 0)
         print_table_border();
-}
-
-// One entry per job group of a Get-Jobs response, in the response's order.
-// The texts of the entries point into the response.
-cups_array_t *split_job_entries(ipp_t *response)
-{
-    cups_array_t *entries = cupsArrayNew(nullptr, nullptr);
-    job_entry *entry = nullptr;
-
-    for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
-         attr = ippNextAttribute(response)) {
-        if (!ippGetName(attr)) {
-            if (entry)
-                cupsArrayAdd(entries, entry);
-            entry = nullptr;
-            continue;
-        }
-        if (!entry)
-            entry = static_cast<job_entry *>(calloc(1, sizeof(job_entry)));
-        take_attribute(entry, attr);
-    }
-    if (entry)
-        cupsArrayAdd(entries, entry);
-    return entries;
-}
-
-void free_job_entries(cups_array_t *entries)
-{
-    for (void *entry = cupsArrayFirst(entries); entry; entry = cupsArrayNext(entries))
-        free(entry);
-    cupsArrayDelete(entries);
-}
-
-// The server's rule decides which attribute fills which field.
-static void take_attribute(job_entry *entry, ipp_attribute_t *attr)
-{
-    namespace ps = printserver;
-    switch (ps::jobField(ippGetName(attr), ippGetValueTag(attr))) {
-    case ps::JobField::Id:
-        entry->id = ippGetInteger(attr, 0);
-        break;
-    case ps::JobField::KOctets:
-        entry->size = static_cast<long long>(ippGetInteger(attr, 0)) * 1024;
-        break;
-    case ps::JobField::MacJobMarked:
-        entry->marked = ippGetBoolean(attr, 0);
-        break;
-    case ps::JobField::State:
-        entry->state = ippGetInteger(attr, 0);
-        break;
-    case ps::JobField::OriginatingUserName:
-        entry->owner = ippGetString(attr, 0, nullptr);
-        break;
-    case ps::JobField::Name:
-        entry->name = ippGetString(attr, 0, nullptr);
-        break;
-    case ps::JobField::MacJobMac:
-        entry->mac_label = ippGetString(attr, 0, nullptr);
-        break;
-    case ps::JobField::MacJobOrigin:
-        entry->origin = ippGetInteger(attr, 0);
-        break;
-    default:
-        break; // not shown in the tables
-    }
-}
-
-bool job_waits_for_printing(const job_entry *entry)
-{
-    return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label) ==
-           printserver::JobWait::Printing;
-}
-
-bool job_waits_for_marking(const job_entry *entry)
-{
-    return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label) ==
-           printserver::JobWait::Marking;
 }
 
 // One line of the table, in the locale's character set; widths count the

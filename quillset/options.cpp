@@ -1,30 +1,23 @@
-// quillset: the scriptable attribute tool of the labelled print server.
-//
-// Reads its options into the process-wide state, connects, runs exactly one
-// action and ends with 0 (success), 1 (a password was needed and none could
-// be given) or 2 (any other failure).
-#include "quillset.h"
+// The command line: read into the process-wide state, checked, and the one
+// action it chooses.
+#include "options.h"
 
-#include <printserver/connection.h>
-#include <printserver/output.h>
+#include "arguments.h"
+#include "catalogue.h"
+#include "state.h"
+#include "terminal.h"
+
 #include <printserver/printserver.h>
 
 #include <cerrno>
-#include <climits>
-#include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <langinfo.h>
 #include <libgen.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
-static int connect_and_run();
-static int run_action(quillset_action action);
-static int finish(int status);
 static bool text_option(int option, const char *argument, std::string &utf8);
 static bool add_set_argument(const char *argument);
 static bool command_line_makes_sense();
@@ -36,81 +29,6 @@ enum
     OPTION_PASS_FILE = 256,
     OPTION_JSON
 };
-
-int quillset_main(int argc, char *argv[])
-{
-    // The password, from the file or in the library's copies, must not end
-    // up in a core file or be read by another process of the same user.
-    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    program_path = argv[0];
-    // A server that drops the connection is a failed request, not a death;
-    // a closed standard output ends the program in finish.
-    signal(SIGPIPE, SIG_IGN);
-    setlocale(LC_ALL, "");
-    bindtextdomain("quillset", QUILLSET_LOCALEDIR);
-    textdomain("quillset");
-
-    int status = parse_options(argc, argv);
-    if (status == OPTIONS_CONTINUE)
-        status = connect_and_run();
-    free_state();
-    return finish(status);
-}
-
-// Connects as the options say and runs the one action they choose.
-static int connect_and_run()
-{
-    if (user_name)
-        cupsSetUser(user_name);
-    if (server_name)
-        cupsSetServer(server_name);
-    if (use_ssl)
-        cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
-
-    printserver::ConnectFailure failure;
-    connection = printserver::openConnection(30000, failure);
-    if (!connection) {
-        fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"),
-                failure.server.c_str(), failure.port, failure.reason.c_str());
-        return 2;
-    }
-
-    cupsSetPasswordCB(password_callback);
-    return run_action(choose_action());
-}
-
-// The status to end with: status, or 2 once standard output has turned out
-// unwritable (a full device), which is said on standard error: a result
-// nobody could read is no success. A reader that went away ends the program
-// as it ends a pipeline's writer, by SIGPIPE and without a word.
-static int finish(int status)
-{
-    errno = 0;
-    if (fflush(stdout) == 0 && !ferror(stdout))
-        return status;
-    const int error = errno ? errno : EIO;
-    printserver::endOnClosedPipe(error);
-    fprintf(stderr, _("Unable to write to standard output: %s\n"), strerror(error));
-    return 2;
-}
-
-static int run_action(quillset_action action)
-{
-    switch (action) {
-    case ACTION_UPDATE_PRINTER:
-        return update_printer_attributes();
-    case ACTION_UPDATE_JOB:
-        return update_job_attributes();
-    case ACTION_MARK_JOB:
-        return send_mark_command();
-    case ACTION_LIST_JOBS:
-        return list_held_jobs();
-    case ACTION_PRINT_PRINTER:
-    case ACTION_PRINT_JOB:
-        break;
-    }
-    return print_attributes();
-}
 
 // Reads the command line into the state. Gives OPTIONS_CONTINUE, or the
 // status to end with once help, the version or an error has been written.

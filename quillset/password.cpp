@@ -1,5 +1,8 @@
 // Answers the server's password requests from the password file.
-#include "quillset.h"
+#include "password.h"
+
+#include "catalogue.h"
+#include "state.h"
 
 #include <cstdio>
 #include <cstdlib>

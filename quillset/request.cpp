@@ -1,5 +1,9 @@
 // The one request builder of quillset, and the printer update that uses it.
-#include "quillset.h"
+#include "request.h"
+
+#include "catalogue.h"
+#include "state.h"
+#include "terminal.h"
 
 #include <printserver/printserver.h>
 #include <printserver/request.h>
