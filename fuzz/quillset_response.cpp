@@ -7,7 +7,6 @@
 #include <quillset/job_entries.h>
 #include <quillset/json_output.h>
 #include <quillset/listing.h>
-#include <quillset/state.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -9,7 +9,6 @@
 #include <printserver/request.h>
 
 #include <cstdio>
-#include <cstring>
 
 static json_value value_json(ipp_attribute_t *attribute, int index);
 static json_value collection_json(ipp_t *collection);
