@@ -9,6 +9,8 @@
 
 #include <printserver/printserver.h>
 
+#include <cups/cups.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include <getopt.h>
 #include <langinfo.h>
 #include <libgen.h>
+#include <string>
 #include <unistd.h>
 
 static bool text_option(int option, const char *argument, std::string &utf8);
