@@ -4,7 +4,9 @@
 # cupsDoRequest, and with the block reader and the time-out of both
 # programs), against the simulated server with 1,000, 10,000 and 100,000 held
 # jobs and against a sandboxed Debian cupsd with 1,000 and 10,000; and the
-# start-up of both programs beside a client that only loads libcups.
+# start-up of both programs beside a client that only loads libcups and, for
+# sealprint, a Qt floor (qt_floor.cpp: Qt 5 Core and libcups, the
+# application object, its identity and two translators).
 #
 #   bench/run.sh [--out DIR] [--quick] [--no-cupsd] [--no-callgrind] [--docs]
 #
@@ -34,13 +36,13 @@ while [ $# -gt 0 ]; do
     --no-cupsd) with_cupsd=0 ;;
     --no-callgrind) with_callgrind=0 ;;
     --docs) to_docs=1 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
 done
 
-for tool in cmake cc cups-config lpstat ipptool awk bash /usr/bin/time; do
+for tool in cmake cc c++ pkg-config cups-config lpstat ipptool awk bash /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 if [ "$with_callgrind" = 1 ] && ! command -v valgrind >/dev/null; then
@@ -98,6 +100,10 @@ mkdir -p "$build/bench"
 floor=$build/bench/getjobs_floor
 # shellcheck disable=SC2046
 cc -O2 -Wall -Wextra -o "$floor" "$here/getjobs_floor.c" $(cups-config --cflags --libs)
+qt_floor=$build/bench/qt_floor
+# shellcheck disable=SC2046
+c++ -std=c++17 -O2 -fPIC -Wall -Wextra -o "$qt_floor" "$here/qt_floor.cpp" \
+  $(pkg-config --cflags --libs Qt5Core) $(cups-config --cflags --libs)
 
 sealprint=$build/sealprint/sealprint
 quillset=$build/quillset/quillset
@@ -106,7 +112,7 @@ quillset=$build/quillset/quillset
 # CUPS_SERVER and CUPS_USER and writes it to /dev/null, in a UTF-8 locale as
 # an operator's terminal has.
 labels=(sealprint quillset lpstat floor-t-stream floor floor-t floor-1piece floor-t-1piece)
-startup_labels=(sealprint-version sealprint-help quillset-version quillset-help floor-startup)
+startup_labels=(sealprint-version sealprint-help quillset-version quillset-help floor-startup qt-floor)
 command_of() {
   case $1 in
     sealprint) echo "$sealprint -l" ;;
@@ -122,6 +128,7 @@ command_of() {
     quillset-version) echo "$quillset --version" ;;
     quillset-help) echo "$quillset -h" ;;
     floor-startup) echo "$floor -n" ;;
+    qt-floor) echo "$qt_floor" ;;
   esac
 }
 

@@ -32,6 +32,22 @@ function ratio(s, n, a, b, what,    r, list, x, y) {
   }
   return median(list)
 }
+# The same against b plus a fixed extra time (seconds) in every round.
+function ratio_plus(s, n, a, b, extra, what,    r, list, x, y) {
+  if (extra == "") return ""
+  list = ""
+  for (r = 1; r <= rounds[s, n]; r++) {
+    x = run[s, n, a, r, what]; y = run[s, n, b, r, what]
+    if (x != "" && y != "" && y + extra > 0) list = list " " x / (y + extra)
+  }
+  return median(list)
+}
+# What Qt adds to a start-up: the Qt floor less the floor that loads libcups
+# alone ("" without start-up figures).
+function qt_startup(    q, f) {
+  q = med("startup", 0, "qt-floor", "wall"); f = med("startup", 0, "floor-startup", "wall")
+  return (q == "" || f == "") ? "" : q - f
+}
 # Peak RSS growth in KiB per held job between two sizes ("" if not measured).
 function growth(s, a, b, c,    x, y) {
   x = med(s, a, c, "rss"); y = med(s, b, c, "rss")
@@ -68,6 +84,13 @@ function goals(    v, s, i, j, p, n, c, x, sizes, from, to, limit) {
     split("simserver 1000|simserver 10000|simserver 100000|cupsd 1000|cupsd 10000", sizes, "|")
     for (j = 1; j <= 5; j++) {
       split(sizes[j], x, " ")
+      # At 1,000 jobs start-up weighs most: sealprint starts Qt, the floor does not.
+      if (p == "sealprint" && x[2] == 1000) {
+        v = ratio_plus(x[1], x[2], p, "floor-t-stream", qt_startup(), "wall")
+        goal("`sealprint -l` wall ≤ 1.15 × (block-reader floor + Qt start-up)",
+          x[1] ", " fmt_jobs(x[2]) " held jobs", v, 1.15, fmt_ratio(v))
+        continue
+      }
       goal(sprintf("`%s -l` wall ≤ 1.15 × block-reader floor", p), x[1] ", " fmt_jobs(x[2]) " held jobs",
         ratio(x[1], x[2], p, "floor-t-stream", "wall"), 1.15,
         fmt_ratio(ratio(x[1], x[2], p, "floor-t-stream", "wall")))
@@ -84,10 +107,16 @@ function goals(    v, s, i, j, p, n, c, x, sizes, from, to, limit) {
     }
   }
   for (i = 1; i <= 4; i++) {
-    c = startup[i]; limit = (c ~ /^quillset/) ? 1.2 : 1.5
-    goal(sprintf("`%s` start-up ≤ %.1f × `getjobs_floor -n`", label[c], limit), "no server",
-      ratio("startup", 0, c, "floor-startup", "wall"), limit,
-      fmt_ratio(ratio("startup", 0, c, "floor-startup", "wall")))
+    c = startup[i]
+    if (c ~ /^quillset/) {
+      goal(sprintf("`%s` start-up ≤ 1.2 × `getjobs_floor -n`", label[c]), "no server",
+        ratio("startup", 0, c, "floor-startup", "wall"), 1.2,
+        fmt_ratio(ratio("startup", 0, c, "floor-startup", "wall")))
+    } else {
+      goal(sprintf("`%s` start-up ≤ 1.1 × Qt floor", label[c]), "no server",
+        ratio("startup", 0, c, "qt-floor", "wall"), 1.1,
+        fmt_ratio(ratio("startup", 0, c, "qt-floor", "wall")))
+    }
   }
   printf "\nGoals met: %d of %d", met, ngoals
   if (unmeasured) printf " (%d not measured in this run)", unmeasured
@@ -105,10 +134,10 @@ BEGIN {
   name["floor"] = "floor (cupsDoRequest)"; name["floor-t"] = "floor with httpSetTimeout (cupsDoRequest)"
   name["floor-1piece"] = "floor, body read in one piece"
   name["floor-t-1piece"] = "floor with httpSetTimeout, body read in one piece"
-  nstartup = split("sealprint-version sealprint-help quillset-version quillset-help floor-startup", startup, " ")
+  nstartup = split("sealprint-version sealprint-help quillset-version quillset-help floor-startup qt-floor", startup, " ")
   label["sealprint-version"] = "sealprint --version"; label["sealprint-help"] = "sealprint -h"
   label["quillset-version"] = "quillset --version"; label["quillset-help"] = "quillset -h"
-  label["floor-startup"] = "getjobs_floor -n"
+  label["floor-startup"] = "getjobs_floor -n"; label["qt-floor"] = "qt_floor"
   split("simserver 1000|simserver 10000|simserver 100000|cupsd 1000|cupsd 10000", sets, "|")
 }
 NR == 1 { next }
@@ -208,15 +237,19 @@ END {
   print "### Start-up\n"
   if (rounds["startup", 0] != "") {
     printf "%d rounds; in each, every command runs in a batch, one after the other. Wall: median of the runs of a batch, then of the rounds; CPU: mean of a batch.\n\n", rounds["startup", 0]
-    print "| command | wall | CPU | peak RSS | wall ÷ `getjobs_floor -n` | CPU ÷ `getjobs_floor -n` |"
-    print "|---|---:|---:|---:|---:|---:|"
+    print "| command | wall | CPU | peak RSS | wall ÷ `getjobs_floor -n` | CPU ÷ `getjobs_floor -n` | wall ÷ Qt floor | CPU ÷ Qt floor |"
+    print "|---|---:|---:|---:|---:|---:|---:|---:|"
     for (i = 1; i <= nstartup; i++) {
       c = startup[i]
-      printf "| `%s` | %.1f ms | %.1f ms | %.1f MiB | %s | %s |\n", label[c], med("startup", 0, c, "wall") * 1000,
+      printf "| `%s` | %.1f ms | %.1f ms | %.1f MiB | %s | %s | %s | %s |\n", label[c], med("startup", 0, c, "wall") * 1000,
         med("startup", 0, c, "cpu") * 1000, med("startup", 0, c, "rss") / 1024,
         fmt_ratio(ratio("startup", 0, c, "floor-startup", "wall")),
-        fmt_ratio(ratio("startup", 0, c, "floor-startup", "cpu"))
+        fmt_ratio(ratio("startup", 0, c, "floor-startup", "cpu")),
+        fmt_ratio(ratio("startup", 0, c, "qt-floor", "wall")),
+        fmt_ratio(ratio("startup", 0, c, "qt-floor", "cpu"))
     }
+    if (qt_startup() != "")
+      printf "\nQt start-up (Qt floor less `getjobs_floor -n`), added to the block-reader floor in the goal of `sealprint -l` at 1,000 jobs: %.1f ms.\n", qt_startup() * 1000
     print ""
   }
 

@@ -20,13 +20,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 
 # Each program keeps its own version (the one its --version prints).
 set(CPACK_DEBIAN_SEALPRINT_PACKAGE_NAME sealprint)
-set(CPACK_DEBIAN_SEALPRINT_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_SEALPRINT_PACKAGE_VERSION ${SEALPRINT_VERSION})
 # Qt's own texts (usage, options, the parser's errors) come from Qt's catalogue.
 set(CPACK_DEBIAN_SEALPRINT_PACKAGE_RECOMMENDS "bash-completion, qttranslations5-l10n")
 set(CPACK_DEBIAN_SEALPRINT_DESCRIPTION
     "operator's console for marking held print jobs\nThe console lists the held jobs of a print server whose jobs carry a MAC\nlabel, marks a job with its MAC accounting data, and releases or deletes\nheld jobs.")
 set(CPACK_DEBIAN_QUILLSET_PACKAGE_NAME quillset)
-set(CPACK_DEBIAN_QUILLSET_PACKAGE_VERSION 1.0)
+set(CPACK_DEBIAN_QUILLSET_PACKAGE_VERSION ${QUILLSET_VERSION})
 set(CPACK_DEBIAN_QUILLSET_DESCRIPTION
     "scriptable attribute tool for a labelled print server\nPrints or sets the attributes of print jobs and printers, lists the held\njobs and sends the marking command; answers password requests from a file.")
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 // Whatever the server sent, the JSON is one valid document whose only
 // control bytes are its own line ends.
@@ -30,15 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
 
     cups_array_t *entries = split_job_entries(response);
+    std::deque<held_row> rows;
     print_table_header();
     for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
          entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
         if (job_waits_for_printing(entry) || job_waits_for_marking(entry))
             print_table_row(entry);
+        rows.push_back(held_row_of(entry));
     }
     print_table_border();
-    check_json(json_text(job_lists_json(entries)));
-    check_json(json_text(marking_json(1, entries)));
+    check_json(json_text(job_lists_json(rows, {})));
+    check_json(json_text(marking_json(1, rows)));
     free_job_entries(entries);
     check_json(json_text(group_json(response, IPP_TAG_JOB)));
     check_json(json_text(group_json(response, IPP_TAG_PRINTER)));

@@ -6,7 +6,13 @@
 namespace printserver {
 
 BlockReader::BlockReader(Fill fill, void *source, std::size_t limitBytes)
-    : m_fill(fill), m_source(source), m_limit(limitBytes), m_block(new char[kBlockBytes])
+    : m_fill(fill), m_source(source), m_limit(limitBytes), m_ownBlock(new char[kBlockBytes]),
+      m_block(m_ownBlock.get())
+{
+}
+
+BlockReader::BlockReader(Fill fill, void *source, std::size_t limitBytes, char *block)
+    : m_fill(fill), m_source(source), m_limit(limitBytes), m_block(block)
 {
 }
 
@@ -38,7 +44,7 @@ ssize_t BlockReader::readForIpp(void *reader, ipp_uchar_t *buffer, std::size_t b
         if (self->m_start == self->m_end && !self->refill())
             break;
         const std::size_t n = std::min(bytes - copied, self->m_end - self->m_start);
-        std::memcpy(buffer + copied, self->m_block.get() + self->m_start, n);
+        std::memcpy(buffer + copied, self->m_block + self->m_start, n);
         self->m_start += n;
         copied += n;
     }
@@ -51,7 +57,7 @@ bool BlockReader::refill()
 {
     if (m_ended || m_tooLarge)
         return false;
-    const ssize_t n = m_fill(m_source, m_block.get(), kBlockBytes);
+    const ssize_t n = m_fill(m_source, m_block, kBlockBytes);
     if (n <= 0) {
         m_ended = n == 0;
         return false;

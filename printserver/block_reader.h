@@ -23,6 +23,12 @@ public:
 
     BlockReader(Fill fill, void *source, std::size_t limitBytes);
 
+    // Reads through the caller's block of kBlockBytes, which must outlive
+    // the reader: for a caller that reads many small messages one after
+    // another, where a fresh block for each would cost more than reading it
+    // (under AddressSanitizer, several times more).
+    BlockReader(Fill fill, void *source, std::size_t limitBytes, char *block);
+
     // Reads one IPP message into message: IPP_STATE_DATA when it is whole,
     // IPP_STATE_ERROR otherwise.
     ipp_state_t readMessage(ipp_t *message);
@@ -45,7 +51,8 @@ private:
     void *m_source;
     std::size_t m_limit;
     std::size_t m_total = 0;
-    std::unique_ptr<char[]> m_block;
+    std::unique_ptr<char[]> m_ownBlock;
+    char *m_block;
     std::size_t m_start = 0;
     std::size_t m_end = 0;
     bool m_ended = false;

@@ -17,7 +17,6 @@ constexpr ipp_op_t kGetJobs = IPP_OP_GET_JOBS;                            // 0x0
 constexpr ipp_op_t kGetPrinterAttributes = IPP_OP_GET_PRINTER_ATTRIBUTES; // 0x000B
 constexpr ipp_op_t kReleaseJob = IPP_OP_RELEASE_JOB;                      // 0x000D
 constexpr ipp_op_t kCancelJob = IPP_OP_CANCEL_JOB;                        // 0x0008
-constexpr ipp_op_t kPurgeJobs = IPP_OP_PURGE_JOBS;                        // 0x0012
 constexpr ipp_op_t kSetJobAttributes = IPP_OP_SET_JOB_ATTRIBUTES;         // 0x0014
 constexpr ipp_op_t kAddModifyPrinter = IPP_OP_CUPS_ADD_MODIFY_PRINTER;    // 0x4003
 constexpr ipp_op_t kMacSetJobAttributes = static_cast<ipp_op_t>(0x5000);
@@ -77,9 +76,17 @@ constexpr int kJobStateHeld = IPP_JSTATE_HELD;       // 4
 
 // What both programs ask for when they read jobs, in this order.
 constexpr const char *kRequestedJobAttributes[] = {
-    "copies",          "job-id",       "job-k-octets", "job-name",    "job-originating-user-name",
-    "job-printer-uri", "job-priority", "job-state",    "mac-job-mac", "mac-job-marked",
-    "mac-job-origin",
+    kAttrCopies,
+    kAttrJobId,
+    kAttrJobKOctets,
+    kAttrJobName,
+    kAttrJobOriginatingUserName,
+    kAttrJobPrinterUri,
+    kAttrJobPriority,
+    kAttrJobState,
+    kAttrMacJobMac,
+    kAttrMacJobMarked,
+    kAttrMacJobOrigin,
 };
 constexpr std::size_t kRequestedJobAttributeCount =
     sizeof(kRequestedJobAttributes) / sizeof(kRequestedJobAttributes[0]);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +48,9 @@ std::size_t answerLimitBytes()
     return loweredBound("PRINTSERVER_TEST_ANSWER_BYTES", kAnswerLimitBytes);
 }
 
+// How long the rest of a body after a whole IPP message is waited for.
+constexpr double kDiscardWaitSeconds = 1.0;
+
 int onWaitTimeout(http_t *, void *)
 {
     waitTimedOut = 1;
@@ -55,7 +59,11 @@ int onWaitTimeout(http_t *, void *)
 
 // Shutting the socket down wakes whatever wait or read the request is in,
 // also one that a trickle of bytes keeps alive; shutdown() may be called
-// from a signal handler.
+// from a signal handler. The timer fires again and again after the bound,
+// because libcups may open a new connection inside one call (after a 401 it
+// reads the body, asks for the password and connects again): each time the
+// socket open then is shut down, and a password prompt waiting on the
+// terminal is interrupted.
 void onRequestLimit(int)
 {
     limitReached = 1;
@@ -65,6 +73,8 @@ void onRequestLimit(int)
             shutdown(fd, SHUT_RDWR);
     }
 }
+
+constexpr long kAfterLimitTickMicroseconds = 100 * 1000;
 
 // Arms the bound on the whole request for the life of the object.
 class RequestLimit
@@ -77,12 +87,17 @@ public:
         struct sigaction action = {};
         action.sa_handler = onRequestLimit;
         sigemptyset(&action.sa_mask);
+        // No SA_RESTART: a read of the terminal ends when the bound passes.
         sigaction(SIGALRM, &action, &m_previous);
-        alarm(requestLimitSeconds());
+        struct itimerval timer = {};
+        timer.it_value.tv_sec = static_cast<time_t>(requestLimitSeconds());
+        timer.it_interval.tv_usec = kAfterLimitTickMicroseconds;
+        setitimer(ITIMER_REAL, &timer, nullptr);
     }
     ~RequestLimit()
     {
-        alarm(0);
+        const struct itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
         sigaction(SIGALRM, &m_previous, nullptr);
         boundConnection = nullptr;
     }
@@ -171,21 +186,41 @@ void failHttp(http_t *http, http_status_t status)
         fail(statusForHttp(status), httpStatus(status));
 }
 
+int onDiscardTimeout(http_t *, void *)
+{
+    return 0;
+}
+
+// The connection is dropped: the next request opens a new one, and nothing
+// of this answer can be read as the start of the next.
+void dropConnection(http_t *http)
+{
+    httpShutdown(http);
+    httpFlush(http);
+}
+
 // Reads what is left of an answer that is not taken, within the bounds; a
-// body that does not end in them costs the connection, which the library
-// opens again for the next request.
-void discardAnswer(http_t *http)
+// body that does not end in them costs the connection. After a whole IPP
+// message the rest is nothing the program reads, so it is waited for only
+// briefly: a server that promised more than it sent is not waited on.
+void discardAnswer(http_t *http, bool afterMessage)
 {
     if (httpGetState(http) == HTTP_STATE_WAITING)
         return;
     // After a time-out, reading on would only wait once more.
     if (!outOfTime()) {
+        if (afterMessage)
+            httpSetTimeout(http, kDiscardWaitSeconds, onDiscardTimeout, nullptr);
         BlockReader rest(readBody, http, answerLimitBytes());
-        if (rest.discardRest() || httpGetState(http) == HTTP_STATE_WAITING)
+        const bool ended = rest.discardRest();
+        if (afterMessage)
+            httpSetTimeout(http, kRequestWaitSeconds, onWaitTimeout, nullptr);
+        // httpRead2 also gives 0 when a wait timed out: only the state
+        // tells a body read to its end.
+        if (ended && !outOfTime() && httpGetState(http) == HTTP_STATE_WAITING)
             return;
     }
-    httpShutdown(http);
-    httpFlush(http);
+    dropConnection(http);
 }
 
 ipp_t *readAnswer(http_t *http)
@@ -200,10 +235,12 @@ ipp_t *readAnswer(http_t *http)
             failTimedOut();
         else
             fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL));
-        discardAnswer(http);
+        // What the server sent after a short body would be read as the
+        // next answer.
+        dropConnection(http);
         return nullptr;
     }
-    discardAnswer(http);
+    discardAnswer(http, true);
 
     // As the library records every answer, so that a refusal reads as the
     // server worded it.
@@ -244,6 +281,11 @@ void releaseAnswer(ipp_t *answer)
     for (Text &t : texts)
         ippSetString(answer, &t.attribute, t.index, "");
     ippDelete(answer);
+}
+
+bool requestOutOfTime()
+{
+    return boundConnection != nullptr && outOfTime();
 }
 
 const RequestError &lastRequestError()
@@ -289,9 +331,18 @@ ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource)
         }
         if (status == HTTP_STATUS_UNAUTHORIZED ||
             (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded)) {
-            discardAnswer(http);
+            discardAnswer(http, false);
+            if (outOfTime()) {
+                failTimedOut();
+                break;
+            }
             if (status == HTTP_STATUS_UNAUTHORIZED) {
-                if (cupsDoAuthentication(http, "POST", resource) != 0) {
+                const int refused = cupsDoAuthentication(http, "POST", resource);
+                if (outOfTime()) {
+                    failTimedOut();
+                    break;
+                }
+                if (refused != 0) {
                     failHttp(http, HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED);
                     break;
                 }
@@ -316,7 +367,7 @@ ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource)
         // Anything else ends the request: sending it again would only get
         // the same answer, for ever.
         if (status >= HTTP_STATUS_BAD_REQUEST)
-            discardAnswer(http);
+            discardAnswer(http, false);
         failHttp(http, status);
         break;
     }

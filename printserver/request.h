@@ -5,7 +5,9 @@
 // of sending it again; and the whole request is bounded in time and size.
 //
 // Single-threaded: one request at a time in the process, on the calling
-// thread. The bound in time is kept with SIGALRM while a request runs.
+// thread. The bound in time is kept with SIGALRM while a request runs; it
+// holds for everything libcups does within the request: reading the body of
+// a 401, the password callback, connecting again and sending again.
 #ifndef PRINTSERVER_REQUEST_H
 #define PRINTSERVER_REQUEST_H
 
@@ -20,8 +22,11 @@ namespace printserver {
 constexpr double kRequestWaitSeconds = 30.0;
 // Longest time from sending a request to the end of its answer.
 constexpr unsigned kRequestLimitSeconds = 5 * 60;
-// Largest answer body taken: room for about a million jobs.
-constexpr std::size_t kAnswerLimitBytes = std::size_t{512} << 20;
+// Largest answer body taken: a page of jobs (see job_pages.h) or a printer's
+// attributes with room to spare. An answer of the smallest attributes IPP
+// allows costs about eleven times its size in memory; this keeps that
+// below 512 MiB.
+constexpr std::size_t kAnswerLimitBytes = std::size_t{32} << 20;
 
 // How the last request ended, in the terms of cupsLastError and
 // cupsLastErrorString; the message may be the server's own text.
@@ -37,6 +42,10 @@ struct RequestError
 // status, for the caller to release with releaseAnswer, or null when none
 // could be read.
 ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource);
+
+// True while a request runs past its bound in time. A password callback
+// gives no password then, so that libcups sends nothing after the bound.
+bool requestOutOfTime();
 
 // The outcome of the last exchangeRequest.
 const RequestError &lastRequestError();

@@ -83,3 +83,9 @@ bool job_waits_for_marking(const job_entry *entry)
     return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label) ==
            printserver::JobWait::Marking;
 }
+
+held_row held_row_of(const job_entry *entry)
+{
+    return {entry->id, entry->size, entry->owner ? entry->owner : "",
+            entry->name ? entry->name : ""};
+}

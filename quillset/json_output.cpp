@@ -1,12 +1,12 @@
 // quillset's reads written as JSON; see json_output.h.
 #include "json_output.h"
 
-#include "request.h"
+#include "job_entries.h"
+#include "paged_jobs.h"
 #include "state.h"
 
 #include <printserver/jobs.h>
 #include <printserver/printserver.h>
-#include <printserver/request.h>
 
 #include <cstdio>
 
@@ -50,42 +50,35 @@ json_value group_json(ipp_t *response, ipp_tag_t group)
     return object;
 }
 
-json_value job_json(const job_entry *entry)
+json_value job_json(const held_row &row)
 {
     // An empty owner or name is one the server keeps private: no text.
-    auto text = [](const char *value) -> json_value {
-        if (!value || !*value)
+    auto text = [](const std::string &value) -> json_value {
+        if (value.empty())
             return nullptr;
         return value;
     };
-    return {{"id", entry->id},
-            {"owner", text(entry->owner)},
-            {"name", text(entry->name)},
-            {"size", entry->size}};
+    return {
+        {"id", row.id}, {"owner", text(row.owner)}, {"name", text(row.name)}, {"size", row.size}};
 }
 
-json_value job_lists_json(cups_array_t *entries)
+static json_value jobs_json(const std::deque<held_row> &rows)
 {
-    json_value printing = json_value::array();
-    json_value marking = json_value::array();
-    for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
-         entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
-        if (job_waits_for_printing(entry))
-            printing.push_back(job_json(entry));
-        else if (job_waits_for_marking(entry))
-            marking.push_back(job_json(entry));
-    }
-    return {{"waiting-to-be-printed", printing}, {"waiting-to-be-marked", marking}};
+    json_value jobs = json_value::array();
+    for (const held_row &row : rows)
+        jobs.push_back(job_json(row));
+    return jobs;
 }
 
-json_value marking_json(int marked_job, cups_array_t *entries)
+json_value job_lists_json(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
 {
-    json_value derived = json_value::array();
-    for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
-         entry = static_cast<job_entry *>(cupsArrayNext(entries)))
-        if (printserver::derivedFrom(entry->state, entry->origin, marked_job))
-            derived.push_back(job_json(entry));
-    return {{"marked", marked_job}, {"derived", derived}};
+    return {{"waiting-to-be-printed", jobs_json(to_print)},
+            {"waiting-to-be-marked", jobs_json(to_mark)}};
+}
+
+json_value marking_json(int marked_job, const std::deque<held_row> &derived)
+{
+    return {{"marked", marked_job}, {"derived", jobs_json(derived)}};
 }
 
 std::string json_text(const json_value &document)
@@ -102,9 +95,15 @@ int print_attributes_json(ipp_t *response)
     return 0;
 }
 
-void print_job_lists_json(cups_array_t *entries)
+void print_job_lists_json(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
 {
-    write_json(job_lists_json(entries));
+    write_json(job_lists_json(to_print, to_mark));
+}
+
+static void take_derived_job(const job_entry *entry, void *derived)
+{
+    if (printserver::derivedFrom(entry->state, entry->origin, job_id))
+        static_cast<std::deque<held_row> *>(derived)->push_back(held_row_of(entry));
 }
 
 // The derived jobs are read as sealprint reads them: the server's jobs,
@@ -112,15 +111,12 @@ void print_job_lists_json(cups_array_t *entries)
 // marking is still done, so the document says so, with no list.
 int print_marking_json()
 {
-    ipp_t *response;
-    if (do_request(printserver::kGetJobs, nullptr, &response) != 0) {
+    std::deque<held_row> derived;
+    if (read_job_pages(take_derived_job, &derived) != 0) {
         write_json({{"marked", job_id}, {"derived", nullptr}});
         return 2;
     }
-    cups_array_t *entries = split_job_entries(response);
-    write_json(marking_json(job_id, entries));
-    free_job_entries(entries);
-    printserver::releaseAnswer(response);
+    write_json(marking_json(job_id, derived));
     return 0;
 }
 

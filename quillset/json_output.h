@@ -10,6 +10,7 @@
 #include <cups/cups.h>
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <string>
 
 using json_value = nlohmann::ordered_json;
@@ -23,13 +24,14 @@ json_value attribute_json(ipp_attribute_t *attribute);
 json_value group_json(ipp_t *response, ipp_tag_t group);
 
 // One job of a listing: number, owner, name, size in bytes.
-json_value job_json(const job_entry *entry);
+json_value job_json(const held_row &row);
 
 // The held jobs in their two lists.
-json_value job_lists_json(cups_array_t *entries);
+json_value job_lists_json(const std::deque<held_row> &to_print,
+                          const std::deque<held_row> &to_mark);
 
 // The marked job and the held jobs that the server derived from it.
-json_value marking_json(int marked_job, cups_array_t *entries);
+json_value marking_json(int marked_job, const std::deque<held_row> &derived);
 
 // The document as written: indented, UTF-8, a line end at its end.
 std::string json_text(const json_value &document);
@@ -37,7 +39,8 @@ std::string json_text(const json_value &document);
 // The reads written to standard output: the attributes of the answer, the
 // held jobs in their lists, and the jobs derived from the job just marked.
 int print_attributes_json(ipp_t *response);
-void print_job_lists_json(cups_array_t *entries);
+void print_job_lists_json(const std::deque<held_row> &to_print,
+                          const std::deque<held_row> &to_mark);
 int print_marking_json();
 
 #endif

@@ -2,7 +2,9 @@
 #include "listing.h"
 
 #include "catalogue.h"
+#include "job_entries.h"
 #include "json_output.h"
+#include "paged_jobs.h"
 #include "request.h"
 #include "state.h"
 #include "terminal.h"
@@ -12,9 +14,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
-static void print_group(cups_array_t *entries, bool (*belongs)(const job_entry *),
-                        const char *heading);
+struct held_lists
+{
+    std::deque<held_row> to_print;
+    std::deque<held_row> to_mark;
+};
+
+static void take_held_job(const job_entry *entry, void *lists);
+static void print_group(const std::deque<held_row> &rows, const char *heading);
 static std::string cell_text(const char *text);
 
 static const int kColumnWidths[] = {10, 30, 42, 13};
@@ -32,42 +41,43 @@ int send_mark_command()
 }
 
 // The held jobs waiting to be printed, then those waiting to be marked;
-// a group without jobs is not shown at all.
+// a group without jobs is not shown at all. Only what the tables show is
+// kept of each page.
 int list_held_jobs()
 {
-    ipp_t *response;
-    if (do_request(printserver::kGetJobs, nullptr, &response) != 0)
+    held_lists lists;
+    if (read_job_pages(take_held_job, &lists) != 0)
         return 2;
-
-    cups_array_t *entries = split_job_entries(response);
     if (json_output) {
-        print_job_lists_json(entries);
+        print_job_lists_json(lists.to_print, lists.to_mark);
     } else {
-        print_group(entries, job_waits_for_printing, _("Jobs waiting to be printed:\n"));
-        print_group(entries, job_waits_for_marking, _("Jobs waiting to be marked:\n"));
+        print_group(lists.to_print, _("Jobs waiting to be printed:\n"));
+        print_group(lists.to_mark, _("Jobs waiting to be marked:\n"));
     }
-
-    free_job_entries(entries);
-    printserver::releaseAnswer(response);
     return 0;
 }
 
-static void print_group(cups_array_t *entries, bool (*belongs)(const job_entry *),
-                        const char *heading)
+static void take_held_job(const job_entry *entry, void *lists)
 {
-    int rows = 0;
-    for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
-         entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
-        if (!belongs(entry))
-            continue;
-        if (rows++ == 0) {
-            fputs(heading, stdout);
-            print_table_header();
-        }
-        print_table_row(entry);
+    auto *held = static_cast<held_lists *>(lists);
+    if (job_waits_for_printing(entry))
+        held->to_print.push_back(held_row_of(entry));
+    else if (job_waits_for_marking(entry))
+        held->to_mark.push_back(held_row_of(entry));
+}
+
+static void print_group(const std::deque<held_row> &rows, const char *heading)
+{
+    if (rows.empty())
+        return;
+    fputs(heading, stdout);
+    print_table_header();
+    for (const held_row &row : rows) {
+        const job_entry entry = {row.id,           row.size, 0, 0, row.owner.c_str(),
+                                 row.name.c_str(), nullptr,  0};
+        print_table_row(&entry);
     }
-    if (rows > 0)
-        print_table_border();
+    print_table_border();
 }
 
 // One line of the table, in the locale's character set; widths count the

@@ -132,7 +132,7 @@ int parse_options(int argc, char *argv[])
             json_output = true;
             break;
         case 'v':
-            puts("1.0");
+            puts(QUILLSET_VERSION);
             return 0;
         default:
             // getopt_long has already said what is wrong.

@@ -4,6 +4,8 @@
 #include "catalogue.h"
 #include "state.h"
 
+#include <printserver/request.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,9 @@ const char *password_callback(const char *prompt)
 {
     (void)prompt;
     clear_password();
+    // Past the request's bound nothing may be sent again.
+    if (printserver::requestOutOfTime())
+        return nullptr;
 
     if (!password_file) {
         fputs(_("Need password file for authentication\n"), stderr);

@@ -5,6 +5,7 @@
 #include "state.h"
 #include "terminal.h"
 
+#include <printserver/job_pages.h>
 #include <printserver/printserver.h>
 #include <printserver/request.h>
 
@@ -23,12 +24,16 @@ static void report_unsupported_attributes(ipp_op_t operation, ipp_t *answer);
 // Builds the request for the operation, sends it on the connection and
 // judges the answer. On success (0) *response holds the answer and belongs
 // to the caller; on failure (2) it is empty and the error has been written.
-int do_request(ipp_op_t operation, option_list *options, ipp_t **response)
+int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
+               const printserver::JobPages *page)
 {
     *response = nullptr;
     ipp_t *request = new_request(operation);
     if (!request)
         return 2;
+
+    if (page)
+        page->addTo(request);
 
     if (options) {
         if (operation == printserver::kAddModifyPrinter) {

@@ -112,8 +112,9 @@ def main(plain, sanitizer, fuzz):
     w("## Fuzzing")
     w("")
     w("libFuzzer with ASan and UBSan (`scripts/fuzz.sh`), from the seed corpora in "
-      "`fuzz/corpus/` (the simulated server's real responses). Crash inputs are kept in "
-      "`fuzz/regressions/` and replayed by every CTest run (`fuzz.replay.*`).")
+      "`fuzz/corpus/` (the simulated server's real responses). A crash input is copied to "
+      "`fuzz/regressions/<target>/`, committed with its fix and from then on replayed by every "
+      "CTest run (`fuzz.replay.*`); the last column counts them.")
     w("")
     w("| Target | Seconds | Executions | Executions/s | New inputs | Crashes | Seeds | "
       "Regression inputs |")

@@ -45,13 +45,13 @@ EOF
 }
 
 # Names every C and C++ file of the programs, the server, the fuzzers and the
-# benchmark client that drifts from .clang-format.
+# benchmark clients that drifts from .clang-format.
 format_check() {
   local drift=() file
   while IFS= read -r file; do
     clang-format --dry-run --Werror "$top/$file" >/dev/null 2>&1 || drift+=("$file")
   done < <(cd "$top" && { find sealprint quillset printserver simserver fuzz \
-                            -name '*.cpp' -o -name '*.h'; ls bench/*.c; } | sort)
+                            -name '*.cpp' -o -name '*.h'; ls bench/*.c bench/*.cpp; } | sort)
   if [ ${#drift[@]} -gt 0 ]; then
     printf 'test: not in the style of .clang-format (clang-format -i FILE):\n' >&2
     printf '  %s\n' "${drift[@]}" >&2

@@ -159,13 +159,20 @@ bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)
     if (!m_cups.connectToServer())
         return false;
     bool ok = false;
-    m_serverJobs = m_cups.getJobs(ok);
+    JobList held = m_cups.getJobs(ok);
     if (!ok) {
         Console::writeLine(stderr, tr("Could not get job list"));
         return false;
     }
-    toPrint = CupsClient::filterJobs(m_serverJobs, WaitingForPrinting, -1);
-    toMark = CupsClient::filterJobs(m_serverJobs, WaitingForMarking, -1);
+    // Moved one at a time, so that no job is held twice at once: a listing
+    // of a million jobs stays within a quarter of a gigabyte.
+    while (!held.isEmpty()) {
+        const JobList one{held.takeFirst()};
+        if (!CupsClient::filterJobs(one, WaitingForPrinting, -1).isEmpty())
+            toPrint += one;
+        else if (!CupsClient::filterJobs(one, WaitingForMarking, -1).isEmpty())
+            toMark += one;
+    }
     return true;
 }
 
@@ -210,22 +217,23 @@ void JobMarker::printJobTable(const JobList &jobs)
     printTableHeader({tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")});
     const QString hidden = tr("<hidden>");
     for (const JobInfo &job : jobs)
-        Console::writeLine(stdout, JobTable::jobRow(m_columnWidths, job, hidden));
+        m_tableLines.append(JobTable::jobRow(m_columnWidths, job, hidden));
     printTableBorder();
+    m_tableLines.writeTo(stdout);
 }
 
 void JobMarker::printTableHeader(const QStringList &headers)
 {
     const QString header = JobTable::headerLine(m_columnWidths, headers);
     const QString border = JobTable::borderLine(m_columnWidths);
-    Console::writeLine(stdout, border);
-    Console::writeLine(stdout, header);
-    Console::writeLine(stdout, border);
+    m_tableLines.append(border);
+    m_tableLines.append(header);
+    m_tableLines.append(border);
 }
 
 void JobMarker::printTableBorder()
 {
-    Console::writeLine(stdout, JobTable::borderLine(m_columnWidths));
+    m_tableLines.append(JobTable::borderLine(m_columnWidths));
 }
 
 bool JobMarker::printWaitingSections(const JobList &toPrint, const JobList &toMark)

@@ -5,6 +5,7 @@
 
 #include "client/CupsClient.h"
 #include "client/JobInfo.h"
+#include "console/Console.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -71,7 +72,8 @@ private:
     // Says why a job is not among the jobs offered (UnlistedJob.cpp).
     void reportUnlistedJob(int jobId);
 
-    // The waiting-job tables.
+    // The waiting-job tables. The header, rows and border gather in
+    // m_tableLines; printJobTable writes the whole table at its end.
     void printJobTable(const JobList &jobs);
     void printTableHeader(const QStringList &headers);
     void printTableBorder();
@@ -119,8 +121,6 @@ private:
     bool m_finished = false;
     bool m_interactive = false;
     JobList m_jobs;
-    // Every job of the server's list, for telling why one is not offered.
-    JobList m_serverJobs;
     HeldJobOperation m_operation = nullptr;
     CupsClient m_cups;
     QCommandLineParser m_parser;
@@ -132,6 +132,7 @@ private:
     QCommandLineOption m_helpOption;
     QSocketNotifier *m_notifier = nullptr;
     QList<int> m_columnWidths;
+    Console::LineBlock m_tableLines;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 
 #include <printserver/display.h>
+#include <printserver/printserver.h>
 
 #include <cups/ipp.h>
 
@@ -58,7 +59,7 @@ bool JobMarker::markHeldJob(int jobId)
         return false;
     stopIfSignalled(deferred, job.id, MarkingStage::Nothing);
 
-    const QString nameAttribute = QStringLiteral("job-name");
+    const QString nameAttribute = QString::fromLatin1(printserver::kAttrJobName);
     if (job.name.isEmpty()) {
         Console::writeLine(stdout,
                            tr("Attribute with name '%1' is not defined").arg(nameAttribute));

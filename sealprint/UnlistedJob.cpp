@@ -8,11 +8,20 @@
 
 void JobMarker::reportUnlistedJob(int jobId)
 {
-    const JobInfo job = findJob(m_serverJobs, jobId);
     QString reason;
-    if (jobId < 1) {
+    JobInfo job;
+    if (jobId >= 1) {
+        // Only held jobs are kept from the listing: the server tells the rest.
+        bool ok = false;
+        job = m_cups.lookUpJob(jobId, ok);
+        if (!ok) {
+            Console::writeLine(stderr, tr("Unable to get job attribues"));
+            return;
+        }
+    }
+    if (job.id != jobId) {
         reason = tr("Job %1 does not exist");
-    } else if (job.id == jobId) {
+    } else {
         const Mode mode = chosenMode();
         if (mode == MarkMode && !CupsClient::filterJobs({job}, WaitingForPrinting, -1).isEmpty())
             reason = job.marked ? tr("Job %1 is already marked") : tr("Job %1 needs no marking");
@@ -21,15 +30,6 @@ void JobMarker::reportUnlistedJob(int jobId)
             reason = tr("Job %1 waits to be marked first");
         else
             reason = tr("Job %1 is not held");
-    } else {
-        // The job list leaves out the jobs that have ended.
-        bool ok = false;
-        const bool known = m_cups.hasJob(jobId, ok);
-        if (!ok) {
-            Console::writeLine(stderr, tr("Unable to get job attribues"));
-            return;
-        }
-        reason = known ? tr("Job %1 is not held") : tr("Job %1 does not exist");
     }
     Console::writeLine(stderr, reason.arg(jobId));
 }

@@ -18,6 +18,18 @@ namespace {
 
 bool g_statusDecided = false;
 
+// The name that picks the catalogues: of the first of these variables that
+// is set, else of the system locale (asked only then: nothing else needs it).
+QString catalogueLocaleName()
+{
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(variable);
+        if (!value.isEmpty())
+            return QLocale(QString::fromLatin1(value)).name();
+    }
+    return QLocale::system().name();
+}
+
 // Help and version end the process from inside the command-line parser;
 // their output must not be lost silently either.
 void checkOutputAtExit()
@@ -43,17 +55,9 @@ int main(int argc, char *argv[])
     Console::useLocaleEncoding();
     QCoreApplication::setOrganizationName(QStringLiteral("korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("sealprint"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("27.28"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SEALPRINT_VERSION));
 
-    // Only the first of these that is set chooses the language.
-    QString localeName = QLocale::system().name();
-    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QByteArray value = qgetenv(variable);
-        if (!value.isEmpty()) {
-            localeName = QLocale(QString::fromLatin1(value)).name();
-            break;
-        }
-    }
+    const QString localeName = catalogueLocaleName();
 
     // A missing catalogue leaves the English texts; that is no error.
     QTranslator translator;

@@ -208,12 +208,36 @@ bool sendChunks(http_t *http, const Reply &reply)
     return httpWrite2(http, "", 0) >= 0 && reply.keepOpen; // the last, empty chunk
 }
 
+// A 401 with the challenge whose body trickles or comes as fast as the
+// client reads, never reaching its length; false: the connection is to close.
+bool sendSlowChallenge(http_t *http, const Reply &reply, StopSignal &stop)
+{
+    httpClearFields(http);
+    httpSetField(http, HTTP_FIELD_WWW_AUTHENTICATE, "Basic realm=\"CUPS\"");
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/plain");
+    const bool endless = reply.delivery == Delivery::EndlessChallenge;
+    httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, endless ? "1000000000000000" : "1000000000");
+    if (httpWriteResponse(http, HTTP_STATUS_UNAUTHORIZED) < 0)
+        return false;
+    const std::string block(endless ? 256 * 1024 : 1, 'x');
+    while (!stop.requested()) {
+        if (!endless && !waitWhileConnected(http, reply.seconds, stop))
+            return false;
+        if (!writeAll(http, block.data(), block.size()))
+            return false;
+    }
+    return false;
+}
+
 // Sends the IPP reply as the delivery asks; false when the connection must
 // be closed afterwards.
 bool sendReply(http_t *http, const Reply &reply, StopSignal &stop)
 {
     if (reply.delivery == Delivery::BareStatus)
         return sendBareStatus(http, reply, stop);
+    if (reply.delivery == Delivery::TrickleChallenge ||
+        reply.delivery == Delivery::EndlessChallenge)
+        return sendSlowChallenge(http, reply, stop);
     if (reply.httpStatus != HTTP_STATUS_OK)
         return sendPage(http, reply.httpStatus, HTTP_STATE_POST, reply.keepOpen) && reply.keepOpen;
     if (reply.delivery == Delivery::Close)
@@ -231,6 +255,20 @@ bool sendReply(http_t *http, const Reply &reply, StopSignal &stop)
         httpSetField(http, HTTP_FIELD_CONNECTION, "close");
     httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
     const bool chunked = reply.delivery == Delivery::Endless || reply.delivery == Delivery::Chunked;
+    if (reply.delivery == Delivery::MisstateLength) {
+        // The header goes out as usual; the body then bypasses libcups,
+        // which would hold it to the length it was told.
+        const long long stated = static_cast<long long>(reply.body.size()) + reply.by;
+        httpSetField(http, HTTP_FIELD_CONTENT_LENGTH,
+                     std::to_string(std::max(0LL, stated)).c_str());
+        if (httpWriteResponse(http, HTTP_STATUS_OK) < 0 || httpFlushWrite(http) < 0)
+            return false;
+        if (send(httpGetFd(http), reply.body.data(), reply.body.size(), MSG_NOSIGNAL) < 0)
+            return false;
+        // Open until the client closes: its reads are not taken for a request.
+        waitWhileConnected(http, std::numeric_limits<double>::infinity(), stop);
+        return false;
+    }
     httpSetLength(http, chunked ? 0 : reply.body.size()); // 0: Transfer-Encoding: chunked
     if (httpWriteResponse(http, HTTP_STATUS_OK) < 0)
         return false;
@@ -259,6 +297,9 @@ bool sendReply(http_t *http, const Reply &reply, StopSignal &stop)
     case Delivery::Close:
     case Delivery::BareStatus:
     case Delivery::ContinueForever:
+    case Delivery::TrickleChallenge:
+    case Delivery::EndlessChallenge:
+    case Delivery::MisstateLength:
         break;
     }
     return false;

@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -62,6 +63,15 @@ public:
     {
         return jobs_;
     }
+    // The jobs in job-number order, from the first numbered from or later.
+    std::map<int, std::list<Job>::iterator>::const_iterator jobsFrom(int from) const
+    {
+        return index_.lower_bound(from);
+    }
+    std::map<int, std::list<Job>::iterator>::const_iterator jobsEnd() const
+    {
+        return index_.end();
+    }
 
     std::string serverUri() const;
     std::string jobUri(int id) const;
@@ -83,7 +93,7 @@ private:
     std::time_t startTime_;
     std::vector<std::unique_ptr<Printer>> printers_;
     std::list<Job> jobs_;
-    std::unordered_map<int, std::list<Job>::iterator> index_;
+    std::map<int, std::list<Job>::iterator> index_; // in job-number order
     int nextId_ = 1;
 };
 

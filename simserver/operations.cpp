@@ -9,6 +9,7 @@
 
 #include <strings.h>
 
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -498,27 +499,44 @@ void Operations::getJobs(Call &call)
         limit = kHistoryLimit;
         ippAddInteger(call.response.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", limit);
     }
+    // As cupsd: first-index counts every job of the list, matching or not;
+    // without it, first-job-id leaves out the jobs numbered below it.
     ipp_attribute_t *firstAttr = ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER);
     int skip = firstAttr ? ippGetInteger(firstAttr, 0) - 1 : 0;
+    ipp_attribute_t *firstIdAttr =
+        firstAttr ? nullptr : ippFindAttribute(call.request, "first-job-id", IPP_TAG_INTEGER);
+    const int firstJobId = firstIdAttr ? ippGetInteger(firstIdAttr, 0) : 1;
 
     int count = 0;
-    for (Job &job : store_.jobs()) {
+    // False once the answer holds limit jobs.
+    const auto take = [&](Job &job) {
         if (limit > 0 && count >= limit)
-            break;
-        bool known = true;
-        if (!printer.empty() && job.printer != printer)
-            continue;
-        if (!whichJobsMatches(which, JobStore::jobState(job), &known))
-            continue;
-        if (!owner.empty() && jobOwner(job) != owner)
-            continue;
+            return false;
         if (skip > 0) {
             --skip;
-            continue;
+            return true;
         }
+        bool known = true;
+        if ((!printer.empty() && job.printer != printer) ||
+            !whichJobsMatches(which, JobStore::jobState(job), &known) ||
+            (!owner.empty() && jobOwner(job) != owner) || job.id < firstJobId)
+            return true;
         if (count++ > 0)
             ippAddSeparator(call.response.get());
         copyJob(call.response.get(), job.attributes.get(), requested, showsPrivate(call, job));
+        return true;
+    };
+    if (which == "all") {
+        // cupsd lists all jobs in job-number order, so that a client can
+        // page through them with first-job-id.
+        auto it = skip > 0 ? store_.jobsFrom(INT_MIN) : store_.jobsFrom(firstJobId);
+        for (; it != store_.jobsEnd() && take(*it->second); ++it) {
+        }
+    } else {
+        for (Job &job : store_.jobs()) {
+            if (!take(job))
+                break;
+        }
     }
 }
 

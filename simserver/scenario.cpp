@@ -243,7 +243,8 @@ AuthSpec parseAuth(const json &root)
     const std::string where = "auth";
     if (!object.is_object())
         fail(where, "must be an object");
-    allowOnlyKeys(object, where, {"user", "password", "operations"});
+    allowOnlyKeys(object, where,
+                  {"user", "password", "operations", "challenge-body", "challenge-seconds"});
     if (!object.contains("user") || !object.contains("password"))
         fail(where, "needs a \"user\" and a \"password\"");
     auth.enabled = true;
@@ -255,6 +256,21 @@ AuthSpec parseAuth(const json &root)
         auth.operations = parseOperations(object["operations"], where, &auth.allOperations);
     else
         auth.allOperations = true;
+    if (object.contains("challenge-body")) {
+        const std::string body = text(object["challenge-body"], where, "challenge-body");
+        if (body == "trickle")
+            auth.challengeBody = ChallengeBody::Trickle;
+        else if (body == "endless")
+            auth.challengeBody = ChallengeBody::Endless;
+        else if (body != "text")
+            fail(where, "\"challenge-body\" must be \"text\", \"trickle\" or \"endless\"");
+    }
+    if (object.contains("challenge-seconds")) {
+        const json &seconds = object["challenge-seconds"];
+        if (!seconds.is_number() || seconds.get<double>() <= 0)
+            fail(where, "\"challenge-seconds\" must be a number of seconds above 0");
+        auth.challengeSeconds = seconds.get<double>();
+    }
     return auth;
 }
 
@@ -280,10 +296,12 @@ FaultAction actionOf(const std::string &name, const std::string &where)
         return FaultAction::Endless;
     if (name == "chunked")
         return FaultAction::Chunked;
+    if (name == "misstate-length")
+        return FaultAction::MisstateLength;
     fail(where, "unknown action \"" + name +
                     "\" (close, close-after, truncate, silent, stall, http-status, trickle, "
                     "continue-forever, "
-                    "endless, chunked)");
+                    "endless, chunked, misstate-length)");
 }
 
 double defaultSeconds(FaultAction action)
@@ -329,6 +347,14 @@ void parseActionKeys(const json &object, const std::string &where, FaultSpec &fa
         fault.bytes = static_cast<long long>(
             std::min<unsigned long long>(bytes.get<unsigned long long>(), INT64_MAX));
     }
+    if (actionKey(object, where, fault, "by", FaultAction::MisstateLength, "misstate-length",
+                  true)) {
+        const json &by = object["by"];
+        if (!by.is_number_integer() || by.get<long long>() == 0 ||
+            by.get<long long>() < -(1LL << 30) || by.get<long long>() > (1LL << 30))
+            fail(where, "\"by\" must be a number of bytes other than 0");
+        fault.by = by.get<long long>();
+    }
     if (actionKey(object, where, fault, "until", FaultAction::Silent, "silent", false)) {
         const std::string until = text(object["until"], where, "until");
         fault.until = operationCode(until);
@@ -362,12 +388,14 @@ std::vector<FaultSpec> parseFaults(const json &root)
             fail(where, "a fault must be an object");
         allowOnlyKeys(object, where,
                       {"operation", "status", "message", "action", "http-status", "seconds",
-                       "bytes", "chunks", "count", "until"});
+                       "bytes", "chunks", "by", "count", "until", "user"});
         FaultSpec fault;
         if (!object.contains("operation"))
             fail(where, "a fault needs an \"operation\"");
         const std::string operation = text(object["operation"], where, "operation");
         fault.operation = operation == "*" ? -1 : operationCode(operation);
+        if (object.contains("user"))
+            fault.user = text(object["user"], where, "user");
         if (operation != "*" && fault.operation < 0)
             fail(where, "unknown operation \"" + operation + "\"");
         if (object.contains("status") == object.contains("action"))

@@ -35,9 +35,19 @@ struct JobSpec
     AttributeSet attributes; // job group, from the keys and "attributes"
 };
 
+// How the body of a 401 challenge goes out.
+enum class ChallengeBody
+{
+    Text,    // a short text, as cupsd
+    Trickle, // Content-Length 1000000000, one byte per pause
+    Endless  // chunked, bytes as fast as the client reads
+};
+
 struct AuthSpec
 {
     bool enabled = false;
+    ChallengeBody challengeBody = ChallengeBody::Text;
+    double challengeSeconds = 5; // the pause of a Trickle
     std::string user;
     std::string password;
     bool allOperations = false;
@@ -61,7 +71,8 @@ enum class FaultAction
     Trickle,
     ContinueForever,
     Endless,
-    Chunked
+    Chunked,
+    MisstateLength
 };
 
 struct FaultSpec
@@ -74,9 +85,11 @@ struct FaultSpec
     double seconds = 0;      // for Silent, Stall, Trickle and ContinueForever
     long long bytes = -1;    // for Truncate: body bytes sent; -1: half
     std::vector<int> chunks; // for Chunked: chunk sizes, used in turn
+    long long by = 0;        // for MisstateLength: Content-Length minus the body's length
     int until = -1;          // for Silent: the wait also ends once a request of
                              // this operation has been carried out; -1: none
     int count = -1;          // matching requests it applies to; -1: all
+    std::string user;        // only requests of this requesting-user-name; empty: any
 };
 
 // Who may act on jobs that are not theirs and purge jobs, and who sees

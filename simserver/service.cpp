@@ -3,6 +3,8 @@
 
 #include "state_file.h"
 
+#include <printserver/printserver.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -55,6 +57,8 @@ const char *faultName(FaultAction action)
         return "endless";
     case FaultAction::Chunked:
         return "chunked";
+    case FaultAction::MisstateLength:
+        return "misstate-length";
     }
     return "";
 }
@@ -124,10 +128,11 @@ std::string Service::authenticatedUser(const std::string &authorization) const
     return std::string();
 }
 
-FaultSpec *Service::takeFault(int operation)
+FaultSpec *Service::takeFault(int operation, const std::string &user)
 {
     for (FaultSpec &fault : scenario_.faults) {
-        if ((fault.operation == operation || fault.operation == -1) && fault.count != 0) {
+        if ((fault.operation == operation || fault.operation == -1) && fault.count != 0 &&
+            (fault.user.empty() || fault.user == user)) {
             if (fault.count > 0)
                 --fault.count;
             return &fault;
@@ -163,10 +168,17 @@ Reply Service::handle(const IncomingRequest &in)
         entry.httpStatus = HTTP_STATUS_UNAUTHORIZED;
         log_.write(entry);
         reply.httpStatus = HTTP_STATUS_UNAUTHORIZED;
+        if (scenario_.auth.challengeBody == ChallengeBody::Trickle)
+            reply.delivery = Delivery::TrickleChallenge;
+        else if (scenario_.auth.challengeBody == ChallengeBody::Endless)
+            reply.delivery = Delivery::EndlessChallenge;
+        reply.seconds = scenario_.auth.challengeSeconds;
         return reply;
     }
 
-    const FaultSpec *fault = takeFault(operation);
+    const char *requestingUser = ippGetString(
+        ippFindAttribute(in.ipp, printserver::kAttrRequestingUserName, IPP_TAG_NAME), 0, nullptr);
+    const FaultSpec *fault = takeFault(operation, requestingUser ? requestingUser : "");
     const FaultAction action = fault ? fault->action : FaultAction::Status;
     if (fault)
         entry.fault = faultName(action);
@@ -257,6 +269,10 @@ Reply Service::handle(const IncomingRequest &in)
     case FaultAction::Chunked:
         reply.delivery = Delivery::Chunked;
         reply.chunks = fault->chunks;
+        break;
+    case FaultAction::MisstateLength:
+        reply.delivery = Delivery::MisstateLength;
+        reply.by = fault->by;
         break;
     default:
         break;

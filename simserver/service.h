@@ -59,7 +59,10 @@ enum class Delivery
     Trickle,
     ContinueForever,
     Endless,
-    Chunked
+    Chunked,
+    MisstateLength,
+    TrickleChallenge, // a 401 whose body trickles
+    EndlessChallenge  // a 401 whose body never ends
 };
 
 struct Reply
@@ -69,9 +72,10 @@ struct Reply
                                                // libcups while the request still held the lock
                                                // (it shares the strings of the jobs)
     Delivery delivery = Delivery::Send;
-    double seconds = 0;      // for Stall, Trickle and ContinueForever
+    double seconds = 0;      // for Stall, Trickle, TrickleChallenge and ContinueForever
     long long bytes = -1;    // for Truncate: body bytes sent; -1: half
     std::vector<int> chunks; // for Chunked
+    long long by = 0;        // for MisstateLength: Content-Length minus the body's length
     std::string location;    // for a BareStatus redirection
     bool keepOpen = true;    // false: close the connection after the reply
 };
@@ -91,7 +95,7 @@ public:
 
 private:
     std::string authenticatedUser(const std::string &authorization) const;
-    FaultSpec *takeFault(int operation);
+    FaultSpec *takeFault(int operation, const std::string &user);
 
     Scenario scenario_;
     JobStore store_;

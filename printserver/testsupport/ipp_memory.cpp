@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace testsupport {
 
@@ -37,8 +38,10 @@ ssize_t MemoryBody::fill(void *body, char *buffer, std::size_t size)
 
 ipp_t *decodeIpp(std::string_view bytes, const std::vector<long> &pieces, std::size_t limitBytes)
 {
+    // One block for every message: a fuzz target reads a million of them.
+    static const std::unique_ptr<char[]> block(new char[printserver::BlockReader::kBlockBytes]);
     MemoryBody body{std::string(bytes), pieces};
-    printserver::BlockReader reader(MemoryBody::fill, &body, limitBytes);
+    printserver::BlockReader reader(MemoryBody::fill, &body, limitBytes, block.get());
     ipp_t *message = ippNew();
     if (reader.readMessage(message) != IPP_STATE_DATA) {
         ippDelete(message);

@@ -36,7 +36,8 @@ struct MemoryBody
 extern const std::vector<long> kAwkwardPieces;
 
 // The bytes read as one IPP message, in pieces, up to the programs' limit;
-// null when the reader refuses them. The caller deletes the message.
+// null when the reader refuses them. The caller deletes the message. Every
+// call reads through the same block: one thread at a time.
 ipp_t *decodeIpp(std::string_view bytes, const std::vector<long> &pieces = kAwkwardPieces,
                  std::size_t limitBytes = printserver::kAnswerLimitBytes);
 

@@ -213,36 +213,14 @@ TEST_F(JsonGroups, OnlyTheQueriedNamesThatWereSent)
     EXPECT_EQ(group_json(ipp, IPP_TAG_JOB).dump(), R"({"job-id":17,"job-state":4})");
 }
 
-job_entry entry(int id, int state, const char *label, bool marked, int origin = 0)
-{
-    job_entry job{};
-    job.id = id;
-    job.state = state;
-    job.mac_label = label;
-    job.marked = marked;
-    job.origin = origin;
-    job.owner = "alice";
-    job.name = "report";
-    job.size = 2048;
-    return job;
-}
-
 TEST(JsonJobs, TheTwoListsWholeAndUncut)
 {
-    std::vector<job_entry> jobs = {entry(17, 4, "SECRET:1", false), entry(18, 4, "0:0", false),
-                                   entry(19, 5, nullptr, false), entry(20, 4, "SECRET:1", true),
-                                   entry(1234567890, 4, nullptr, false)};
-    jobs[1].owner = "";
-    jobs[1].name = nullptr;
     const std::string long_name(300, 'n');
-    jobs[4].name = long_name.c_str();
-    jobs[4].size = 107374182400LL;
-
-    cups_array_t *entries = cupsArrayNew(nullptr, nullptr);
-    for (job_entry &job : jobs)
-        cupsArrayAdd(entries, &job);
-    const json_value lists = json_value::parse(json_text(job_lists_json(entries)));
-    cupsArrayDelete(entries);
+    const std::deque<held_row> to_print = {{18, 2048, "", ""},
+                                           {20, 2048, "alice", "report"},
+                                           {1234567890, 107374182400LL, "alice", long_name}};
+    const std::deque<held_row> to_mark = {{17, 2048, "alice", "report"}};
+    const json_value lists = json_value::parse(json_text(job_lists_json(to_print, to_mark)));
 
     const json_value expected = {
         {"waiting-to-be-printed",
@@ -253,28 +231,17 @@ TEST(JsonJobs, TheTwoListsWholeAndUncut)
          {{{"id", 17}, {"owner", "alice"}, {"name", "report"}, {"size", 2048}}}}};
     EXPECT_EQ(lists, expected);
 
-    cups_array_t *none = cupsArrayNew(nullptr, nullptr);
-    EXPECT_EQ(json_text(job_lists_json(none)),
+    EXPECT_EQ(json_text(job_lists_json({}, {})),
               "{\n  \"waiting-to-be-printed\": [],\n  \"waiting-to-be-marked\": []\n}\n");
-    cupsArrayDelete(none);
 }
 
-TEST(JsonJobs, MarkingNamesTheHeldJobsDerivedFromTheMarkedOne)
+TEST(JsonJobs, MarkingNamesTheMarkedJobAndTheDerivedOnes)
 {
-    std::vector<job_entry> jobs = {entry(10, 4, "SECRET:1", true), entry(31, 4, "S", false, 10),
-                                   entry(30, 4, "S", false, 10), entry(32, 4, "S", false, 11),
-                                   entry(33, 3, "S", false, 10)};
-    cups_array_t *entries = cupsArrayNew(nullptr, nullptr);
-    for (job_entry &job : jobs)
-        cupsArrayAdd(entries, &job);
-    const json_value marking = marking_json(10, entries);
-    cupsArrayDelete(entries);
-
-    EXPECT_EQ(marking["marked"], 10);
-    std::vector<int> derived;
-    for (const json_value &job : marking["derived"])
-        derived.push_back(job["id"].get<int>());
-    EXPECT_EQ(derived, (std::vector<int>{31, 30}));
+    EXPECT_EQ(json_text(marking_json(10, {{31, 1024, "bob", "a"}})),
+              "{\n  \"marked\": 10,\n  \"derived\": [\n    {\n      \"id\": 31,\n"
+              "      \"owner\": \"bob\",\n      \"name\": \"a\",\n      \"size\": 1024\n"
+              "    }\n  ]\n}\n");
+    EXPECT_EQ(json_text(marking_json(10, {})), "{\n  \"marked\": 10,\n  \"derived\": []\n}\n");
 }
 
 } // namespace

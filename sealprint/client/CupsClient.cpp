@@ -1,8 +1,14 @@
 #include "CupsClient.h"
 
 #include <printserver/connection.h>
+#include <printserver/job_pages.h>
+#include <printserver/jobs.h>
 #include <printserver/printserver.h>
 #include <printserver/request.h>
+
+#include <QHash>
+
+#include <string_view>
 
 #include <utility>
 
@@ -116,7 +122,36 @@ void CupsClient::closeConnection()
 
 JobList CupsClient::getJobs(bool &ok)
 {
-    return requestJobs(ps::kGetJobs, JobInfo(), ok);
+    JobList held;
+    ps::JobPages pages;
+    // Most jobs share one of a few owners: each is kept once.
+    constexpr int kSharedOwners = 4096;
+    QHash<QString, QString> owners;
+    for (;;) {
+        ipp_t *response = nullptr;
+        ok = isConnected() && doRequest(ps::kGetJobs, response, JobInfo(), &pages);
+        if (!ok)
+            return JobList();
+        const bool more = pages.next(response);
+        const JobList page = parseJobs(response);
+        ps::releaseAnswer(response);
+        for (JobInfo job : page) {
+            const QByteArray label = job.macLabel.toUtf8();
+            if (!pages.belongs(job.id) ||
+                ps::heldJobWait(job.state, job.marked,
+                                std::string_view(label.constData(), std::size_t(label.size()))) ==
+                    ps::JobWait::None)
+                continue;
+            const auto shared = owners.constFind(job.owner);
+            if (shared != owners.constEnd())
+                job.owner = shared.value();
+            else if (owners.size() < kSharedOwners)
+                owners.insert(job.owner, job.owner);
+            held.append(job);
+        }
+        if (!more)
+            return held;
+    }
 }
 
 JobInfo CupsClient::getJobAttributes(int jobId, bool &ok)
@@ -164,18 +199,21 @@ bool CupsClient::deleteJob(int jobId)
     return sendOperation(ps::kCancelJob, jobWithId(jobId));
 }
 
-bool CupsClient::hasJob(int jobId, bool &ok)
+JobInfo CupsClient::lookUpJob(int jobId, bool &ok)
 {
     ipp_t *response = nullptr;
     ok = isConnected();
     if (!ok)
-        return false;
-    if (doRequest(ps::kGetJobAttributes, response, jobWithId(jobId), IPP_STATUS_ERROR_NOT_FOUND)) {
-        ps::releaseAnswer(response);
-        return true;
+        return JobInfo();
+    if (!doRequest(ps::kGetJobAttributes, response, jobWithId(jobId), nullptr,
+                   IPP_STATUS_ERROR_NOT_FOUND)) {
+        ok = m_lastStatus == IPP_STATUS_ERROR_NOT_FOUND;
+        return JobInfo();
     }
-    ok = m_lastStatus == IPP_STATUS_ERROR_NOT_FOUND;
-    return false;
+    const JobList jobs = parseJobs(response);
+    ps::releaseAnswer(response);
+    const JobInfo job = jobs.isEmpty() ? JobInfo() : jobs.first();
+    return job.id == jobId ? job : JobInfo();
 }
 
 JobInfo CupsClient::jobWithId(int jobId)
@@ -206,7 +244,7 @@ bool CupsClient::sendOperation(int operation, const JobInfo &job)
 }
 
 bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
-                           ipp_status_t unreported)
+                           const ps::JobPages *page, ipp_status_t unreported)
 {
     ipp_t *request = ippNewRequest(static_cast<ipp_op_t>(operation));
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, ps::kAttrRequestingUserName, nullptr,
@@ -220,6 +258,8 @@ bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
     case ps::kGetJobs:
         addUri(request, ps::kAttrPrinterUri, schedulerUri("/"));
         addRequestedAttributes(request);
+        if (page != nullptr)
+            page->addTo(request);
         break;
     case ps::kReleaseJob:
         ippAddInteger(request, IPP_TAG_OPERATION, ps::kTagJobId, ps::kAttrJobId, job.id);

@@ -12,6 +12,10 @@
 
 #include <functional>
 
+namespace printserver {
+class JobPages;
+}
+
 class CupsClient
 {
     Q_DECLARE_TR_FUNCTIONS(CupsClient)
@@ -32,6 +36,8 @@ public:
     bool connectToServer();
     void closeConnection();
 
+    // The server's held jobs, in job-number order, read page by page: the
+    // others are never shown, so they are not kept.
     JobList getJobs(bool &ok);
     JobInfo getJobAttributes(int jobId, bool &ok);
     bool setJobAttributes(const JobInfo &job);
@@ -39,10 +45,10 @@ public:
     bool sendMarkCommand(int jobId);
     bool releaseJob(int jobId);
     bool deleteJob(int jobId);
-    // Whether the server holds the job, in whatever state; that it holds no
-    // such job is an answer, not a failure. ok is false, after the report,
-    // when the server could not tell.
-    bool hasJob(int jobId, bool &ok);
+    // The job as the server holds it, in whatever state, or a default record
+    // when it holds no such job: an answer, not a failure. ok is false, after
+    // the report, when the server could not tell.
+    JobInfo lookUpJob(int jobId, bool &ok);
 
     // Pure functions of their arguments.
     static JobList parseJobs(ipp_t *response);
@@ -59,6 +65,7 @@ private:
     bool sendOperation(int operation, const JobInfo &job);
     // A refusal with the status unreported is left to the caller to tell.
     bool doRequest(int operation, ipp_t *&response, const JobInfo &job,
+                   const printserver::JobPages *page = nullptr,
                    ipp_status_t unreported = IPP_STATUS_OK);
 
     FailureReport m_report;

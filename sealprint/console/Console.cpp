@@ -116,6 +116,19 @@ void writePrompt(const QString &text)
     flush(stdout);
 }
 
+void LineBlock::append(const QString &line)
+{
+    m_bytes += line.toLocal8Bit();
+    m_bytes += '\n';
+}
+
+void LineBlock::writeTo(std::FILE *stream)
+{
+    write(stream, m_bytes);
+    flush(stream);
+    m_bytes.clear();
+}
+
 int outputError()
 {
     flush(stdout);
@@ -126,10 +139,33 @@ int outputError()
 
 QByteArray readLine()
 {
-    std::string line;
-    std::getline(std::cin, line);
+    // Read in pieces and kept up to a bound, so that a line of any length
+    // costs no more memory than that. A longer line keeps its start and a
+    // DEL, which no valid answer holds and every conversion keeps: it is
+    // refused as the whole line would be (no job number or IPP value is
+    // that long).
+    constexpr std::streamsize kPieceBytes = 4096;
+    QByteArray line;
+    bool cut = false;
+    char piece[kPieceBytes];
+    for (;;) {
+        std::cin.getline(piece, kPieceBytes);
+        const std::streamsize taken = std::cin.gcount();
+        // getline counts the line end it took; a full piece has none.
+        const bool whole = !std::cin.fail() || std::cin.eof();
+        const std::streamsize bytes = std::cin.fail() || std::cin.eof() ? taken : taken - 1;
+        if (line.size() + bytes <= kLineBytes)
+            line.append(piece, static_cast<int>(bytes));
+        else
+            cut = true;
+        if (whole || taken == 0)
+            break;
+        std::cin.clear(); // a full piece sets failbit; the line goes on
+    }
     std::cin.clear();
-    return QByteArray(line.data(), static_cast<int>(line.size()));
+    if (cut)
+        line.append('\x7f');
+    return line;
 }
 
 } // namespace Console

@@ -1,5 +1,6 @@
 // The console of sealprint: every text leaves as one line (or one prompt) in
 // the locale's 8-bit encoding, flushed at once, and answers come in as lines.
+// A table leaves whole, as the same lines in one write and one flush.
 #ifndef SEALPRINT_CONSOLE_H
 #define SEALPRINT_CONSOLE_H
 
@@ -30,12 +31,32 @@ void writeLine(std::FILE *stream, const QString &text);
 // the same line.
 void writePrompt(const QString &text);
 
+// Lines gathered as writeLine would write them, and written together: a table
+// of thousands of rows costs one write and one flush, not one per row.
+class LineBlock
+{
+public:
+    // The line in the locale's encoding and its line end, kept for writeTo.
+    void append(const QString &line);
+
+    // What was gathered, written to stream and flushed; the block is empty
+    // afterwards.
+    void writeTo(std::FILE *stream);
+
+private:
+    QByteArray m_bytes;
+};
+
 // 0 while everything written to standard output reached it; otherwise the
 // error number of the first write that failed (a full device, a closed
 // pipe). Flushes standard output first.
 int outputError();
 
+// The most of one typed line that is kept.
+constexpr int kLineBytes = 64 * 1024;
+
 // One line of standard input without its line end; empty at end of input.
+// A line longer than kLineBytes gives its first kLineBytes and a DEL.
 // The stream's error state is cleared so that the next read tries again.
 QByteArray readLine();
 

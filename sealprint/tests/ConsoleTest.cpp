@@ -1,5 +1,6 @@
 // What of the server's text reaches the terminal: in a UTF-8 locale and in
-// an 8-bit one, where a byte 0x80-0x9F is a C1 control to the terminal.
+// an 8-bit one, where a byte 0x80-0x9F is a C1 control to the terminal. And
+// how a table leaves: the bytes of its lines, in few writes.
 #include <sealprint/console/Console.h>
 #include "QtPrinters.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -143,5 +145,81 @@ TEST(Console, HalfASurrogatePairIsShownAsQuestionMark)
     const QString text = QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b") + QChar(0xde00);
     EXPECT_EQ(Console::printable(text), QStringLiteral("a?b?"));
 }
+
+// A stream that keeps what reaches it and counts the writes that carry it.
+class CapturedStream
+{
+public:
+    CapturedStream()
+    {
+        const cookie_io_functions_t io = {nullptr, &CapturedStream::write, nullptr, nullptr};
+        m_stream = fopencookie(this, "w", io);
+    }
+    ~CapturedStream()
+    {
+        std::fclose(m_stream);
+    }
+    CapturedStream(const CapturedStream &) = delete;
+    CapturedStream &operator=(const CapturedStream &) = delete;
+
+    std::FILE *stream() const
+    {
+        return m_stream;
+    }
+    std::string bytes;
+    int writes = 0;
+
+private:
+    static ssize_t write(void *self, const char *data, std::size_t size)
+    {
+        auto *captured = static_cast<CapturedStream *>(self);
+        captured->bytes.append(data, size);
+        ++captured->writes;
+        return static_cast<ssize_t>(size);
+    }
+
+    std::FILE *m_stream = nullptr;
+};
+
+class LineBlock : public testing::TestWithParam<const char *>
+{
+protected:
+    void SetUp() override
+    {
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName(GetParam()));
+    }
+    void TearDown() override
+    {
+        QTextCodec::setCodecForLocale(nullptr);
+    }
+};
+
+TEST_P(LineBlock, WritesATableAsItsLinesInOnePiece)
+{
+    QStringList lines = {QStringLiteral("+---+"), QStringLiteral("| \u0418\u0432\u0430\u043d |")};
+    for (int i = 0; i < 2000; ++i)
+        lines.append(QStringLiteral("| %1 | report-%1.odt |").arg(i));
+    CapturedStream lineByLine;
+    for (const QString &line : lines)
+        Console::writeLine(lineByLine.stream(), line);
+    ASSERT_EQ(lineByLine.writes, lines.size());
+
+    CapturedStream whole;
+    Console::LineBlock block;
+    for (const QString &line : lines)
+        block.append(line);
+    EXPECT_EQ(whole.writes, 0) << "a table leaves only when it is whole";
+    block.writeTo(whole.stream());
+    EXPECT_EQ(whole.bytes, lineByLine.bytes);
+    // The stream's buffer may split the block once.
+    EXPECT_LE(whole.writes, 2);
+
+    // The block is empty again: the next table does not repeat this one.
+    block.append(QStringLiteral("+"));
+    block.writeTo(whole.stream());
+    EXPECT_EQ(whole.bytes, lineByLine.bytes + "+\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, LineBlock, testing::Values("UTF-8", "KOI8-R"));
 
 } // namespace

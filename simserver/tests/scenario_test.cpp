@@ -122,6 +122,16 @@ const BadScenario kBadScenarios[] = {
      "faults[0]: \"chunks\" must be a positive integer"},
     {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"endless\", \"chunks\": [1]}]}",
      "faults[0]: only the action \"chunked\" takes \"chunks\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"misstate-length\"}]}",
+     "faults[0]: the action \"misstate-length\" needs \"by\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"misstate-length\", \"by\": 0}]}",
+     "faults[0]: \"by\" must be a number of bytes other than 0"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"close\", \"by\": 3}]}",
+     "faults[0]: only the action \"misstate-length\" takes \"by\""},
+    {"{\"auth\": {\"user\": \"a\", \"password\": \"p\", \"challenge-body\": \"slow\"}}",
+     "auth: \"challenge-body\" must be \"text\", \"trickle\" or \"endless\""},
+    {"{\"auth\": {\"user\": \"a\", \"password\": \"p\", \"challenge-seconds\": 0}}",
+     "auth: \"challenge-seconds\" must be a number of seconds above 0"},
     {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"truncate\", \"bytes\": -1}]}",
      "faults[0]: \"bytes\" must be a number of bytes, 0 or more"},
     {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"truncate\", \"bytes\": \"8\"}]}",
@@ -143,6 +153,8 @@ const BadScenario kBadScenarios[] = {
     {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"silent\", \"until\": "
      "\"Relase-Job\"}]}",
      "faults[0]: unknown operation \"Relase-Job\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"user\": 7}]}",
+     "faults[0]: \"user\" must be a string"},
     {"{\"marking\": {\"x\": []}}", "marking[\"x\"]: the key must be a job number"},
     {"{\"marking\": {\"17\": [{\"id\": 30, \"state\": \"held\"}]}}",
      "marking[\"17\"][0]: \"state\" must be a job state"},
@@ -252,12 +264,15 @@ TEST(Scenario, SilentFaultMayEndOnAnotherRequest)
 {
     const simserver::Scenario scenario =
         parseScenario(R"({"faults": [{"operation": "Set-Job-Attributes", "action": "silent",
-                                      "seconds": 20, "until": "MAC-Mark-Job", "count": 1},
+                                      "seconds": 20, "until": "MAC-Mark-Job", "count": 1,
+                                      "user": "alice"},
                                      {"operation": "Get-Jobs", "action": "silent"}]})",
                       "x");
     EXPECT_EQ(scenario.faults[0].until, 0x5001);
     EXPECT_EQ(scenario.faults[0].seconds, 20);
+    EXPECT_EQ(scenario.faults[0].user, "alice");
     EXPECT_EQ(scenario.faults[1].until, -1);
+    EXPECT_EQ(scenario.faults[1].user, "");
 }
 
 struct GoodFault

@@ -64,8 +64,6 @@ HOSTILE_JOBS = [
      ["-5", "alice", "job1", "1024"]),
     ("job number zero", override(held(2), "job-id", "integer", [0]),
      ["0", "alice", "job2", "1024"]),
-    ("ten-digit job number", override(held(12), "job-id", "integer", [2147483647]),
-     ["2147483647", "alice", "job12", "1024"]),
     ("largest job-k-octets", held(3, **{"job-k-octets": 2147483647}),
      ["3", "alice", "job3", "2199023254528"]),  # never cut
     ("negative job-k-octets", held(4, **{"job-k-octets": -2147483648}),
@@ -92,6 +90,9 @@ HOSTILE_JOBS = [
      override(override(held(11), "job-k-octets", "no-value", []),
               "mac-job-marked", "no-value", []),
      ["11", "alice", "job11", "0"]),
+    # Last: the jobs are listed in the order of the numbers the server holds.
+    ("ten-digit job number", override(held(12), "job-id", "integer", [2147483647]),
+     ["2147483647", "alice", "job12", "1024"]),
 ]
 
 

@@ -39,6 +39,10 @@ def test_the_request(simserver):
         ("operation", "requested-attributes", "keyword", REQUESTED),
         ("operation", "printer-uri", "uri", ["ipp://localhost/"]),
         ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"]),
+        # The first page of all jobs in job-number order.
+        ("operation", "which-jobs", "keyword", ["all"]),
+        ("operation", "limit", "integer", [500]),
+        ("operation", "first-job-id", "integer", [1]),
     ]
 
 
@@ -89,9 +93,9 @@ def test_long_multibyte_and_hostile_texts(simserver):
     result = quillset(server, "-l", LC_ALL="C.UTF-8")
     assert_result(result, 0, stdout=(
         "Jobs waiting to be marked:\n" + table(
-            row("123456789", "Иванов Иван Иванович из отд", "x" * 39, "1024"),
             row("7", "eve?[2J", "a?b??c?", "1024"),
-            row("8", "alice", "ok??", "1024"))))
+            row("8", "alice", "ok??", "1024"),
+            row("123456789", "Иванов Иван Иванович из отд", "x" * 39, "1024"))))
     assert "\x1b" not in result.out
 
 
@@ -101,9 +105,9 @@ def test_job_numbers_are_never_cut(simserver):
     server = simserver({"jobs": [job(1234567890, owner="o" * 40), job(1234567891), job(5)]})
     result = quillset(server, "-l")
     assert_result(result, 0, stdout="Jobs waiting to be printed:\n" + table(
+        row("5", "alice", "job5", "1024"),
         "| 1234567890| " + "o" * 26 + "  " + row("", "", "job1234567890", "1024")[42:],
-        "| 1234567891| alice" + " " * 23 + row("", "", "job1234567891", "1024")[42:],
-        row("5", "alice", "job5", "1024")))
+        "| 1234567891| alice" + " " * 23 + row("", "", "job1234567891", "1024")[42:]))
 
 
 # The same jobs in a UTF-8 and an 8-bit locale: the texts are in the

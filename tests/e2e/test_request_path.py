@@ -5,8 +5,16 @@ trickling, endless or never-ending answer ends at the bounds (lowered here
 through the variables that only the tests set); an answer cut short fails
 cleanly; a chunked answer reads as one with a length."""
 
+import fcntl
+import os
+import select
+import subprocess
+import termios
+import time
+
 import pytest
 
+from programs import binary
 from quillset import quillset
 from robustness import record
 from sealprint import JOBS, sealprint
@@ -93,6 +101,91 @@ def test_an_answer_that_never_ends_is_ended_by_the_bounds(simserver, fault, env,
     assert len(received(server, "Get-Jobs")) == 2
     record("sealprint", "endless answer", fault["action"], sealprint_result[1],
            sealprint_result[0], ["Get-Jobs"], [])
+
+
+# A 401 whose body trickles or never ends: libcups reads that body, asks for
+# the password, connects again and sends again, all inside one call. The
+# bound holds for all of it, and nothing is sent after it. (libcups gives a
+# body that comes as fast as it reads up by itself, and the second try is
+# answered.)
+CHALLENGES = [
+    ("trickle", ("", "Error while requesting: Connection timed out\n", 2),
+     "Can not do request: Connection timed out\n", [401, 401]),
+    ("endless", ("job-name=report.odt\n", "", 0), "Can not do request: Unauthorized\n",
+     [401, 200, 401]),
+]
+
+
+@pytest.mark.parametrize("body,quillset_result,sealprint_result,statuses", CHALLENGES,
+                         ids=[c[0] for c in CHALLENGES])
+def test_a_hostile_challenge_ends_within_the_bound(simserver, tmp_path, body, quillset_result,
+                                                   sealprint_result, statuses):
+    server = simserver({"jobs": JOBS, "auth": {"user": "admin", "password": "pw",
+                                               "operations": ["Get-Job-Attributes"],
+                                               "challenge-body": body,
+                                               "challenge-seconds": 0.5}})
+    password = tmp_path / "pw"
+    password.write_text("pw\n")
+    start = time.monotonic()
+    result = quillset(server, "-u", "admin", "--pass-file", str(password), "-j", "17",
+                      "-q", "job-name", PRINTSERVER_TEST_REQUEST_SECONDS="3")
+    quillset_took = time.monotonic() - start
+    assert (result.out, result.err, result.status) == quillset_result
+    # sealprint has no terminal here: the library's prompt gives no password.
+    start = time.monotonic()
+    _, s_err, s_status = sealprint(server, "-m", "17", stdin=b"I\nP\nW\nD\n",
+                                   PRINTSERVER_TEST_REQUEST_SECONDS="3")
+    sealprint_took = time.monotonic() - start
+    assert quillset_took < 3 + 2 and sealprint_took < 3 + 2, (quillset_took, sealprint_took)
+    assert (s_err.startswith(sealprint_result), s_status) == (True, 1), s_err
+    got = [r["http_status"] for r in server.requests(include_challenges=True)
+           if r["operation"] == "Get-Job-Attributes"]
+    assert got == statuses
+    # Nothing was written after the bound.
+    assert server.job(17)["job-name"] == ["report.odt"]
+
+
+def take_terminal():
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+# sealprint on a terminal of its own, where the library asks for the password:
+# nobody answers, or the question comes only after a challenge whose body
+# held the request up to the bound. The prompt ends with the bound.
+@pytest.mark.parametrize("body", ["text", "trickle"])
+def test_the_password_prompt_ends_with_the_bound(simserver, body):
+    server = simserver({"jobs": JOBS, "auth": {"user": "admin", "password": "pw",
+                                               "challenge-body": body,
+                                               "challenge-seconds": 0.5}})
+    master, slave = os.openpty()
+    start = time.monotonic()
+    program = subprocess.Popen([binary("sealprint"), "-l"], stdin=slave, stdout=slave,
+                               stderr=subprocess.PIPE, start_new_session=True,
+                               preexec_fn=take_terminal,
+                               env=server.env(PRINTSERVER_TEST_REQUEST_SECONDS="3"))
+    os.close(slave)
+    try:
+        screen = b""
+        while program.poll() is None and time.monotonic() - start < 20:
+            if select.select([master], [], [], 0.2)[0]:
+                try:
+                    screen += os.read(master, 4096)
+                except OSError:
+                    break
+        program.wait(timeout=10)
+        took = time.monotonic() - start
+        err = program.stderr.read()
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+        program.stderr.close()
+        os.close(master)
+    assert (err, program.returncode) == (
+        b"Can not do request: Connection timed out\nCould not get job list\n", 1)
+    assert took < 3 + 2, took
+    assert b"Password for " in screen or body == "trickle", screen
+    assert [r["http_status"] for r in server.requests(include_challenges=True)] == [401]
 
 
 def test_garbled_bound_values_leave_the_bounds(simserver):

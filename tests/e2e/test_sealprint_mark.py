@@ -77,8 +77,12 @@ def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
                  "mac-job-marked", "mac-job-origin"]
     marking_values = ["mac-inv-num", "mac-owner-phone", "mac-workplace-id", "mac-distribution"]
     user = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
+    # The first page of all jobs in job-number order.
     get_jobs = [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
-                ("operation", "requested-attributes", "keyword", requested)]
+                ("operation", "requested-attributes", "keyword", requested),
+                ("operation", "which-jobs", "keyword", ["all"]),
+                ("operation", "limit", "integer", [500]),
+                ("operation", "first-job-id", "integer", [1])]
     get_job = [user, ("operation", "job-uri", "uri", [job_uri]),
                ("operation", "requested-attributes", "keyword", requested + marking_values)]
     expected = [

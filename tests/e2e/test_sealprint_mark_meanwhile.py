@@ -70,10 +70,16 @@ class Operator:
 
 
 def held(operation, seconds=30):
-    """A fault that holds the first request of operation for seconds, or
-    until the test lets it go (end_hold)."""
+    """A fault that holds the first operator's first request of operation for
+    seconds, or until the test lets it go (end_hold); the others' requests
+    pass whenever they come."""
     return {"operation": operation, "action": "silent", "seconds": seconds, "count": 1,
-            "until": "CUPS-Get-Default"}
+            "until": "CUPS-Get-Default", "user": "alice-op"}
+
+
+def scenario(operation):
+    """The jobs, the hold, and the operators as the server's administrators."""
+    return {"jobs": JOBS, "faults": [held(operation)], "admins": ["operator", "alice-op"]}
 
 
 def end_hold(server):
@@ -143,11 +149,10 @@ CASES = [
 @pytest.mark.parametrize("held_operation,others,message,requests,values,marked", CASES)
 def test_others_act_while_a_request_is_held(simserver, held_operation, others, message,
                                             requests, values, marked):
-    server = simserver({"jobs": JOBS, "faults": [held(held_operation)]})
+    server = simserver(scenario(held_operation))
     a = Operator(server)
     try:
         a.wait_for(BEFORE[held_operation])
-        time.sleep(0.3)  # A's request reaches the server before any other's
         for act in others:
             act(server)
         end_hold(server)
@@ -178,7 +183,7 @@ SIGNALS = [
 @pytest.mark.parametrize("held_operation,signal_number,done,requests,values,marked", SIGNALS)
 def test_signal_during_marking_says_what_was_done(simserver, held_operation, signal_number, done,
                                                   requests, values, marked):
-    server = simserver({"jobs": JOBS, "faults": [held(held_operation)]})
+    server = simserver(scenario(held_operation))
     a = Operator(server)
     try:
         a.wait_for(BEFORE[held_operation])
@@ -201,7 +206,7 @@ def test_signal_during_marking_says_what_was_done(simserver, held_operation, sig
 
 
 def test_second_interrupt_ends_at_once(simserver):
-    server = simserver({"jobs": JOBS, "faults": [held("Set-Job-Attributes")]})
+    server = simserver(scenario("Set-Job-Attributes"))
     a = Operator(server)
     try:
         a.wait_for(BEFORE["Set-Job-Attributes"])

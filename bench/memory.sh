@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# The memory benchmark: peak resident memory and wall time of `sealprint -l`
+# and `quillset -l` listing 1,000, 100,000 and 1,000,000 held jobs on the
+# simulated server (one run each), and facing the two most costly hostile
+# answers at the real answer bound: the simulated server's endless answer
+# (job groups without end) and an endless answer of the smallest attributes
+# IPP allows (bench/hostile_answer.py --tiny).
+#
+#   bench/memory.sh [--build DIR] [--docs]
+#
+# Builds the programs in Release in build-bench/ (or uses DIR), prints the
+# table and the goals with their verdicts and, with --docs, writes them to
+# the marked block of docs/benchmarks.md. About 5 minutes on a quiet 2-core
+# machine, most of it for the simulated server to load a million jobs.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
+build=$top/build-bench
+to_docs=0
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$2; shift ;;
+    --docs) to_docs=1 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    *) echo "memory.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ ! -x "$build/sealprint/sealprint" ] || [ "$build" = "$top/build-bench" ]; then
+  echo "== building (Release) in $build"
+  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 ||
+    { cat "$work/cmake.log" >&2; exit 1; }
+  cmake --build "$build" --target sealprint quillset simserver -j2 >"$work/build.log" 2>&1 ||
+    { tail -40 "$work/build.log" >&2; exit 1; }
+fi
+
+# Waits for the port file of the server just started.
+wait_port() {
+  local deadline=$((SECONDS + 300))
+  until [ -s "$work/port" ]; do
+    if ! kill -0 "$server_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
+      echo "memory.sh: the server did not start" >&2; exit 1
+    fi
+    sleep 0.2
+  done
+}
+
+stop_server() {
+  kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
+  server_pid=
+  rm -f "$work/port"
+}
+
+rows=$work/rows.tsv
+: >"$rows"
+# One run of a program against the server: its peak RSS (KiB) and wall time.
+measure() {
+  local what=$1 program=$2 port=$3
+  env -i PATH=/usr/bin:/bin HOME="$work" LC_ALL=C.UTF-8 CUPS_SERVER="127.0.0.1:$port" \
+    CUPS_USER=operator /usr/bin/time -f '%M %e' -o "$work/time" \
+    "$build/$program/$program" -l >/dev/null 2>"$work/err" || true
+  read -r kib seconds < <(tail -n 1 "$work/time")
+  printf '%s\t%s\t%s\t%s\t%s\n' "$what" "$program" "$kib" "$seconds" \
+    "$(head -c 60 "$work/err" | tr '\n' ' ')" >>"$rows"
+  printf '   %-28s %-10s %8s KiB %7s s\n' "$what" "$program" "$kib" "$seconds"
+}
+
+for jobs in 1000 100000 1000000; do
+  echo "== $jobs held jobs on the simulated server"
+  awk -v n="$jobs" 'BEGIN {
+    printf "{\"jobs\": ["
+    for (i = 1; i <= n; i++) {
+      label = (i % 2) ? ", \"mac-job-mac\": \"SECRET:1\"" : ""
+      printf "%s{\"id\": %d, \"name\": \"report-%d.odt\", \"owner\": \"bench\", \"job-k-octets\": %d, \"state\": 4, \"copies\": 1%s}", \
+        (i > 1 ? "," : ""), i, i, 1 + i % 300, label
+    }
+    print "]}"
+  }' >"$work/scenario.json"
+  "$build/simserver/simserver" --scenario "$work/scenario.json" --port-file "$work/port" \
+    >"$work/server.log" 2>&1 &
+  server_pid=$!
+  wait_port
+  for program in quillset sealprint; do
+    measure "listing of $jobs jobs" "$program" "$(cat "$work/port")"
+  done
+  stop_server
+done
+
+echo "== hostile answers at the answer bound"
+printf '{"faults": [{"operation": "Get-Jobs", "action": "endless"}]}\n' >"$work/endless.json"
+"$build/simserver/simserver" --scenario "$work/endless.json" --port-file "$work/port" \
+  >"$work/server.log" 2>&1 &
+server_pid=$!
+wait_port
+for program in quillset sealprint; do
+  measure "endless answer" "$program" "$(cat "$work/port")"
+done
+stop_server
+python3 "$here/hostile_answer.py" --tiny "$work/port" &
+server_pid=$!
+wait_port
+for program in quillset sealprint; do
+  measure "endless tiny attributes" "$program" "$(cat "$work/port")"
+done
+stop_server
+
+# -- summary ----------------------------------------------------------------
+
+verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v <= limit ? "met" : "**missed**") }'; }
+{
+  echo "Run of $(date -u '+%Y-%m-%d %H:%M UTC') by \`bench/memory.sh\` on $(nproc) × \
+$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), Linux $(uname -r); \
+load average at the end: $(cut -d' ' -f1-3 /proc/loadavg). One run each."
+  echo
+  echo "| what | program | peak RSS | wall time | goal | verdict | standard error |"
+  echo "|---|---|---|---|---|---|---|"
+  while IFS=$'\t' read -r what program kib seconds err; do
+    case $what in
+      "listing of 1000000 jobs") limit=$((256 * 1024)); goal="≤ 256 MiB" ;;
+      endless*) limit=$((512 * 1024)); goal="≤ 512 MiB" ;;
+      *) limit=; goal="—" ;;
+    esac
+    printf '| %s | `%s -l` | %s MiB | %s s | %s | %s | %s |\n' "$what" "$program" \
+      "$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')" "$seconds" "$goal" \
+      "$([ -n "$limit" ] && verdict "$kib" "$limit" || echo "—")" "${err:-—}"
+  done <"$rows"
+} >"$work/summary.md"
+cat "$work/summary.md"
+
+if [ "$to_docs" = 1 ]; then
+  docs=$top/docs/benchmarks.md
+  begin='<!-- begin: written by bench/memory.sh --docs -->'
+  end='<!-- end: written by bench/memory.sh --docs -->'
+  if [ "$(grep -cxF -e "$begin" -e "$end" "$docs")" != 2 ]; then
+    echo "memory.sh: $docs lacks the markers of its figures block" >&2
+    exit 1
+  fi
+  awk -v begin="$begin" -v end="$end" -v block="$work/summary.md" '
+    $0 == begin { print; while ((getline line < block) > 0) print line; skip = 1; next }
+    $0 == end { skip = 0 }
+    !skip' "$docs" >"$work/benchmarks.md"
+  cp "$work/benchmarks.md" "$docs"
+fi
