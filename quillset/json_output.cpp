@@ -7,6 +7,7 @@
 
 #include <printserver/jobs.h>
 #include <printserver/printserver.h>
+#include <printserver/resolution.h>
 
 #include <cstdio>
 
@@ -135,12 +136,11 @@ static json_value value_json(ipp_attribute_t *attribute, int index)
         return {{"lower", lower}, {"upper", upper}};
     }
     case IPP_TAG_RESOLUTION: {
+        int xres;
         int yres;
-        ipp_res_t units;
-        const int xres = ippGetResolution(attribute, index, &yres, &units);
+        const char *units = printserver::resolutionUnits(attribute, index, &xres, &yres);
         // In the order of ipptool -j.
-        return {
-            {"units", units == IPP_RES_PER_INCH ? "dpi" : "dpcm"}, {"xres", xres}, {"yres", yres}};
+        return {{"units", units}, {"xres", xres}, {"yres", yres}};
     }
     case IPP_TAG_DATE:
         return rfc3339_date(ippGetDate(attribute, index));

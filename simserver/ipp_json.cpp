@@ -2,6 +2,7 @@
 #include "ipp_json.h"
 
 #include <printserver/printserver.h>
+#include <printserver/resolution.h>
 
 #include <cups/cups.h>
 
@@ -241,10 +242,10 @@ json attributeValues(ipp_attribute_t *attr)
             break;
         }
         case IPP_TAG_RESOLUTION: {
+            int xres = 0;
             int yres = 0;
-            ipp_res_t units = IPP_RES_PER_INCH;
-            const int xres = ippGetResolution(attr, i, &yres, &units);
-            values.push_back(json::array({xres, yres, units == IPP_RES_PER_INCH ? "dpi" : "dpcm"}));
+            const char *units = printserver::resolutionUnits(attr, i, &xres, &yres);
+            values.push_back(json::array({xres, yres, units}));
             break;
         }
         case IPP_TAG_DATE:

@@ -21,21 +21,31 @@ namespace {
 
 int g_outputError = 0;
 
-void write(std::FILE *stream, const QByteArray &bytes)
-{
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-}
-
 // Only the first failure of standard output counts: it names the cause. A
 // reader that has gone ends the program here, as it ends a pipeline's writer.
-void flush(std::FILE *stream)
+void failed(std::FILE *stream)
 {
-    if (std::fflush(stream) == 0 || stream != stdout)
+    if (stream != stdout)
         return;
     const int error = errno != 0 ? errno : EIO;
     printserver::endOnClosedPipe(error);
     if (g_outputError == 0)
         g_outputError = error;
+}
+
+// A block larger than the stream's buffer is written at once, so its failure
+// shows here and not at the flush.
+void write(std::FILE *stream, const QByteArray &bytes)
+{
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stream) != size)
+        failed(stream);
+}
+
+void flush(std::FILE *stream)
+{
+    if (std::fflush(stream) != 0)
+        failed(stream);
 }
 
 } // namespace

@@ -12,15 +12,19 @@ def load(name):
         return json.load(f)
 
 
-def compare(goldens, records, allowlist):
+def compare(goldens, records, allowlist, varies=None):
     """Gives (unlisted, stale, counts): the differences that no allowlist
-    entry names, the entries that name none, and the figures."""
+    entry names, the entries that name none, and the figures. varies names,
+    per request, the other answers that cupsd itself gives at times; the
+    closest answer counts."""
     from records import differences
     used = [False] * len(allowlist)
     unlisted = []
     equal = allowed = 0
     for name, golden in sorted(goldens.items()):
-        found = differences(golden, records.get(name, {"missing": True}))
+        actual = records.get(name, {"missing": True})
+        answers = [golden] + (varies or {}).get(name, {}).get("records", [])
+        found = min((differences(answer, actual) for answer in answers), key=len)
         if not found:
             equal += 1
         for difference in found:
