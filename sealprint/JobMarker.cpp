@@ -1,6 +1,6 @@
 #include "JobMarker.h"
 
-#include "Console.h"
+#include "console/Console.h"
 #include "JobTable.h"
 
 #include <QCoreApplication>

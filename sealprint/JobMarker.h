@@ -3,9 +3,9 @@
 #ifndef SEALPRINT_JOBMARKER_H
 #define SEALPRINT_JOBMARKER_H
 
-#include "Console.h"
-#include "cups/CupsClient.h"
-#include "cups/JobInfo.h"
+#include "client/CupsClient.h"
+#include "client/JobInfo.h"
+#include "console/Console.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

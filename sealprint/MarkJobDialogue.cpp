@@ -1,14 +1,14 @@
 // Marking one held job: the four questions, the re-read, the name and copies
 // fix, the two attribute updates, the marking command, the check that the
 // marking stands and the derived jobs.
-#include "Console.h"
+#include "console/Console.h"
 #include "DeferredSignals.h"
 #include "JobMarker.h"
 
 #include <QSocketNotifier>
 
-#include <display.h>
-#include <printserver.h>
+#include <printserver/display.h>
+#include <printserver/printserver.h>
 
 #include <cups/ipp.h>
 

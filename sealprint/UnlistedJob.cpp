@@ -1,7 +1,7 @@
 // Why a job number is not among the jobs offered for the mode: the operator
 // is told the true reason, and "does not exist" only when the server holds
 // no such job.
-#include "Console.h"
+#include "console/Console.h"
 #include "JobMarker.h"
 
 #include <cstdio>
