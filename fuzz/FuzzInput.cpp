@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
 
-#include <ipp_memory.h>
+#include <printserver/testsupport/ipp_memory.h>
 
 #include <cstdio>
 

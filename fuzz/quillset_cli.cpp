@@ -3,7 +3,8 @@
 // state released again.
 #include "FuzzInput.h"
 
-#include "quillset.h"
+#include <quillset/options.h>
+#include <quillset/state.h>
 
 #include <string>
 #include <vector>

@@ -3,11 +3,14 @@
 // "name=value" text of every attribute, and the JSON of each read.
 #include "FuzzInput.h"
 
-#include "json_output.h"
-#include "quillset.h"
+#include <quillset/attributes.h>
+#include <quillset/job_entries.h>
+#include <quillset/json_output.h>
+#include <quillset/listing.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 // Whatever the server sent, the JSON is one valid document whose only
 // control bytes are its own line ends.

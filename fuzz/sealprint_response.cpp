@@ -3,9 +3,9 @@
 // the waiting-job table as the console writes them.
 #include "FuzzInput.h"
 
-#include "JobMarker.h"
-#include "JobTable.h"
-#include "cups/CupsClient.h"
+#include <sealprint/JobMarker.h>
+#include <sealprint/JobTable.h>
+#include <sealprint/client/CupsClient.h>
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "block_reader.h"
+#include <printserver/block_reader.h>
 
 #include <algorithm>
 #include <cstring>

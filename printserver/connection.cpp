@@ -1,4 +1,4 @@
-#include "connection.h"
+#include <printserver/connection.h>
 
 #include <algorithm>
 #include <cerrno>

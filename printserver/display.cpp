@@ -1,4 +1,4 @@
-#include "display.h"
+#include <printserver/display.h>
 
 #include <algorithm>
 #include <cwchar>

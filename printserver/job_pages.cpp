@@ -1,6 +1,6 @@
-#include "job_pages.h"
+#include <printserver/job_pages.h>
 
-#include "printserver.h"
+#include <printserver/printserver.h>
 
 #include <cerrno>
 #include <climits>

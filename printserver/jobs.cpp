@@ -1,4 +1,4 @@
-#include "jobs.h"
+#include <printserver/jobs.h>
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #ifndef PRINTSERVER_JOBS_H
 #define PRINTSERVER_JOBS_H
 
-#include "printserver.h"
+#include <printserver/printserver.h>
 
 #include <cups/ipp.h>
 

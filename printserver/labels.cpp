@@ -1,4 +1,4 @@
-#include "printserver.h"
+#include <printserver/printserver.h>
 
 namespace printserver {
 

@@ -1,4 +1,4 @@
-#include "output.h"
+#include <printserver/output.h>
 
 #include <cerrno>
 #include <csignal>

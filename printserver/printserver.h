@@ -61,6 +61,15 @@ constexpr ipp_tag_t kTagMacJobMarked = IPP_TAG_BOOLEAN;
 constexpr ipp_tag_t kTagMacJobOrigin = IPP_TAG_INTEGER;
 constexpr ipp_tag_t kTagMacValue = IPP_TAG_TEXT; // the four marking values
 
+// Whether the values under the tag are texts, as ippGetString reads them:
+// text and name with and without language, and the tags from text to
+// mimeMediaType (keyword, uri, charset, naturalLanguage, ...).
+constexpr bool carriesText(ipp_tag_t tag)
+{
+    return tag == IPP_TAG_TEXTLANG || tag == IPP_TAG_NAMELANG ||
+           (tag >= IPP_TAG_TEXT && tag <= IPP_TAG_MIMETYPE);
+}
+
 // Job states the programs act on (RFC 8011 numbering).
 constexpr int kJobStatePending = IPP_JSTATE_PENDING; // 3
 constexpr int kJobStateHeld = IPP_JSTATE_HELD;       // 4

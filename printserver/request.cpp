@@ -1,6 +1,6 @@
-#include "request.h"
+#include <printserver/request.h>
 
-#include "block_reader.h"
+#include <printserver/block_reader.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // What the command line says, read the way the server must get it: texts
 // in UTF-8 (every request declares that charset), -s arguments that name
 // a value for each attribute, and job numbers that name a job.
-#include "quillset.h"
+#include "arguments.h"
 
 #include <cerrno>
 #include <climits>

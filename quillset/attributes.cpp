@@ -1,8 +1,14 @@
 // Printing attributes as "name=value" lines, and the two update actions.
-#include "quillset.h"
+#include "attributes.h"
 
-#include "printserver.h"
+#include "catalogue.h"
+#include "json_output.h"
 #include "request.h"
+#include "state.h"
+#include "terminal.h"
+
+#include <printserver/printserver.h>
+#include <printserver/request.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -118,23 +124,12 @@ char *format_attribute_values(ipp_attribute_t *attribute)
             value = printable_text(static_cast<const char *>(data), size);
             break;
         }
-        case IPP_TAG_TEXTLANG:
-        case IPP_TAG_NAMELANG:
-        case IPP_TAG_TEXT:
-        case IPP_TAG_NAME:
-        case IPP_TAG_KEYWORD:
-        case IPP_TAG_URI:
-        case IPP_TAG_URISCHEME:
-        case IPP_TAG_CHARSET:
-        case IPP_TAG_LANGUAGE:
-        case IPP_TAG_MIMETYPE:
-        case IPP_TAG_MEMBERNAME: {
-            const char *text = ippGetString(attribute, i, nullptr);
-            std::size_t size = text ? strlen(text) : 0;
-            value = printable_text(text, size);
-            break;
-        }
         default:
+            if (printserver::carriesText(tag)) {
+                const char *text = ippGetString(attribute, i, nullptr);
+                std::size_t size = text ? strlen(text) : 0;
+                value = printable_text(text, size);
+            }
             break;
         }
 
@@ -146,11 +141,6 @@ char *format_attribute_values(ipp_attribute_t *attribute)
     if (output.empty())
         return nullptr;
     return strdup(output.c_str());
-}
-
-bool is_queried(const char *name)
-{
-    return name && cupsArrayFind(query_names, const_cast<char *>(name)) != nullptr;
 }
 
 // Whether every option's name and value fit in one IPP value; writes what

@@ -1,12 +1,15 @@
 // quillset's reads written as JSON; see json_output.h.
 #include "json_output.h"
 
-#include "jobs.h"
-#include "resolution.h"
-#include "request.h"
+#include "job_entries.h"
+#include "paged_jobs.h"
+#include "state.h"
+
+#include <printserver/jobs.h>
+#include <printserver/printserver.h>
+#include <printserver/resolution.h>
 
 #include <cstdio>
-#include <cstring>
 
 static json_value value_json(ipp_attribute_t *attribute, int index);
 static json_value collection_json(ipp_t *collection);
@@ -151,21 +154,11 @@ static json_value value_json(ipp_attribute_t *attribute, int index)
             return "";
         return std::string(static_cast<const char *>(data), static_cast<std::size_t>(length));
     }
-    case IPP_TAG_TEXTLANG:
-    case IPP_TAG_NAMELANG:
-    case IPP_TAG_TEXT:
-    case IPP_TAG_NAME:
-    case IPP_TAG_KEYWORD:
-    case IPP_TAG_URI:
-    case IPP_TAG_URISCHEME:
-    case IPP_TAG_CHARSET:
-    case IPP_TAG_LANGUAGE:
-    case IPP_TAG_MIMETYPE:
-    case IPP_TAG_MEMBERNAME: {
-        const char *text = ippGetString(attribute, index, nullptr);
-        return text ? text : "";
-    }
     default:
+        if (printserver::carriesText(tag)) {
+            const char *text = ippGetString(attribute, index, nullptr);
+            return text ? text : "";
+        }
         // Out-of-band values (no-value, unknown, unsupported, ...) and tags
         // that carry no value quillset can read.
         return nullptr;

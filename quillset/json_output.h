@@ -5,10 +5,12 @@
 #ifndef QUILLSET_JSON_OUTPUT_H
 #define QUILLSET_JSON_OUTPUT_H
 
-#include "quillset.h"
+#include "job_entries.h"
 
+#include <cups/cups.h>
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <string>
 
 using json_value = nlohmann::ordered_json;
@@ -33,5 +35,12 @@ json_value marking_json(int marked_job, const std::deque<held_row> &derived);
 
 // The document as written: indented, UTF-8, a line end at its end.
 std::string json_text(const json_value &document);
+
+// The reads written to standard output: the attributes of the answer, the
+// held jobs in their lists, and the jobs derived from the job just marked.
+int print_attributes_json(ipp_t *response);
+void print_job_lists_json(const std::deque<held_row> &to_print,
+                          const std::deque<held_row> &to_mark);
+int print_marking_json();
 
 #endif

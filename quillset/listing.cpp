@@ -1,12 +1,18 @@
 // The held jobs in two tables, and the marking command.
-#include "quillset.h"
+#include "listing.h"
 
-#include "job_pages.h"
-#include "jobs.h"
+#include "catalogue.h"
+#include "job_entries.h"
+#include "json_output.h"
+#include "paged_jobs.h"
 #include "request.h"
+#include "state.h"
+#include "terminal.h"
+
+#include <printserver/printserver.h>
+#include <printserver/request.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -18,7 +24,6 @@ struct held_lists
 
 static void take_held_job(const job_entry *entry, void *lists);
 static void print_group(const std::deque<held_row> &rows, const char *heading);
-static void take_attribute(job_entry *entry, ipp_attribute_t *attr);
 static std::string cell_text(const char *text);
 
 static const int kColumnWidths[] = {10, 30, 42, 13};
@@ -52,34 +57,6 @@ int list_held_jobs()
     return 0;
 }
 
-// The server's jobs are asked for page by page, so that no answer grows with
-// the number of jobs; a job that a page repeats is handed on once.
-int read_job_pages(void (*take)(const job_entry *entry, void *context), void *context)
-{
-    printserver::JobPages pages;
-    bool more = true;
-    while (more) {
-        ipp_t *response;
-        if (do_request(printserver::kGetJobs, nullptr, &response, &pages) != 0)
-            return 2;
-        more = pages.next(response);
-        cups_array_t *entries = split_job_entries(response);
-        for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
-             entry = static_cast<job_entry *>(cupsArrayNext(entries)))
-            if (pages.belongs(entry->id))
-                take(entry, context);
-        free_job_entries(entries);
-        printserver::releaseAnswer(response);
-    }
-    return 0;
-}
-
-held_row held_row_of(const job_entry *entry)
-{
-    return {entry->id, entry->size, entry->owner ? entry->owner : "",
-            entry->name ? entry->name : ""};
-}
-
 static void take_held_job(const job_entry *entry, void *lists)
 {
     auto *held = static_cast<held_lists *>(lists);
@@ -101,83 +78,6 @@ static void print_group(const std::deque<held_row> &rows, const char *heading)
         print_table_row(&entry);
     }
     print_table_border();
-}
-
-// One entry per job group of a Get-Jobs response, in the response's order.
-// The texts of the entries point into the response.
-cups_array_t *split_job_entries(ipp_t *response)
-{
-    cups_array_t *entries = cupsArrayNew(nullptr, nullptr);
-    job_entry *entry = nullptr;
-
-    for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
-         attr = ippNextAttribute(response)) {
-        if (!ippGetName(attr)) {
-            if (entry)
-                cupsArrayAdd(entries, entry);
-            entry = nullptr;
-            continue;
-        }
-        if (!entry)
-            entry = static_cast<job_entry *>(calloc(1, sizeof(job_entry)));
-        take_attribute(entry, attr);
-    }
-    if (entry)
-        cupsArrayAdd(entries, entry);
-    return entries;
-}
-
-void free_job_entries(cups_array_t *entries)
-{
-    for (void *entry = cupsArrayFirst(entries); entry; entry = cupsArrayNext(entries))
-        free(entry);
-    cupsArrayDelete(entries);
-}
-
-// The server's rule decides which attribute fills which field.
-static void take_attribute(job_entry *entry, ipp_attribute_t *attr)
-{
-    namespace ps = printserver;
-    switch (ps::jobField(ippGetName(attr), ippGetValueTag(attr))) {
-    case ps::JobField::Id:
-        entry->id = ippGetInteger(attr, 0);
-        break;
-    case ps::JobField::KOctets:
-        entry->size = static_cast<long long>(ippGetInteger(attr, 0)) * 1024;
-        break;
-    case ps::JobField::MacJobMarked:
-        entry->marked = ippGetBoolean(attr, 0);
-        break;
-    case ps::JobField::State:
-        entry->state = ippGetInteger(attr, 0);
-        break;
-    case ps::JobField::OriginatingUserName:
-        entry->owner = ippGetString(attr, 0, nullptr);
-        break;
-    case ps::JobField::Name:
-        entry->name = ippGetString(attr, 0, nullptr);
-        break;
-    case ps::JobField::MacJobMac:
-        entry->mac_label = ippGetString(attr, 0, nullptr);
-        break;
-    case ps::JobField::MacJobOrigin:
-        entry->origin = ippGetInteger(attr, 0);
-        break;
-    default:
-        break; // not shown in the tables
-    }
-}
-
-bool job_waits_for_printing(const job_entry *entry)
-{
-    return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label) ==
-           printserver::JobWait::Printing;
-}
-
-bool job_waits_for_marking(const job_entry *entry)
-{
-    return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label) ==
-           printserver::JobWait::Marking;
 }
 
 // One line of the table, in the locale's character set; widths count the

@@ -1,7 +1,10 @@
 // Answers the server's password requests from the password file.
-#include "quillset.h"
+#include "password.h"
 
-#include "request.h"
+#include "catalogue.h"
+#include "state.h"
+
+#include <printserver/request.h>
 
 #include <cstdio>
 #include <cstdlib>

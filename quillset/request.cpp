@@ -1,9 +1,13 @@
 // The one request builder of quillset, and the printer update that uses it.
-#include "quillset.h"
-
-#include "job_pages.h"
-#include "printserver.h"
 #include "request.h"
+
+#include "catalogue.h"
+#include "state.h"
+#include "terminal.h"
+
+#include <printserver/job_pages.h>
+#include <printserver/printserver.h>
+#include <printserver/request.h>
 
 #include <cstdio>
 #include <cstring>

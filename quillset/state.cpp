@@ -1,8 +1,9 @@
 // The process-wide state of quillset and its release.
-#include "quillset.h"
+#include "state.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 const char *program_path = "quillset";
 int job_id = -1;
@@ -21,6 +22,11 @@ option_list mac_options = {0, nullptr};
 cups_array_t *query_names = nullptr;
 http_t *connection = nullptr;
 int password_tries = 0;
+
+bool is_queried(const char *name)
+{
+    return name && cupsArrayFind(query_names, const_cast<char *>(name)) != nullptr;
+}
 
 void free_option_sets()
 {

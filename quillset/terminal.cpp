@@ -1,8 +1,8 @@
 // The server's text as the terminal of this locale may show it, and the
 // character counts of the tables: the one home of quillset's text helpers.
-#include "quillset.h"
+#include "terminal.h"
 
-#include "display.h"
+#include <printserver/display.h>
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Releasing a held job for printing, and deleting one.
-#include "Console.h"
+#include "console/Console.h"
 #include "JobMarker.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "JobMarker.h"
 
-#include "Console.h"
+#include "console/Console.h"
 #include "JobTable.h"
 
 #include <QCoreApplication>
@@ -128,6 +128,7 @@ void JobMarker::dispatch()
         return;
     }
     m_jobs = operation.jobs;
+    m_otherJobs = mode == MarkMode ? toPrint : mode == ResumeMode ? toMark : JobList();
     m_operation = operation.run;
     if (!m_interactive) {
         finish(runOperation(jobId) ? 0 : 1);

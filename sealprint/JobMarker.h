@@ -3,9 +3,9 @@
 #ifndef SEALPRINT_JOBMARKER_H
 #define SEALPRINT_JOBMARKER_H
 
-#include "Console.h"
-#include "cups/CupsClient.h"
-#include "cups/JobInfo.h"
+#include "client/CupsClient.h"
+#include "client/JobInfo.h"
+#include "console/Console.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -121,6 +121,9 @@ private:
     bool m_finished = false;
     bool m_interactive = false;
     JobList m_jobs;
+    // The held jobs that wait for the other mode, for telling why one is not
+    // offered without asking the server again.
+    JobList m_otherJobs;
     HeldJobOperation m_operation = nullptr;
     CupsClient m_cups;
     QCommandLineParser m_parser;

@@ -1,8 +1,8 @@
 #include "JobTable.h"
 
-#include "Console.h"
+#include "console/Console.h"
 
-#include <display.h>
+#include <printserver/display.h>
 
 namespace JobTable {
 

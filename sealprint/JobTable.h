@@ -3,7 +3,7 @@
 #ifndef SEALPRINT_JOBTABLE_H
 #define SEALPRINT_JOBTABLE_H
 
-#include "cups/JobInfo.h"
+#include "client/JobInfo.h"
 
 #include <QList>
 #include <QString>

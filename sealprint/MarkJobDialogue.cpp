@@ -1,14 +1,14 @@
 // Marking one held job: the four questions, the re-read, the name and copies
 // fix, the two attribute updates, the marking command, the check that the
 // marking stands and the derived jobs.
-#include "Console.h"
+#include "console/Console.h"
 #include "DeferredSignals.h"
 #include "JobMarker.h"
 
 #include <QSocketNotifier>
 
-#include <display.h>
-#include <printserver.h>
+#include <printserver/display.h>
+#include <printserver/printserver.h>
 
 #include <cups/ipp.h>
 
@@ -209,6 +209,14 @@ QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage
 
 bool JobMarker::acceptsAnswer(const QString &answer)
 {
+    // The library refuses to send a longer value, but only after the
+    // requests before it have changed the job. Judged first: a line cut
+    // short by the reader ends in a mark that is no answer's.
+    if (answer.toUtf8().size() > IPP_MAX_LENGTH) {
+        Console::writeLine(
+            stderr, tr("Answer is too long: at most %1 bytes are allowed").arg(IPP_MAX_LENGTH));
+        return false;
+    }
     // Arrow keys, Tab and the like reach a line read from a terminal as
     // control characters: sent, they would become part of the value.
     for (const uint c : answer.toUcs4()) {
@@ -220,11 +228,5 @@ bool JobMarker::acceptsAnswer(const QString &answer)
             return false;
         }
     }
-    // The library refuses to send a longer value, but only after the
-    // requests before it have changed the job.
-    if (answer.toUtf8().size() <= IPP_MAX_LENGTH)
-        return true;
-    Console::writeLine(stderr,
-                       tr("Answer is too long: at most %1 bytes are allowed").arg(IPP_MAX_LENGTH));
-    return false;
+    return true;
 }

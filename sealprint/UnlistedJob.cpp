@@ -1,7 +1,7 @@
 // Why a job number is not among the jobs offered for the mode: the operator
 // is told the true reason, and "does not exist" only when the server holds
 // no such job.
-#include "Console.h"
+#include "console/Console.h"
 #include "JobMarker.h"
 
 #include <cstdio>
@@ -10,7 +10,9 @@ void JobMarker::reportUnlistedJob(int jobId)
 {
     QString reason;
     JobInfo job;
-    if (jobId >= 1) {
+    if (jobId >= 1)
+        job = findJob(m_otherJobs, jobId);
+    if (jobId >= 1 && job.id != jobId) {
         // Only held jobs are kept from the listing: the server tells the rest.
         bool ok = false;
         job = m_cups.lookUpJob(jobId, ok);
@@ -19,7 +21,7 @@ void JobMarker::reportUnlistedJob(int jobId)
             return;
         }
     }
-    if (job.id != jobId) {
+    if (jobId < 1 || job.id != jobId) {
         reason = tr("Job %1 does not exist");
     } else {
         const Mode mode = chosenMode();

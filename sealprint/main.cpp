@@ -1,6 +1,6 @@
 // sealprint: the operator's console for marking, releasing and deleting the
 // held jobs of the labelled print server.
-#include "Console.h"
+#include "console/Console.h"
 #include "JobMarker.h"
 
 #include <QCoreApplication>

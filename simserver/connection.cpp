@@ -3,7 +3,7 @@
 // httpWriteResponse and the response as libcups encoded it (Service).
 #include "connection.h"
 
-#include "printserver.h"
+#include <printserver/printserver.h>
 
 #include <poll.h>
 #include <strings.h>

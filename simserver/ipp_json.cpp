@@ -1,8 +1,8 @@
 // IPP attributes to JSON and back; see ipp_json.h.
 #include "ipp_json.h"
 
-#include "printserver.h"
-#include "resolution.h"
+#include <printserver/printserver.h>
+#include <printserver/resolution.h>
 
 #include <cups/cups.h>
 
@@ -22,26 +22,6 @@ constexpr std::size_t kMaxValueLength = 32767; // what an IPP value length holds
 bool isOutOfBand(ipp_tag_t tag)
 {
     return tag >= IPP_TAG_UNSUPPORTED_VALUE && tag < IPP_TAG_INTEGER;
-}
-
-bool isStringTag(ipp_tag_t tag)
-{
-    switch (tag) {
-    case IPP_TAG_TEXTLANG:
-    case IPP_TAG_NAMELANG:
-    case IPP_TAG_TEXT:
-    case IPP_TAG_NAME:
-    case IPP_TAG_RESERVED_STRING:
-    case IPP_TAG_KEYWORD:
-    case IPP_TAG_URI:
-    case IPP_TAG_URISCHEME:
-    case IPP_TAG_CHARSET:
-    case IPP_TAG_LANGUAGE:
-    case IPP_TAG_MIMETYPE:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool hasLanguage(ipp_tag_t tag)
@@ -282,7 +262,7 @@ json attributeValues(ipp_attribute_t *attr)
             values.push_back(collectionToJson(ippGetCollection(attr, i)));
             break;
         default:
-            if (isStringTag(tag)) {
+            if (printserver::carriesText(tag)) {
                 const char *text = ippGetString(attr, i, nullptr);
                 values.push_back(text ? bytesToJson(text, std::strlen(text)) : json());
             } else {
@@ -463,7 +443,7 @@ void addToIpp(ipp_t *ipp, StringArena &arena, ipp_tag_t group, const json &descr
         default:
             break;
         }
-        if (!isStringTag(tag))
+        if (!printserver::carriesText(tag))
             fail("the tag " + tagText + " cannot be given in a scenario");
         std::vector<std::string> strings;
         const std::size_t overhead = hasLanguage(tag) ? language.size() + 4 : 0;
@@ -498,7 +478,7 @@ ipp_attribute_t *copyAttribute(ipp_t *ipp, ipp_attribute_t *attr, ipp_tag_t grou
         group = ippGetGroupTag(attr);
     const ipp_tag_t tag = ippGetValueTag(attr);
     const char *name = ippGetName(attr);
-    if (!isStringTag(tag) || !name || ippGetCount(attr) < 1) {
+    if (!printserver::carriesText(tag) || !name || ippGetCount(attr) < 1) {
         ipp_attribute_t *copy = ippCopyAttribute(ipp, attr, 0);
         if (copy && ippGetGroupTag(copy) != group)
             ippSetGroupTag(ipp, &copy, group);

@@ -2,7 +2,7 @@
 #include "job_store.h"
 
 #include "cupsd_model.h"
-#include "printserver.h"
+#include <printserver/printserver.h>
 
 #include <algorithm>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "operations.h"
 
 #include "cupsd_model.h"
-#include "printserver.h"
+#include <printserver/printserver.h>
 
 #include <cups/cups.h>
 

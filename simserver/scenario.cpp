@@ -1,7 +1,7 @@
 // Reading and checking a scenario; see scenario.h and README.md.
 #include "scenario.h"
 
-#include "printserver.h"
+#include <printserver/printserver.h>
 
 #include <algorithm>
 #include <cerrno>

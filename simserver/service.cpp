@@ -1,8 +1,9 @@
 // Serving one request; see service.h.
 #include "service.h"
 
-#include "printserver.h"
 #include "state_file.h"
+
+#include <printserver/printserver.h>
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,5 @@
-#include "block_reader.h"
-#include "ipp_memory.h"
+#include <printserver/block_reader.h>
+#include <printserver/testsupport/ipp_memory.h>
 
 #include <gtest/gtest.h>
 

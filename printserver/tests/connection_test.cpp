@@ -1,8 +1,8 @@
 // The connection's failure names what was tried and the system's own reason,
 // where the library says only "Host is down"; a closed standard output ends
 // the process by SIGPIPE.
-#include "connection.h"
-#include "output.h"
+#include <printserver/connection.h>
+#include <printserver/output.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "job_pages.h"
+#include <printserver/job_pages.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The job rules both programs read the server's answers by.
-#include "jobs.h"
+#include <printserver/jobs.h>
 
 #include <gtest/gtest.h>
 

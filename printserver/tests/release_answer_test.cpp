@@ -1,6 +1,6 @@
-#include "request.h"
+#include <printserver/request.h>
 
-#include <ipp_memory.h>
+#include <printserver/testsupport/ipp_memory.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // that only the tests set. They are set here, before any request, in a
 // program of their own: request.cpp may read them when it likes, and no
 // other test runs under the lowered bounds.
-#include "request.h"
+#include <printserver/request.h>
 
 #include "scripted_server.h"
 

@@ -1,4 +1,4 @@
-#include "request.h"
+#include <printserver/request.h>
 
 #include "scripted_server.h"
 

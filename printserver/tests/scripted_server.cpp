@@ -1,6 +1,6 @@
 #include "scripted_server.h"
 
-#include <ipp_memory.h>
+#include <printserver/testsupport/ipp_memory.h>
 
 #include <cups/cups.h>
 

@@ -1,6 +1,6 @@
-#include "ipp_memory.h"
+#include <printserver/testsupport/ipp_memory.h>
 
-#include <block_reader.h>
+#include <printserver/block_reader.h>
 
 #include <algorithm>
 #include <cstring>

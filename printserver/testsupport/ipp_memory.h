@@ -4,7 +4,7 @@
 #ifndef PRINTSERVER_TESTSUPPORT_IPP_MEMORY_H
 #define PRINTSERVER_TESTSUPPORT_IPP_MEMORY_H
 
-#include <request.h>
+#include <printserver/request.h>
 
 #include <cups/ipp.h>
 

@@ -1,5 +1,6 @@
 // format_attribute_values and the text shown for untrusted values.
-#include "quillset.h"
+#include <quillset/attributes.h>
+#include <quillset/terminal.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,8 @@
 // The JSON form of attribute values, of the job lists and of a marking,
 // read back with the library that wrote it.
-#include "json_output.h"
+#include <quillset/json_output.h>
+#include <quillset/options.h>
+#include <quillset/state.h>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 // The entry split of a Get-Jobs response and the rows of the job tables.
-#include "quillset.h"
+#include <quillset/job_entries.h>
+#include <quillset/listing.h>
+#include <quillset/terminal.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The command line: the state it fills and the one action it chooses,
 // observed without connecting.
-#include "quillset.h"
+#include <quillset/options.h>
+#include <quillset/state.h>
 
 #include <gtest/gtest.h>
 

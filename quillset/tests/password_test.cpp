@@ -1,5 +1,6 @@
 // The password callback: what it reads from the file and when it gives up.
-#include "quillset.h"
+#include <quillset/password.h>
+#include <quillset/state.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The server's text in the locale's character set, and the tables counted
 // in its characters.
-#include "quillset.h"
+#include <quillset/listing.h>
+#include <quillset/terminal.h>
 
 #include <gtest/gtest.h>
 

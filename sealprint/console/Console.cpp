@@ -1,7 +1,7 @@
 #include "Console.h"
 
-#include <display.h>
-#include <output.h>
+#include <printserver/display.h>
+#include <printserver/output.h>
 
 #include <QTextCodec>
 

@@ -1,10 +1,10 @@
 // What of the server's text reaches the terminal: in a UTF-8 locale and in
 // an 8-bit one, where a byte 0x80-0x9F is a C1 control to the terminal. And
 // how a table leaves: the bytes of its lines, in few writes.
-#include "Console.h"
+#include <sealprint/console/Console.h>
 #include "QtPrinters.h"
 
-#include <display.h>
+#include <printserver/display.h>
 
 #include <QTextCodec>
 

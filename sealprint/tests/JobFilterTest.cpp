@@ -1,7 +1,7 @@
 // Which held jobs wait for marking, which for printing, which derive from a
 // marked job; and the look-up of one job by its number.
-#include "JobMarker.h"
-#include "cups/CupsClient.h"
+#include <sealprint/JobMarker.h>
+#include <sealprint/client/CupsClient.h>
 
 #include "QtPrinters.h"
 

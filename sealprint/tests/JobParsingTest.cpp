@@ -1,12 +1,12 @@
 // parseJobs on responses built with libcups, encoded and read back as the
 // programs read an answer, so the group separators are the ones a client sees.
-#include "cups/CupsClient.h"
+#include <sealprint/client/CupsClient.h>
 
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
-#include <ipp_memory.h>
+#include <printserver/testsupport/ipp_memory.h>
 
 #include <cups/ipp.h>
 

@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../cups/CupsClient.cpp" line="+73"/>
+        <location filename="../client/CupsClient.cpp" line="+73"/>
         <source>Unable to connect to server:</source>
         <translation>Verbindung zum Server nicht möglich:</translation>
     </message>

@@ -1,6 +1,6 @@
 // How attributes appear in the request log and the state file: strings that
 // are not valid UTF-8 as hex, and each value tag in its JSON form.
-#include "ipp_json.h"
+#include <simserver/ipp_json.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The scenario loader: what a bad scenario file is told, as a table, and a
 // few files it accepts.
-#include "scenario.h"
+#include <simserver/scenario.h>
 
 #include <gtest/gtest.h>
 

@@ -126,6 +126,7 @@ def test_a_hostile_challenge_ends_within_the_bound(simserver, tmp_path, body, qu
                                                "challenge-seconds": 0.5}})
     password = tmp_path / "pw"
     password.write_text("pw\n")
+    password.chmod(0o600)
     start = time.monotonic()
     result = quillset(server, "-u", "admin", "--pass-file", str(password), "-j", "17",
                       "-q", "job-name", PRINTSERVER_TEST_REQUEST_SECONDS="3")

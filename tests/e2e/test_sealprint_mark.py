@@ -141,8 +141,8 @@ def test_empty_answer_ends_the_dialogue_without_a_request(simserver, answers, pr
 NOT_TO_MARK = [
     ([], b"18\nI\nP\nW\nD\n", "Job 18 needs no marking", ["Get-Jobs"]),  # label 0:0
     (["-m", "19"], b"", "Job 19 is already marked", ["Get-Jobs"]),
-    (["-m", "20"], b"", "Job 20 is not held", ["Get-Jobs"]),
-    # Not in the list of jobs not yet ended: the server is asked about it.
+    # Not held, so not kept from the listing: the server is asked about it.
+    (["-m", "20"], b"", "Job 20 is not held", ["Get-Jobs", "Get-Job-Attributes"]),
     (["-m", "21"], b"", "Job 21 is not held", ["Get-Jobs", "Get-Job-Attributes"]),
     (["-m", "99"], b"", "Job 99 does not exist", ["Get-Jobs", "Get-Job-Attributes"]),
     (["-m", "--", "-5"], b"", "Job -5 does not exist", ["Get-Jobs"]),

@@ -45,18 +45,19 @@ def test_refused_request_leaves_the_job_held(simserver, option, operation, refus
     assert server.job(18)["job-state"] == [4]
 
 
-# A job that is not offered gets the true reason, and nothing is sent.
-@pytest.mark.parametrize("args,reason", [
-    (["-r", "17"], "Job 17 waits to be marked first"),
-    (["-r", "20"], "Job 20 is not held"),
-    (["-d", "20"], "Job 20 is not held"),
-    (["-d", "--", "-3"], "Job -3 does not exist"),
+# A job that is not offered gets the true reason, and nothing is sent; a job
+# that is not held was not kept from the listing, so the server is asked.
+@pytest.mark.parametrize("args,reason,asked", [
+    (["-r", "17"], "Job 17 waits to be marked first", []),
+    (["-r", "20"], "Job 20 is not held", ["Get-Job-Attributes"]),
+    (["-d", "20"], "Job 20 is not held", ["Get-Job-Attributes"]),
+    (["-d", "--", "-3"], "Job -3 does not exist", []),
 ])
-def test_job_not_offered_is_not_touched(simserver, args, reason):
+def test_job_not_offered_is_not_touched(simserver, args, reason, asked):
     server = simserver({"jobs": JOBS})
     out, err, status = sealprint(server, *args)
     assert (out, err, status) == ("", reason + "\n", 1)
-    assert server.operations() == ["Get-Jobs"]
+    assert server.operations() == ["Get-Jobs"] + asked
 
 
 @pytest.mark.parametrize("mode", ["-r", "-d"])

@@ -1,10 +1,10 @@
 #include "CupsClient.h"
 
-#include <connection.h>
-#include <job_pages.h>
-#include <jobs.h>
-#include <printserver.h>
-#include <request.h>
+#include <printserver/connection.h>
+#include <printserver/job_pages.h>
+#include <printserver/jobs.h>
+#include <printserver/printserver.h>
+#include <printserver/request.h>
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 #ifndef SEALPRINT_CUPS_JOBINFO_H
 #define SEALPRINT_CUPS_JOBINFO_H
 
-#include <printserver.h>
+#include <printserver/printserver.h>
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 // Reading IPP responses into job records, and selecting held jobs.
 #include "CupsClient.h"
 
-#include <jobs.h>
+#include <printserver/jobs.h>
 
 #include <QByteArray>
 

@@ -1,0 +1,11 @@
+// What the command line says, read the way the server must get it.
+#ifndef QUILLSET_ARGUMENTS_H
+#define QUILLSET_ARGUMENTS_H
+
+#include <string>
+
+bool command_text_to_utf8(const char *text, std::string &utf8);
+std::string bare_option_name(const char *argument);
+bool parse_job_number(const char *text, int *job);
+
+#endif

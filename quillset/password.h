@@ -1,0 +1,7 @@
+// Answers the server's password requests from the password file.
+#ifndef QUILLSET_PASSWORD_H
+#define QUILLSET_PASSWORD_H
+
+const char *password_callback(const char *prompt);
+
+#endif
