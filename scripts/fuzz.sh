@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, ASan, UBSan) and runs each
-# for a bounded time from its committed seed corpus. An input that crashes a
-# target is copied to fuzz/regressions/<target>/, where the normal test run
-# replays it; commit it with the fix. Writes <build>/fuzz-results/summary.tsv.
-# Usage: scripts/fuzz.sh   (FUZZ_BUILD_DIR, FUZZ_SECONDS per target: 50)
+# for a number of executions, bounded in time, from its committed seed
+# corpus. An input that crashes a target is copied to
+# fuzz/regressions/<target>/, where the normal test run replays it; commit
+# it with the fix. Writes <build>/fuzz-results/summary.tsv.
+# Usage: scripts/fuzz.sh   (FUZZ_BUILD_DIR; per target FUZZ_RUNS executions,
+# 1,000,000, within at most FUZZ_SECONDS, 300)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
-seconds=${FUZZ_SECONDS:-50}
+executions=${FUZZ_RUNS:-1000000}
+seconds=${FUZZ_SECONDS:-300}
 targets=(sealprint_response quillset_response quillset_cli)
 
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFUZZ=ON -DSANITIZE=address,undefined \
@@ -27,7 +30,7 @@ for target in "${targets[@]}"; do
   start=$(date +%s)
   # close_fd_mask: the targets' own output is noise; libFuzzer and the
   # sanitizers keep reporting on a copy of standard error.
-  if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+  if ! "$build/fuzz/fuzz_$target" -runs="$executions" -max_total_time="$seconds" -print_final_stats=1 \
        -close_fd_mask=3 -timeout=10 -rss_limit_mb=2048 -max_len=65536 "${extra[@]}" \
        -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$top/fuzz/corpus/$target" \
        >"$dir/log" 2>&1; then
