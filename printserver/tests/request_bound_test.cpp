@@ -14,10 +14,12 @@
 #include <ostream>
 #include <string>
 
+using testsupport::exchange;
 using testsupport::firstJobId;
 using testsupport::httpOk;
 using testsupport::httpOkChunked;
 using testsupport::ippAnswer;
+using testsupport::Outcome;
 using testsupport::Reply;
 using testsupport::ScriptedServer;
 
@@ -28,23 +30,6 @@ constexpr std::size_t kAnswerBytes = 64 * 1024;
 
 constexpr int kFirstJob = 1;
 constexpr int kSecondJob = 2;
-
-struct Outcome
-{
-    int jobId = 0; // 0: no answer
-    ipp_status_t status = IPP_STATUS_OK;
-    std::string message;
-    bool answerTooLarge = false;
-};
-
-Outcome exchange(http_t *http)
-{
-    ipp_t *answer = printserver::exchangeRequest(http, testsupport::getJobsRequest(), "/jobs");
-    const printserver::RequestError &error = printserver::lastRequestError();
-    Outcome outcome{firstJobId(answer), error.status, error.message, error.answerTooLarge};
-    printserver::releaseAnswer(answer);
-    return outcome;
-}
 
 struct Bounded
 {

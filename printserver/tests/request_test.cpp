@@ -11,11 +11,13 @@
 #include <tuple>
 #include <vector>
 
+using testsupport::exchange;
 using testsupport::firstJobId;
 using testsupport::httpBare;
 using testsupport::httpOk;
 using testsupport::httpOkChunked;
 using testsupport::ippAnswer;
+using testsupport::Outcome;
 using testsupport::Received;
 using testsupport::Reply;
 using testsupport::ScriptedServer;
@@ -27,23 +29,6 @@ namespace {
 // request's bytes shows.
 constexpr int kFirstJob = 1;
 constexpr int kSecondJob = 2;
-
-struct Outcome
-{
-    int jobId = 0; // 0: no answer
-    ipp_status_t status = IPP_STATUS_OK;
-    std::string message;
-    bool answerTooLarge = false;
-};
-
-Outcome exchange(http_t *http)
-{
-    ipp_t *answer = printserver::exchangeRequest(http, testsupport::getJobsRequest(), "/jobs");
-    const printserver::RequestError &error = printserver::lastRequestError();
-    Outcome outcome{firstJobId(answer), error.status, error.message, error.answerTooLarge};
-    printserver::releaseAnswer(answer);
-    return outcome;
-}
 
 Reply secondAnswer()
 {

@@ -1,5 +1,6 @@
 #include "scripted_server.h"
 
+#include <printserver/request.h>
 #include <printserver/testsupport/ipp_memory.h>
 
 #include <cups/cups.h>
@@ -270,6 +271,15 @@ ipp_t *getJobsRequest()
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                  "alice");
     return request;
+}
+
+Outcome exchange(http_t *http)
+{
+    ipp_t *answer = printserver::exchangeRequest(http, getJobsRequest(), "/jobs");
+    const printserver::RequestError &error = printserver::lastRequestError();
+    Outcome outcome{firstJobId(answer), error.status, error.message, error.answerTooLarge};
+    printserver::releaseAnswer(answer);
+    return outcome;
 }
 
 } // namespace testsupport

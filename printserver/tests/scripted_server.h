@@ -7,6 +7,7 @@
 #ifndef PRINTSERVER_TESTS_SCRIPTED_SERVER_H
 #define PRINTSERVER_TESTS_SCRIPTED_SERVER_H
 
+#include <cups/http.h>
 #include <cups/ipp.h>
 
 #include <atomic>
@@ -93,6 +94,18 @@ int firstJobId(ipp_t *answer);
 
 // A Get-Jobs request for the caller to hand on.
 ipp_t *getJobsRequest();
+
+// What the caller of exchangeRequest relies on after one request.
+struct Outcome
+{
+    int jobId = 0; // 0: no answer
+    ipp_status_t status = IPP_STATUS_OK;
+    std::string message;
+    bool answerTooLarge = false;
+};
+
+// Sends a Get-Jobs request on http through exchangeRequest.
+Outcome exchange(http_t *http);
 
 } // namespace testsupport
 
