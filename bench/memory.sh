@@ -138,16 +138,5 @@ load average at the end: $(cut -d' ' -f1-3 /proc/loadavg). One run each."
 cat "$work/summary.md"
 
 if [ "$to_docs" = 1 ]; then
-  docs=$top/docs/benchmarks.md
-  begin='<!-- begin: written by bench/memory.sh --docs -->'
-  end='<!-- end: written by bench/memory.sh --docs -->'
-  if [ "$(grep -cxF -e "$begin" -e "$end" "$docs")" != 2 ]; then
-    echo "memory.sh: $docs lacks the markers of its figures block" >&2
-    exit 1
-  fi
-  awk -v begin="$begin" -v end="$end" -v block="$work/summary.md" '
-    $0 == begin { print; while ((getline line < block) > 0) print line; skip = 1; next }
-    $0 == end { skip = 0 }
-    !skip' "$docs" >"$work/benchmarks.md"
-  cp "$work/benchmarks.md" "$docs"
+  "$top/bench/docs-block.sh" memory.sh "$work/summary.md"
 fi

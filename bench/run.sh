@@ -379,18 +379,7 @@ if command -v gnuplot >/dev/null; then
 fi
 if [ "$to_docs" = 1 ]; then
   # The block between the two markers of docs/benchmarks.md is the script's.
-  docs=$top/docs/benchmarks.md
-  begin='<!-- begin: written by bench/run.sh --docs -->'
-  end='<!-- end: written by bench/run.sh --docs -->'
-  if [ "$(grep -cxF -e "$begin" -e "$end" "$docs")" != 2 ]; then
-    echo "run.sh: $docs lacks the markers of its figures block" >&2
-    exit 1
-  fi
-  awk -v begin="$begin" -v end="$end" -v block="$out/headline.md" '
-    $0 == begin { print; while ((getline line < block) > 0) print line; skip = 1; next }
-    $0 == end { skip = 0 }
-    !skip' "$docs" >"$out/benchmarks.md"
-  cp "$out/benchmarks.md" "$docs"
+  "$here/docs-block.sh" run.sh "$out/headline.md"
   cp "$out/summary.md" "$top/docs/benchmark-figures.md"
   [ -f "$out/benchmarks.svg" ] && cp "$out/benchmarks.svg" "$top/docs/benchmarks.svg"
 fi
