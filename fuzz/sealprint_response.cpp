@@ -3,9 +3,8 @@
 // the waiting-job table as the console writes them.
 #include "FuzzInput.h"
 
-#include <sealprint/JobMarker.h>
-#include <sealprint/JobTable.h>
-#include <sealprint/client/CupsClient.h>
+#include <sealprint/client/JobList.h>
+#include <sealprint/console/JobTable.h>
 
 #include <QByteArray>
 #include <QString>
@@ -16,14 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ipp_t *response = fuzz::readIpp(data, size);
     if (response == nullptr)
         return 0;
-    const JobList jobs = CupsClient::parseJobs(response);
+    const JobList jobs = parseJobs(response);
     ippDelete(response);
 
-    const int someId = jobs.isEmpty() ? -1 : jobs.last().id;
+    const int someId = jobs.last().id;
     JobList shown;
-    for (int filter : {WaitingForMarking, WaitingForPrinting, DerivedFrom})
-        shown += CupsClient::filterJobs(jobs, filter, someId);
-    static_cast<void>(JobMarker::findJob(shown, someId));
+    for (JobFilter filter :
+         {JobFilter::WaitingForMarking, JobFilter::WaitingForPrinting, JobFilter::DerivedFrom})
+        shown += filterJobs(jobs, filter, someId);
+    static_cast<void>(findJob(shown, someId));
 
     QList<int> widths = JobTable::standardWidths();
     QByteArray text = JobTable::borderLine(widths).toLocal8Bit();

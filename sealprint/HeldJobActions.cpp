@@ -19,7 +19,7 @@ bool JobMarker::deleteHeldJob(int jobId)
 bool JobMarker::requestForListedJob(int jobId, bool (CupsClient::*request)(int),
                                     const QString &failed, const QString &done)
 {
-    if (findJob(m_jobs, jobId).id < 0) {
+    if (!findJob(m_jobs, jobId)) {
         reportUnlistedJob(jobId);
         return false;
     }

@@ -1,13 +1,14 @@
 #include "JobMarker.h"
 
 #include "console/Console.h"
-#include "JobTable.h"
+#include "console/JobTable.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -25,9 +26,10 @@ JobMarker::JobMarker(QObject *parent)
       m_markOption({QStringLiteral("m"), QStringLiteral("mark")}, tr("Mark job.")),
       m_listOption({QStringLiteral("l"), QStringLiteral("list")},
                    tr("Print waiting jobs on screen.")),
-      m_deleteOption({QStringLiteral("d"), QStringLiteral("delete")}, tr("Delete held job.")),
-      m_versionOption(m_parser.addVersionOption()), m_helpOption(m_parser.addHelpOption())
+      m_deleteOption({QStringLiteral("d"), QStringLiteral("delete")}, tr("Delete held job."))
 {
+    m_parser.addVersionOption();
+    m_parser.addHelpOption();
     m_parser.addOption(m_markOption);
     m_parser.addOption(m_resumeOption);
     m_parser.addOption(m_listOption);
@@ -39,10 +41,6 @@ JobMarker::JobMarker(QObject *parent)
 
     // Prints help, version or the parser's error and ends the process itself.
     m_parser.process(QCoreApplication::arguments());
-    if (m_parser.isSet(m_helpOption) || m_parser.isSet(m_versionOption)) {
-        m_finished = true;
-        return;
-    }
 
     m_notifier = new QSocketNotifier(fileno(stdin), QSocketNotifier::Read, this);
     connect(m_notifier, SIGNAL(activated(int)), this, SLOT(onMessageReceived()));
@@ -72,15 +70,6 @@ int JobMarker::finalStatus(int status)
     return 1;
 }
 
-JobInfo JobMarker::findJob(const JobList &jobs, int jobId)
-{
-    for (const JobInfo &job : jobs) {
-        if (job.id == jobId)
-            return job;
-    }
-    return JobInfo();
-}
-
 void JobMarker::finish(int exitCode)
 {
     m_finished = true;
@@ -96,18 +85,22 @@ int JobMarker::emptyListStatus() const
 void JobMarker::dispatch()
 {
     const Mode mode = chosenMode();
-    int jobId = -1;
-    bool valid = true;
+    std::optional<int> jobId;
     const QStringList positional = m_parser.positionalArguments();
-    if (!positional.isEmpty())
-        jobId = positional.first().toInt(&valid, 10);
-    m_interactive = mode != ListMode && jobId == -1;
-
-    if (!valid) {
-        Console::writeLine(stderr, tr("Invalid job ID"));
-        finish(1);
-        return;
+    if (!positional.isEmpty()) {
+        bool valid = false;
+        const int number = positional.first().toInt(&valid, 10);
+        if (!valid) {
+            Console::writeLine(stderr, tr("Invalid job ID"));
+            finish(1);
+            return;
+        }
+        // "-1" asks for the table and the prompt, as no number does.
+        if (number != -1)
+            jobId = number;
     }
+    m_interactive = mode != ListMode && !jobId;
+
     JobList toPrint;
     JobList toMark;
     if (!readWaitingJobs(toPrint, toMark)) {
@@ -130,8 +123,8 @@ void JobMarker::dispatch()
     m_jobs = operation.jobs;
     m_otherJobs = mode == MarkMode ? toPrint : mode == ResumeMode ? toMark : JobList();
     m_operation = operation.run;
-    if (!m_interactive) {
-        finish(runOperation(jobId) ? 0 : 1);
+    if (jobId) {
+        finish(runOperation(*jobId) ? 0 : 1);
         return;
     }
     if (operation.bothSections)
@@ -159,20 +152,25 @@ bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)
 {
     if (!m_cups.connectToServer())
         return false;
-    bool ok = false;
-    JobList held = m_cups.getJobs(ok);
-    if (!ok) {
+    std::optional<JobList> held = m_cups.getJobs();
+    if (!held) {
         Console::writeLine(stderr, tr("Could not get job list"));
         return false;
     }
     // Moved one at a time, so that no job is held twice at once: a listing
     // of a million jobs stays within a quarter of a gigabyte.
-    while (!held.isEmpty()) {
-        const JobList one{held.takeFirst()};
-        if (!CupsClient::filterJobs(one, WaitingForPrinting, -1).isEmpty())
-            toPrint += one;
-        else if (!CupsClient::filterJobs(one, WaitingForMarking, -1).isEmpty())
-            toMark += one;
+    while (!held->isEmpty()) {
+        const JobInfo job = held->takeFirst();
+        switch (jobWait(job)) {
+        case printserver::JobWait::Printing:
+            toPrint.append(job);
+            break;
+        case printserver::JobWait::Marking:
+            toMark.append(job);
+            break;
+        case printserver::JobWait::None:
+            break;
+        }
     }
     return true;
 }

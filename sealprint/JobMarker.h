@@ -5,6 +5,7 @@
 
 #include "client/CupsClient.h"
 #include "client/JobInfo.h"
+#include "client/JobList.h"
 #include "console/Console.h"
 
 #include <QCommandLineOption>
@@ -38,9 +39,6 @@ public:
     // The status to end with: status, or 1 after saying so on standard error
     // when standard output could not take what was written to it.
     static int finalStatus(int status);
-
-    // A copy of the first job with this number, or a default record (id -1).
-    static JobInfo findJob(const JobList &jobs, int jobId);
 
 private slots:
     void onMessageReceived();
@@ -131,8 +129,6 @@ private:
     QCommandLineOption m_markOption;
     QCommandLineOption m_listOption;
     QCommandLineOption m_deleteOption;
-    QCommandLineOption m_versionOption;
-    QCommandLineOption m_helpOption;
     QSocketNotifier *m_notifier = nullptr;
     QList<int> m_columnWidths;
     Console::LineBlock m_tableLines;

@@ -14,11 +14,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 bool JobMarker::markHeldJob(int jobId)
 {
-    const JobInfo listed = findJob(m_jobs, jobId);
-    if (listed.id < 0) {
+    if (!findJob(m_jobs, jobId)) {
         reportUnlistedJob(jobId);
         return false;
     }
@@ -47,12 +47,12 @@ bool JobMarker::markHeldJob(int jobId)
     // From the first request on, a signal stops the marking only between two
     // requests, where what was done is known.
     const DeferredSignals deferred;
-    bool ok = false;
-    JobInfo job = m_cups.getJobAttributes(listed.id, ok);
-    if (!ok) {
+    const std::optional<JobInfo> read = m_cups.getJobAttributes(jobId);
+    if (!read) {
         Console::writeLine(stderr, tr("Unable to get job attribues"));
         return false;
     }
+    JobInfo job = *read;
     // Another operator may have marked or released it since the table was
     // shown: what they did must not be overwritten.
     if (!waitsForMarking(job, MarkingStage::Nothing))
@@ -109,8 +109,8 @@ bool JobMarker::markHeldJob(int jobId)
         return false;
 
     // A failed query only leaves the list empty: the marking itself is done.
-    bool queried = false;
-    const JobList derived = CupsClient::filterJobs(m_cups.getJobs(queried), DerivedFrom, job.id);
+    const JobList derived =
+        filterJobs(m_cups.getJobs().value_or(JobList()), JobFilter::DerivedFrom, job.id);
     QStringList ids;
     for (const JobInfo &derivedJob : derived)
         ids.append(QString::number(derivedJob.id));
@@ -120,7 +120,7 @@ bool JobMarker::markHeldJob(int jobId)
 
 bool JobMarker::waitsForMarking(const JobInfo &job, MarkingStage done)
 {
-    if (!CupsClient::filterJobs({job}, WaitingForMarking, -1).isEmpty())
+    if (jobSelected(job, JobFilter::WaitingForMarking))
         return true;
     Console::writeLine(stderr, tr("Job %1 is no longer waiting to be marked").arg(job.id));
     if (done != MarkingStage::Nothing)
@@ -130,28 +130,26 @@ bool JobMarker::waitsForMarking(const JobInfo &job, MarkingStage done)
 
 bool JobMarker::stillWaitsForMarking(int jobId, MarkingStage done)
 {
-    bool ok = false;
-    const JobInfo job = m_cups.getJobAttributes(jobId, ok);
-    if (!ok) {
+    const std::optional<JobInfo> job = m_cups.getJobAttributes(jobId);
+    if (!job) {
         Console::writeLine(stderr, tr("Unable to get job attribues"));
         Console::writeLine(stderr, stageText(jobId, done));
         return false;
     }
-    return waitsForMarking(job, done);
+    return waitsForMarking(*job, done);
 }
 
 bool JobMarker::markingStands(const JobInfo &sent)
 {
-    bool ok = false;
-    const JobInfo held = m_cups.getJobAttributes(sent.id, ok);
-    if (!ok) {
+    const std::optional<JobInfo> held = m_cups.getJobAttributes(sent.id);
+    if (!held) {
         Console::writeLine(
             stderr,
             tr("Job %1 was marked, but its accounting values could not be read back").arg(sent.id));
         return false;
     }
-    if (held.inventoryNumber != sent.inventoryNumber || held.ownerPhone != sent.ownerPhone ||
-        held.workplaceId != sent.workplaceId || held.distribution != sent.distribution) {
+    if (held->inventoryNumber != sent.inventoryNumber || held->ownerPhone != sent.ownerPhone ||
+        held->workplaceId != sent.workplaceId || held->distribution != sent.distribution) {
         Console::writeLine(stderr, tr("Another operator changed job %1 meanwhile: its accounting "
                                       "values are not those sent")
                                        .arg(sent.id));

@@ -5,30 +5,31 @@
 #include "JobMarker.h"
 
 #include <cstdio>
+#include <optional>
 
 void JobMarker::reportUnlistedJob(int jobId)
 {
-    QString reason;
-    JobInfo job;
-    if (jobId >= 1)
+    std::optional<JobInfo> job;
+    if (jobId >= 1) {
         job = findJob(m_otherJobs, jobId);
-    if (jobId >= 1 && job.id != jobId) {
-        // Only held jobs are kept from the listing: the server tells the rest.
-        bool ok = false;
-        job = m_cups.lookUpJob(jobId, ok);
-        if (!ok) {
-            Console::writeLine(stderr, tr("Unable to get job attribues"));
-            return;
+        if (!job) {
+            // Only held jobs are kept from the listing: the server tells the rest.
+            const CupsClient::LookUp lookUp = m_cups.lookUpJob(jobId);
+            if (!lookUp.answered) {
+                Console::writeLine(stderr, tr("Unable to get job attribues"));
+                return;
+            }
+            job = lookUp.job;
         }
     }
-    if (jobId < 1 || job.id != jobId) {
+    QString reason;
+    if (!job) {
         reason = tr("Job %1 does not exist");
     } else {
         const Mode mode = chosenMode();
-        if (mode == MarkMode && !CupsClient::filterJobs({job}, WaitingForPrinting, -1).isEmpty())
-            reason = job.marked ? tr("Job %1 is already marked") : tr("Job %1 needs no marking");
-        else if (mode == ResumeMode &&
-                 !CupsClient::filterJobs({job}, WaitingForMarking, -1).isEmpty())
+        if (mode == MarkMode && jobSelected(*job, JobFilter::WaitingForPrinting))
+            reason = job->marked ? tr("Job %1 is already marked") : tr("Job %1 needs no marking");
+        else if (mode == ResumeMode && jobSelected(*job, JobFilter::WaitingForMarking))
             reason = tr("Job %1 waits to be marked first");
         else
             reason = tr("Job %1 is not held");

@@ -8,8 +8,6 @@
 
 #include <QHash>
 
-#include <string_view>
-
 #include <utility>
 
 namespace {
@@ -120,7 +118,7 @@ void CupsClient::closeConnection()
     }
 }
 
-JobList CupsClient::getJobs(bool &ok)
+std::optional<JobList> CupsClient::getJobs()
 {
     JobList held;
     ps::JobPages pages;
@@ -129,18 +127,13 @@ JobList CupsClient::getJobs(bool &ok)
     QHash<QString, QString> owners;
     for (;;) {
         ipp_t *response = nullptr;
-        ok = isConnected() && doRequest(ps::kGetJobs, response, JobInfo(), &pages);
-        if (!ok)
-            return JobList();
+        if (!isConnected() || !doRequest(ps::kGetJobs, response, JobInfo(), &pages))
+            return std::nullopt;
         const bool more = pages.next(response);
         const JobList page = parseJobs(response);
         ps::releaseAnswer(response);
         for (JobInfo job : page) {
-            const QByteArray label = job.macLabel.toUtf8();
-            if (!pages.belongs(job.id) ||
-                ps::heldJobWait(job.state, job.marked,
-                                std::string_view(label.constData(), std::size_t(label.size()))) ==
-                    ps::JobWait::None)
+            if (!pages.belongs(job.id) || jobWait(job) == ps::JobWait::None)
                 continue;
             const auto shared = owners.constFind(job.owner);
             if (shared != owners.constEnd())
@@ -154,21 +147,17 @@ JobList CupsClient::getJobs(bool &ok)
     }
 }
 
-JobInfo CupsClient::getJobAttributes(int jobId, bool &ok)
+std::optional<JobInfo> CupsClient::getJobAttributes(int jobId)
 {
     ipp_t *response = nullptr;
-    ok = isConnected() && doRequest(ps::kGetJobAttributes, response, jobWithId(jobId));
-    if (!ok)
-        return JobInfo();
-    const JobList jobs = parseJobs(response);
-    JobInfo job = jobs.first();
+    if (!isConnected() || !doRequest(ps::kGetJobAttributes, response, jobWithId(jobId)))
+        return std::nullopt;
+    JobInfo job = parseJobs(response).first();
     takeHeldName(response, job);
     ps::releaseAnswer(response);
     // Only the job that was asked for may be acted on.
-    if (job.id != jobId) {
-        ok = false;
-        return JobInfo();
-    }
+    if (job.id != jobId)
+        return std::nullopt;
     return job;
 }
 
@@ -199,21 +188,23 @@ bool CupsClient::deleteJob(int jobId)
     return sendOperation(ps::kCancelJob, jobWithId(jobId));
 }
 
-JobInfo CupsClient::lookUpJob(int jobId, bool &ok)
+CupsClient::LookUp CupsClient::lookUpJob(int jobId)
 {
+    LookUp lookUp;
     ipp_t *response = nullptr;
-    ok = isConnected();
-    if (!ok)
-        return JobInfo();
+    if (!isConnected())
+        return lookUp;
     if (!doRequest(ps::kGetJobAttributes, response, jobWithId(jobId), nullptr,
                    IPP_STATUS_ERROR_NOT_FOUND)) {
-        ok = m_lastStatus == IPP_STATUS_ERROR_NOT_FOUND;
-        return JobInfo();
+        lookUp.answered = m_lastStatus == IPP_STATUS_ERROR_NOT_FOUND;
+        return lookUp;
     }
-    const JobList jobs = parseJobs(response);
+    lookUp.answered = true;
+    const JobInfo job = parseJobs(response).first();
     ps::releaseAnswer(response);
-    const JobInfo job = jobs.isEmpty() ? JobInfo() : jobs.first();
-    return job.id == jobId ? job : JobInfo();
+    if (job.id == jobId)
+        lookUp.job = job;
+    return lookUp;
 }
 
 JobInfo CupsClient::jobWithId(int jobId)
@@ -223,18 +214,7 @@ JobInfo CupsClient::jobWithId(int jobId)
     return job;
 }
 
-JobList CupsClient::requestJobs(int operation, const JobInfo &job, bool &ok)
-{
-    ipp_t *response = nullptr;
-    ok = isConnected() && doRequest(operation, response, job);
-    if (!ok)
-        return JobList();
-    const JobList jobs = parseJobs(response);
-    ps::releaseAnswer(response);
-    return jobs;
-}
-
-bool CupsClient::sendOperation(int operation, const JobInfo &job)
+bool CupsClient::sendOperation(ipp_op_t operation, const JobInfo &job)
 {
     ipp_t *response = nullptr;
     if (!isConnected() || !doRequest(operation, response, job))
@@ -243,14 +223,15 @@ bool CupsClient::sendOperation(int operation, const JobInfo &job)
     return true;
 }
 
-bool CupsClient::doRequest(int operation, ipp_t *&response, const JobInfo &job,
+bool CupsClient::doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &job,
                            const ps::JobPages *page, ipp_status_t unreported)
 {
-    ipp_t *request = ippNewRequest(static_cast<ipp_op_t>(operation));
+    ipp_t *request = ippNewRequest(operation);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, ps::kAttrRequestingUserName, nullptr,
                  cupsUser());
 
-    switch (operation) {
+    // The server's own operations lie outside libcups's enumeration.
+    switch (static_cast<int>(operation)) {
     case ps::kGetJobAttributes:
         addUri(request, ps::kAttrJobUri, jobUri(job.id));
         addRequestedJobAttributes(request);

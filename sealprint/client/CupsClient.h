@@ -1,16 +1,18 @@
 // sealprint's only path to the print server: one connection, one request
 // builder, and the job queries and operations built on it. It writes nothing
 // itself: every failure goes to the report it was given.
-#ifndef SEALPRINT_CUPS_CUPSCLIENT_H
-#define SEALPRINT_CUPS_CUPSCLIENT_H
+#ifndef SEALPRINT_CLIENT_CUPSCLIENT_H
+#define SEALPRINT_CLIENT_CUPSCLIENT_H
 
 #include "JobInfo.h"
+#include "JobList.h"
 
 #include <QCoreApplication>
 
 #include <cups/cups.h>
 
 #include <functional>
+#include <optional>
 
 namespace printserver {
 class JobPages;
@@ -37,34 +39,33 @@ public:
     void closeConnection();
 
     // The server's held jobs, in job-number order, read page by page: the
-    // others are never shown, so they are not kept.
-    JobList getJobs(bool &ok);
-    JobInfo getJobAttributes(int jobId, bool &ok);
+    // others are never shown, so they are not kept. None, after the report,
+    // when the server could not give them.
+    std::optional<JobList> getJobs();
+    // The job with its held name and marking values; none, after the
+    // report, when the server could not give this very job.
+    std::optional<JobInfo> getJobAttributes(int jobId);
     bool setJobAttributes(const JobInfo &job);
     bool setJobMacAttributes(const JobInfo &job);
     bool sendMarkCommand(int jobId);
     bool releaseJob(int jobId);
     bool deleteJob(int jobId);
-    // The job as the server holds it, in whatever state, or a default record
-    // when it holds no such job: an answer, not a failure. ok is false, after
-    // the report, when the server could not tell.
-    JobInfo lookUpJob(int jobId, bool &ok);
 
-    // Pure functions of their arguments.
-    static JobList parseJobs(ipp_t *response);
-    // The job-name of the answer's first record as it came, into job's
-    // heldName and heldNameLanguage.
-    static void takeHeldName(ipp_t *response, JobInfo &job);
-    static JobList filterJobs(const JobList &jobs, int filter, int jobId);
+    // What the server said about a job number: a job in whatever state, or
+    // none when it holds no such job, which is an answer, not a failure.
+    struct LookUp
+    {
+        bool answered = false; // false, after the report, when it could not tell
+        std::optional<JobInfo> job;
+    };
+    LookUp lookUpJob(int jobId);
 
 private:
     static JobInfo jobWithId(int jobId);
-    // The jobs of the operation's answer; ok is false when there is none.
-    JobList requestJobs(int operation, const JobInfo &job, bool &ok);
     // An operation whose answer holds nothing to read.
-    bool sendOperation(int operation, const JobInfo &job);
+    bool sendOperation(ipp_op_t operation, const JobInfo &job);
     // A refusal with the status unreported is left to the caller to tell.
-    bool doRequest(int operation, ipp_t *&response, const JobInfo &job,
+    bool doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &job,
                    const printserver::JobPages *page = nullptr,
                    ipp_status_t unreported = IPP_STATUS_OK);
 

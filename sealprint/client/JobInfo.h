@@ -1,17 +1,16 @@
-// What sealprint knows about one print job, and lists of such records.
-#ifndef SEALPRINT_CUPS_JOBINFO_H
-#define SEALPRINT_CUPS_JOBINFO_H
+// What sealprint knows about one print job.
+#ifndef SEALPRINT_CLIENT_JOBINFO_H
+#define SEALPRINT_CLIENT_JOBINFO_H
 
 #include <printserver/printserver.h>
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 struct JobInfo
 {
-    int id = -1; // -1: no such job
+    int id = -1; // until the server names the job
     // Bytes. 64 bits, so that jobs of 2 GiB and more keep their true size.
     qint64 size = 0;
     int copies = 0;
@@ -32,17 +31,6 @@ struct JobInfo
     QString ownerPhone;
     QString workplaceId;
     QString distribution;
-};
-
-// In the server's order; every selection keeps it.
-using JobList = QList<JobInfo>;
-
-// Which pending-held jobs filterJobs selects.
-enum JobFilter
-{
-    WaitingForMarking = 0,
-    WaitingForPrinting = 1,
-    DerivedFrom = 2,
 };
 
 #endif

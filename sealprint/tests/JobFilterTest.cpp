@@ -1,7 +1,6 @@
 // Which held jobs wait for marking, which for printing, which derive from a
 // marked job; and the look-up of one job by its number.
-#include <sealprint/JobMarker.h>
-#include <sealprint/client/CupsClient.h>
+#include <sealprint/client/JobList.h>
 
 #include "QtPrinters.h"
 
@@ -36,10 +35,8 @@ TEST_P(LabelRules, SelectHeldJobsByLabelAndMark)
 {
     const LabelCase c = GetParam();
     const JobList jobs{job(1, c.state, c.label, c.marked)};
-    EXPECT_EQ(CupsClient::filterJobs(jobs, WaitingForMarking, -1).size(),
-              c.waitsForMarking ? 1 : 0);
-    EXPECT_EQ(CupsClient::filterJobs(jobs, WaitingForPrinting, -1).size(),
-              c.waitsForPrinting ? 1 : 0);
+    EXPECT_EQ(filterJobs(jobs, JobFilter::WaitingForMarking).size(), c.waitsForMarking ? 1 : 0);
+    EXPECT_EQ(filterJobs(jobs, JobFilter::WaitingForPrinting).size(), c.waitsForPrinting ? 1 : 0);
 }
 
 // The rule itself is printserver's (jobs_test); here only that each kind
@@ -58,7 +55,7 @@ TEST(FilterJobs, DerivedFromSelectsHeldJobsOfThatOriginInOrder)
     const JobList jobs{job(13, 4, "S", false, 10), job(11, 4, "S", false, 99),
                        job(12, 4, "0:0", true, 10), job(14, 3, "S", false, 10),
                        job(15, 4, "S", false, 10)};
-    const JobList derived = CupsClient::filterJobs(jobs, DerivedFrom, 10);
+    const JobList derived = filterJobs(jobs, JobFilter::DerivedFrom, 10);
     ASSERT_EQ(derived.size(), 3);
     EXPECT_EQ(derived.at(0).id, 13);
     EXPECT_EQ(derived.at(1).id, 12);
@@ -68,16 +65,15 @@ TEST(FilterJobs, DerivedFromSelectsHeldJobsOfThatOriginInOrder)
 TEST(FilterJobs, KeepsTheOrderAndAnUnknownKindSelectsNothing)
 {
     const JobList jobs{job(3, 4, "S", false), job(1, 4, "S", false), job(2, 4, "S", false)};
-    const JobList selected = CupsClient::filterJobs(jobs, WaitingForMarking, -1);
+    const JobList selected = filterJobs(jobs, JobFilter::WaitingForMarking);
     ASSERT_EQ(selected.size(), 3);
     EXPECT_EQ(selected.at(0).id, 3);
     EXPECT_EQ(selected.at(2).id, 2);
-    EXPECT_TRUE(CupsClient::filterJobs(jobs, 7, -1).isEmpty());
-    EXPECT_TRUE(CupsClient::filterJobs(JobList(), WaitingForPrinting, -1).isEmpty());
+    EXPECT_TRUE(filterJobs(jobs, static_cast<JobFilter>(7)).isEmpty());
+    EXPECT_TRUE(filterJobs(JobList(), JobFilter::WaitingForPrinting).isEmpty());
 }
 
-// Callers tell a job that is not in the list by a negative number.
-TEST(FindJob, GivesTheFirstMatchOrNoJob)
+TEST(FindJob, GivesTheFirstMatchOrNone)
 {
     JobInfo first = job(42, 4, "A", false);
     first.name = QStringLiteral("first");
@@ -85,11 +81,14 @@ TEST(FindJob, GivesTheFirstMatchOrNoJob)
     second.name = QStringLiteral("second");
     const JobList jobs{job(1, 4, "", false), first, second};
 
-    EXPECT_EQ(JobMarker::findJob(jobs, 42).name, QStringLiteral("first"));
+    const std::optional<JobInfo> found = findJob(jobs, 42);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, QStringLiteral("first"));
 
-    EXPECT_LT(JobMarker::findJob(jobs, 43).id, 0);
-    EXPECT_LT(JobMarker::findJob(JobList(), 1).id, 0);
-    EXPECT_LT(JobMarker::findJob(jobs, -1).id, 0);
+    EXPECT_FALSE(findJob(jobs, 43));
+    EXPECT_FALSE(findJob(JobList(), 1));
+    // A record the server sent without a number is no job to act on.
+    EXPECT_FALSE(findJob(jobs, -1));
 }
 
 } // namespace

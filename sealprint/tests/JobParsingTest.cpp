@@ -1,6 +1,6 @@
 // parseJobs on responses built with libcups, encoded and read back as the
 // programs read an answer, so the group separators are the ones a client sees.
-#include <sealprint/client/CupsClient.h>
+#include <sealprint/client/JobList.h>
 
 #include "QtPrinters.h"
 
@@ -75,7 +75,7 @@ TEST(ParseJobs, ReadsEveryJobInTheServersOrder)
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-k-octets", 0);
     Ipp received = overTheWire(response);
 
-    const JobList jobs = CupsClient::parseJobs(received.get());
+    const JobList jobs = parseJobs(received.get());
 
     ASSERT_EQ(jobs.size(), 3);
     const JobInfo &first = jobs.at(0);
@@ -107,7 +107,7 @@ TEST(ParseJobs, SizesDoNotOverflow)
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-k-octets", -1);
     Ipp received = overTheWire(response);
 
-    const JobList jobs = CupsClient::parseJobs(received.get());
+    const JobList jobs = parseJobs(received.get());
 
     ASSERT_EQ(jobs.size(), 3);
     EXPECT_EQ(jobs.at(0).size, Q_INT64_C(4294967296));
@@ -126,7 +126,7 @@ TEST(ParseJobs, IgnoresAttributesWithTheWrongValueTag)
     ippAddOutOfBand(response, IPP_TAG_JOB, IPP_TAG_NOVALUE, "copies");
     Ipp received = overTheWire(response);
 
-    const JobList jobs = CupsClient::parseJobs(received.get());
+    const JobList jobs = parseJobs(received.get());
 
     ASSERT_EQ(jobs.size(), 1);
     const JobInfo &job = jobs.at(0);
@@ -141,7 +141,7 @@ TEST(ParseJobs, LaterAttributeOfTheSameNameWins)
     ipp_t *response = newResponse();
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 5);
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 6);
-    const JobList jobs = CupsClient::parseJobs(response);
+    const JobList jobs = parseJobs(response);
     ippDelete(response);
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs.at(0).id, 6);
@@ -151,7 +151,7 @@ TEST(ParseJobs, OperationAttributesFallIntoTheFirstRecord)
 {
     // Only operation attributes: one record with the defaults.
     Ipp received = overTheWire(newResponse());
-    const JobList jobs = CupsClient::parseJobs(received.get());
+    const JobList jobs = parseJobs(received.get());
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs.at(0).id, -1);
     EXPECT_EQ(jobs.at(0).state, 3);
@@ -162,7 +162,7 @@ TEST(ParseJobs, TrailingSeparatorGivesADefaultRecord)
     ipp_t *response = newResponse();
     ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", 9);
     ippAddSeparator(response);
-    const JobList jobs = CupsClient::parseJobs(response);
+    const JobList jobs = parseJobs(response);
     ippDelete(response);
     ASSERT_EQ(jobs.size(), 2);
     EXPECT_EQ(jobs.at(0).id, 9);
@@ -175,7 +175,7 @@ TEST(ParseJobs, StringsAreDecodedAndMissingValuesAreEmpty)
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-originating-user-name", nullptr,
                  "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"); // Иван
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, "\xff\xfe bad");
-    const JobList jobs = CupsClient::parseJobs(response);
+    const JobList jobs = parseJobs(response);
     ippDelete(response);
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs.at(0).owner, QString::fromUtf8("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"));
@@ -198,7 +198,7 @@ TEST(ParseJobs, OneJobKeepsItsNameAsHeldAndItsMarkingValues)
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, "second");
     const Ipp received = overTheWire(response);
 
-    const JobList jobs = CupsClient::parseJobs(received.get());
+    const JobList jobs = parseJobs(received.get());
     ASSERT_EQ(jobs.size(), 2);
     JobInfo job = jobs.at(0);
     EXPECT_EQ(job.name, QString::fromUtf8("\xff report"));
@@ -208,7 +208,7 @@ TEST(ParseJobs, OneJobKeepsItsNameAsHeldAndItsMarkingValues)
     EXPECT_TRUE(job.distribution.isEmpty()); // sent as text without language only
     EXPECT_TRUE(job.heldName.isNull());      // not for a listing
 
-    CupsClient::takeHeldName(received.get(), job);
+    takeHeldName(received.get(), job);
     EXPECT_EQ(job.heldName, QByteArray(" \xff report "));
     EXPECT_EQ(job.heldNameLanguage, QByteArray("ru"));
 }
@@ -219,7 +219,7 @@ TEST(ParseJobs, NameWithoutLanguageIsHeldWithoutOne)
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, "  a  ");
     const Ipp received = overTheWire(response);
     JobInfo job;
-    CupsClient::takeHeldName(received.get(), job);
+    takeHeldName(received.get(), job);
     EXPECT_EQ(job.heldName, QByteArray("  a  "));
     EXPECT_TRUE(job.heldNameLanguage.isEmpty());
 }

@@ -1,6 +1,6 @@
 // The lines of the job table: widths, padding and cutting by characters,
 // wider headers, extra cells and untrusted text.
-#include <sealprint/JobTable.h>
+#include <sealprint/console/JobTable.h>
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+73"/>
+        <location filename="../client/CupsClient.cpp" line="+103"/>
         <source>Unable to connect to server:</source>
         <translation>Verbindung zum Server nicht möglich:</translation>
     </message>
@@ -19,7 +19,7 @@
         <translation>%1 auf Port %2: %3</translation>
     </message>
     <message>
-        <location line="+147"/>
+        <location line="+171"/>
         <source>Can not do request:</source>
         <translation>Anfrage kann nicht ausgeführt werden:</translation>
     </message>
@@ -37,13 +37,12 @@
 <context>
     <name>JobMarker</name>
     <message>
-        <location filename="../UnlistedJob.cpp" line="+14"/>
-        <location line="+18"/>
+        <location filename="../UnlistedJob.cpp" line="+27"/>
         <source>Job %1 does not exist</source>
         <translation>Auftrag %1 existiert nicht</translation>
     </message>
     <message>
-        <location line="-14"/>
+        <location line="+4"/>
         <source>Job %1 is already marked</source>
         <translation>Auftrag %1 ist bereits markiert</translation>
     </message>
@@ -53,13 +52,12 @@
         <translation>Auftrag %1 braucht keine Markierung</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>Job %1 waits to be marked first</source>
         <translation>Auftrag %1 muss zuerst markiert werden</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+9"/>
         <source>Job %1 is not held</source>
         <translation>Auftrag %1 ist nicht angehalten</translation>
     </message>
@@ -84,7 +82,7 @@
         <translation>Auftrag %1 wurde erfolgreich gelöscht</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+24"/>
+        <location filename="../JobMarker.cpp" line="+25"/>
         <source>Resume job.</source>
         <translation>Auftrag freigeben.</translation>
     </message>
@@ -104,28 +102,28 @@
         <translation>Angehaltenen Auftrag löschen.</translation>
     </message>
     <message>
-        <location line="+182"/>
+        <location line="+187"/>
         <source>Job ID</source>
         <translation>Auftrag</translation>
     </message>
     <message>
-        <location line="-140"/>
+        <location line="-148"/>
         <source>Unable to write to standard output:</source>
         <translation>Standardausgabe kann nicht geschrieben werden:</translation>
     </message>
     <message>
-        <location line="+37"/>
-        <location line="+93"/>
+        <location line="+26"/>
+        <location line="+112"/>
         <source>Invalid job ID</source>
         <translation>Ungültige Auftrags-ID</translation>
     </message>
     <message>
-        <location line="-36"/>
+        <location line="-49"/>
         <source>Could not get job list</source>
         <translation>Auftragsliste konnte nicht abgerufen werden</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+32"/>
         <source>No jobs for marking</source>
         <translation>Keine Aufträge zum Markieren</translation>
     </message>
@@ -145,7 +143,7 @@
         <translation>Auftrags-ID zum Drucken wählen:</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+58"/>
         <source>Jobs waiting to be printed:</source>
         <translation>Aufträge, die auf den Druck warten:</translation>
     </message>
@@ -155,19 +153,19 @@
         <translation>Aufträge, die auf Markierung warten:</translation>
     </message>
     <message>
-        <location line="-119"/>
-        <location line="+61"/>
+        <location line="-133"/>
+        <location line="+74"/>
         <source>No waiting jobs.</source>
         <translation>Keine wartenden Aufträge.</translation>
     </message>
     <message>
-        <location line="-143"/>
+        <location line="-147"/>
         <source>Job ID</source>
         <comment>the job number argument in the help</comment>
         <translation>Nummer des Auftrags</translation>
     </message>
     <message>
-        <location line="+143"/>
+        <location line="+147"/>
         <source>Choose job ID to delete:</source>
         <translation>Auftrags-ID zum Löschen wählen:</translation>
     </message>
@@ -192,7 +190,7 @@
         <translation>&lt;verborgen&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+26"/>
+        <location filename="../MarkJobDialogue.cpp" line="+30"/>
         <source>Enter MAC inventory number:</source>
         <translation>MAC-Inventarnummer eingeben:</translation>
     </message>
@@ -232,23 +230,24 @@
         <translation>Nicht angegeben</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location filename="../UnlistedJob.cpp" line="-3"/>
+        <location line="+7"/>
+        <location line="+83"/>
+        <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Auftragsattribute können nicht abgerufen werden</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-10"/>
         <source>Job %1 is no longer waiting to be marked</source>
         <translation>Auftrag %1 wartet nicht mehr auf Markierung</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-60"/>
         <source>Attribute with name &apos;%1&apos; is not defined</source>
         <translation>Attribut mit dem Namen &apos;%1&apos; ist nicht definiert</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>Setting missing &apos;%1&apos; to &apos;%2&apos;</source>
         <translation>Fehlendes &apos;%1&apos; wird auf &apos;%2&apos; gesetzt</translation>
     </message>
@@ -258,7 +257,7 @@
         <translation>Anzahl der Kopien: %1</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>Setting job attributes...</source>
         <translation>Auftragsattribute werden gesetzt...</translation>
     </message>
@@ -268,7 +267,7 @@
         <translation>Auftragsattribute können nicht aktualisiert werden.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+7"/>
         <source>Setting job MAC attributes...</source>
         <translation>MAC-Attribute des Auftrags werden gesetzt...</translation>
     </message>
@@ -278,7 +277,7 @@
         <translation>MAC-Attribute des Auftrags können nicht gesetzt werden.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+7"/>
         <source>Markering job #%1...</source>
         <translation>Auftrag #%1 wird markiert...</translation>
     </message>
@@ -288,45 +287,52 @@
         <translation>Markierungsbefehl konnte nicht an CUPS gesendet werden.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Abgeleitete Auftrags-IDs: %1.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+108"/>
         <source>Answer holds a control character (U+%1): nothing was sent</source>
         <translation>Antwort enthält ein Steuerzeichen (U+%1): nichts wurde gesendet</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-10"/>
         <source>Answer is too long: at most %1 bytes are allowed</source>
         <translation>Antwort zu lang: höchstens %1 Bytes sind erlaubt</translation>
     </message>
     <message>
+        <location line="-67"/>
         <source>Job %1 was marked, but its accounting values could not be read back</source>
         <translation>Auftrag %1 wurde markiert, aber seine MAC-Werte konnten nicht zurückgelesen werden</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>Another operator changed job %1 meanwhile: its accounting values are not those sent</source>
         <translation>Ein anderer Bediener hat Auftrag %1 inzwischen geändert: seine MAC-Werte sind nicht die gesendeten</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Interrupted by %1</source>
         <translation>Unterbrochen durch %1</translation>
     </message>
     <message>
+        <location line="+11"/>
         <source>The name and copies of job %1 were written; its accounting values and the marking command were not sent.</source>
         <translation>Name und Kopienzahl von Auftrag %1 wurden geschrieben; seine MAC-Werte und der Markierungsbefehl wurden nicht gesendet.</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>The name, copies and accounting values of job %1 were written; the marking command was not sent.</source>
         <translation>Name, Kopienzahl und MAC-Werte von Auftrag %1 wurden geschrieben; der Markierungsbefehl wurde nicht gesendet.</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>Job %1 was marked; the marking was not checked and its derived jobs were not listed.</source>
         <translation>Auftrag %1 wurde markiert; die Markierung wurde nicht geprüft und seine abgeleiteten Aufträge wurden nicht aufgelistet.</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>Nothing was written to job %1.</source>
         <translation>In Auftrag %1 wurde nichts geschrieben.</translation>
     </message>

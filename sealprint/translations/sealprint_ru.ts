@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+73"/>
+        <location filename="../client/CupsClient.cpp" line="+103"/>
         <source>Unable to connect to server:</source>
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
@@ -19,7 +19,7 @@
         <translation>%1, порт %2: %3</translation>
     </message>
     <message>
-        <location line="+147"/>
+        <location line="+171"/>
         <source>Can not do request:</source>
         <translation>Не удалось выполнить запрос:</translation>
     </message>
@@ -37,13 +37,12 @@
 <context>
     <name>JobMarker</name>
     <message>
-        <location filename="../UnlistedJob.cpp" line="+14"/>
-        <location line="+18"/>
+        <location filename="../UnlistedJob.cpp" line="+27"/>
         <source>Job %1 does not exist</source>
         <translation>Задание %1 не существует</translation>
     </message>
     <message>
-        <location line="-14"/>
+        <location line="+4"/>
         <source>Job %1 is already marked</source>
         <translation>Задание %1 уже промаркировано</translation>
     </message>
@@ -53,13 +52,12 @@
         <translation>Задание %1 не требует маркировки</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+2"/>
         <source>Job %1 waits to be marked first</source>
         <translation>Задание %1 сначала должно быть промаркировано</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+9"/>
         <source>Job %1 is not held</source>
         <translation>Задание %1 не задержано</translation>
     </message>
@@ -84,7 +82,7 @@
         <translation>Задание %1 успешно удалено</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+24"/>
+        <location filename="../JobMarker.cpp" line="+25"/>
         <source>Resume job.</source>
         <translation>Возобновить задание.</translation>
     </message>
@@ -104,28 +102,28 @@
         <translation>Удалить задержанное задание.</translation>
     </message>
     <message>
-        <location line="+182"/>
+        <location line="+187"/>
         <source>Job ID</source>
         <translation>Задание</translation>
     </message>
     <message>
-        <location line="-140"/>
+        <location line="-148"/>
         <source>Unable to write to standard output:</source>
         <translation>Не удалось записать в стандартный вывод:</translation>
     </message>
     <message>
-        <location line="+37"/>
-        <location line="+93"/>
+        <location line="+26"/>
+        <location line="+112"/>
         <source>Invalid job ID</source>
         <translation>Неверный номер задания</translation>
     </message>
     <message>
-        <location line="-36"/>
+        <location line="-49"/>
         <source>Could not get job list</source>
         <translation>Не удалось получить список заданий</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+32"/>
         <source>No jobs for marking</source>
         <translation>Нет заданий для маркировки</translation>
     </message>
@@ -145,7 +143,7 @@
         <translation>Выберите номер задания для печати:</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+58"/>
         <source>Jobs waiting to be printed:</source>
         <translation>Задания, ожидающие печати:</translation>
     </message>
@@ -155,19 +153,19 @@
         <translation>Задания, ожидающие маркировки:</translation>
     </message>
     <message>
-        <location line="-119"/>
-        <location line="+61"/>
+        <location line="-133"/>
+        <location line="+74"/>
         <source>No waiting jobs.</source>
         <translation>Нет ожидающих заданий.</translation>
     </message>
     <message>
-        <location line="-143"/>
+        <location line="-147"/>
         <source>Job ID</source>
         <comment>the job number argument in the help</comment>
         <translation>Номер задания</translation>
     </message>
     <message>
-        <location line="+143"/>
+        <location line="+147"/>
         <source>Choose job ID to delete:</source>
         <translation>Выберите номер задания для удаления:</translation>
     </message>
@@ -192,7 +190,7 @@
         <translation>&lt;скрыто&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+26"/>
+        <location filename="../MarkJobDialogue.cpp" line="+30"/>
         <source>Enter MAC inventory number:</source>
         <translation>Введите инвентарный номер MAC:</translation>
     </message>
@@ -232,23 +230,24 @@
         <translation>Не указан</translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location filename="../UnlistedJob.cpp" line="-3"/>
+        <location line="+7"/>
+        <location line="+83"/>
+        <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Не удалось получить атрибуты задания</translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="-10"/>
         <source>Job %1 is no longer waiting to be marked</source>
         <translation>Задание %1 больше не ожидает маркировки</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-60"/>
         <source>Attribute with name &apos;%1&apos; is not defined</source>
         <translation>Атрибут с именем &apos;%1&apos; не определён</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>Setting missing &apos;%1&apos; to &apos;%2&apos;</source>
         <translation>Отсутствующему &apos;%1&apos; присваивается &apos;%2&apos;</translation>
     </message>
@@ -258,7 +257,7 @@
         <translation>Число копий: %1</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+11"/>
         <source>Setting job attributes...</source>
         <translation>Установка атрибутов задания...</translation>
     </message>
@@ -268,7 +267,7 @@
         <translation>Не удалось обновить атрибуты задания.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+7"/>
         <source>Setting job MAC attributes...</source>
         <translation>Установка атрибутов MAC задания...</translation>
     </message>
@@ -278,7 +277,7 @@
         <translation>Не удалось установить атрибуты MAC задания.</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+7"/>
         <source>Markering job #%1...</source>
         <translation>Маркировка задания #%1...</translation>
     </message>
@@ -288,45 +287,52 @@
         <translation>Не удалось отправить команду маркировки в CUPS.</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+13"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Номера производных заданий: %1.</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+108"/>
         <source>Answer holds a control character (U+%1): nothing was sent</source>
         <translation>Ответ содержит управляющий символ (U+%1): ничего не отправлено</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-10"/>
         <source>Answer is too long: at most %1 bytes are allowed</source>
         <translation>Ответ слишком длинный: допускается не более %1 байт</translation>
     </message>
     <message>
+        <location line="-67"/>
         <source>Job %1 was marked, but its accounting values could not be read back</source>
         <translation>Задание %1 маркировано, но его значения MAC не удалось прочитать обратно</translation>
     </message>
     <message>
+        <location line="+5"/>
         <source>Another operator changed job %1 meanwhile: its accounting values are not those sent</source>
         <translation>Другой оператор тем временем изменил задание %1: его значения MAC не совпадают с отправленными</translation>
     </message>
     <message>
+        <location line="+15"/>
         <source>Interrupted by %1</source>
         <translation>Прервано сигналом %1</translation>
     </message>
     <message>
+        <location line="+11"/>
         <source>The name and copies of job %1 were written; its accounting values and the marking command were not sent.</source>
         <translation>Имя и число копий задания %1 записаны; его значения MAC и команда маркировки не отправлены.</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>The name, copies and accounting values of job %1 were written; the marking command was not sent.</source>
         <translation>Имя, число копий и значения MAC задания %1 записаны; команда маркировки не отправлена.</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>Job %1 was marked; the marking was not checked and its derived jobs were not listed.</source>
         <translation>Задание %1 маркировано; маркировка не проверена, производные задания не выведены.</translation>
     </message>
     <message>
+        <location line="+4"/>
         <source>Nothing was written to job %1.</source>
         <translation>В задание %1 ничего не записано.</translation>
     </message>

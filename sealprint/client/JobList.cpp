@@ -1,7 +1,4 @@
-// Reading IPP responses into job records, and selecting held jobs.
-#include "CupsClient.h"
-
-#include <printserver/jobs.h>
+#include "JobList.h"
 
 #include <QByteArray>
 
@@ -17,7 +14,7 @@ QString stringValue(ipp_attribute_t *attribute)
 
 } // namespace
 
-JobList CupsClient::parseJobs(ipp_t *response)
+JobList parseJobs(ipp_t *response)
 {
     namespace ps = printserver;
     JobList jobs;
@@ -79,7 +76,7 @@ JobList CupsClient::parseJobs(ipp_t *response)
     return jobs;
 }
 
-void CupsClient::takeHeldName(ipp_t *response, JobInfo &job)
+void takeHeldName(ipp_t *response, JobInfo &job)
 {
     // Within the first record, the last one counts, as in parseJobs.
     for (ipp_attribute_t *attribute = ippFirstAttribute(response);
@@ -95,32 +92,42 @@ void CupsClient::takeHeldName(ipp_t *response, JobInfo &job)
     }
 }
 
-JobList CupsClient::filterJobs(const JobList &jobs, int filter, int jobId)
+printserver::JobWait jobWait(const JobInfo &job)
+{
+    const QByteArray label = job.macLabel.toUtf8();
+    return printserver::heldJobWait(job.state, job.marked,
+                                    std::string_view(label.constData(), std::size_t(label.size())));
+}
+
+bool jobSelected(const JobInfo &job, JobFilter filter, int markedJobId)
 {
     using printserver::JobWait;
+    switch (filter) {
+    case JobFilter::WaitingForMarking:
+        return jobWait(job) == JobWait::Marking;
+    case JobFilter::WaitingForPrinting:
+        return jobWait(job) == JobWait::Printing;
+    case JobFilter::DerivedFrom:
+        return printserver::derivedFrom(job.state, job.originJobId, markedJobId);
+    }
+    return false; // a kind that is none of these selects nothing
+}
+
+JobList filterJobs(const JobList &jobs, JobFilter filter, int markedJobId)
+{
     JobList selected;
     for (const JobInfo &job : jobs) {
-        const QByteArray label = job.macLabel.toUtf8();
-        const JobWait wait = printserver::heldJobWait(
-            job.state, job.marked, std::string_view(label.constData(), std::size_t(label.size())));
-        if (wait == JobWait::None)
-            continue; // only held jobs are ever selected
-        bool take = false;
-        switch (filter) {
-        case WaitingForMarking:
-            take = wait == JobWait::Marking;
-            break;
-        case WaitingForPrinting:
-            take = wait == JobWait::Printing;
-            break;
-        case DerivedFrom:
-            take = printserver::derivedFrom(job.state, job.originJobId, jobId);
-            break;
-        default:
-            break;
-        }
-        if (take)
+        if (jobSelected(job, filter, markedJobId))
             selected.append(job);
     }
     return selected;
+}
+
+std::optional<JobInfo> findJob(const JobList &jobs, int jobId)
+{
+    for (const JobInfo &job : jobs) {
+        if (job.id == jobId)
+            return job;
+    }
+    return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #include "JobTable.h"
 
-#include "console/Console.h"
+#include "Console.h"
 
 #include <printserver/display.h>
 

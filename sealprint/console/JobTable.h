@@ -1,9 +1,9 @@
 // The lines of the fixed-width job table. The column widths are the caller's:
 // header and row lines lengthen them with zeros for extra cells.
-#ifndef SEALPRINT_JOBTABLE_H
-#define SEALPRINT_JOBTABLE_H
+#ifndef SEALPRINT_CONSOLE_JOBTABLE_H
+#define SEALPRINT_CONSOLE_JOBTABLE_H
 
-#include "client/JobInfo.h"
+#include <sealprint/client/JobInfo.h>
 
 #include <QList>
 #include <QString>
