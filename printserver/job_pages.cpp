@@ -1,37 +1,27 @@
 #include <printserver/job_pages.h>
 
+#include <printserver/lowered_bound.h>
 #include <printserver/printserver.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace printserver {
 namespace {
 
-// The tests lower the page size so that a few jobs make several pages;
-// nothing can raise it.
+// The tests lower the page size so that a few jobs make several pages.
 int pageJobs()
 {
-    const char *text = std::getenv("PRINTSERVER_TEST_PAGE_JOBS");
-    if (!text || !*text)
-        return JobPages::kPageJobs;
-    char *end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value <= 0 || value > JobPages::kPageJobs)
-        return JobPages::kPageJobs;
-    return static_cast<int>(value);
+    return static_cast<int>(loweredBound("PRINTSERVER_TEST_PAGE_JOBS", JobPages::kPageJobs));
 }
 
 } // namespace
 
 void JobPages::addTo(ipp_t *request) const
 {
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", pageJobs());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", m_next);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, kAttrWhichJobs, nullptr, "all");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, kAttrLimit, pageJobs());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, kAttrFirstJobId, m_next);
 }
 
 bool JobPages::next(ipp_t *answer)

@@ -1,11 +1,11 @@
 #include <printserver/request.h>
 
 #include <printserver/block_reader.h>
+#include <printserver/lowered_bound.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -21,21 +21,6 @@ RequestError lastError;
 volatile std::sig_atomic_t waitTimedOut = 0;
 volatile std::sig_atomic_t limitReached = 0;
 http_t *volatile boundConnection = nullptr;
-
-// The tests lower the bounds so that they need not wait five minutes or
-// send half a gigabyte; nothing can raise them.
-unsigned long loweredBound(const char *variable, unsigned long bound)
-{
-    const char *text = std::getenv(variable);
-    if (!text || !*text)
-        return bound;
-    char *end = nullptr;
-    errno = 0;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (errno != 0 || *end != '\0' || value == 0 || value > bound)
-        return bound;
-    return value;
-}
 
 unsigned requestLimitSeconds()
 {

@@ -15,7 +15,6 @@
 #include <string>
 
 using testsupport::exchange;
-using testsupport::firstJobId;
 using testsupport::httpOk;
 using testsupport::httpOkChunked;
 using testsupport::ippAnswer;

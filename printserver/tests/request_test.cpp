@@ -12,7 +12,6 @@
 #include <vector>
 
 using testsupport::exchange;
-using testsupport::firstJobId;
 using testsupport::httpBare;
 using testsupport::httpOk;
 using testsupport::httpOkChunked;
