@@ -23,7 +23,9 @@ struct ShownCase
     const char *koi8r; // as shown in ru_RU.KOI8-R, before it is encoded
 };
 
-class Printable : public testing::TestWithParam<ShownCase>
+// Cases that set the locale's charset, for the C library and the codec, and
+// leave both as they were.
+template <typename Case> class InLocale : public testing::TestWithParam<Case>
 {
 protected:
     void SetUp() override
@@ -36,6 +38,13 @@ protected:
         std::setlocale(LC_CTYPE, m_previous.c_str());
     }
 
+private:
+    std::string m_previous;
+};
+
+class Printable : public InLocale<ShownCase>
+{
+protected:
     // The locale's charset as the C library and the codec see it.
     static QString shownIn(const char *locale, const char *codec, const char *text)
     {
@@ -43,9 +52,6 @@ protected:
         QTextCodec::setCodecForLocale(QTextCodec::codecForName(codec));
         return Console::printable(QString::fromUtf8(text));
     }
-
-private:
-    std::string m_previous;
 };
 
 TEST_P(Printable, ShowsOnlyWhatCannotDriveTheTerminal)
@@ -94,22 +100,7 @@ struct MultiByteCase
     const char *shown;  // UTF-8
 };
 
-class MultiByteCharset : public testing::TestWithParam<MultiByteCase>
-{
-protected:
-    void SetUp() override
-    {
-        m_previous = std::setlocale(LC_CTYPE, nullptr);
-    }
-    void TearDown() override
-    {
-        QTextCodec::setCodecForLocale(nullptr);
-        std::setlocale(LC_CTYPE, m_previous.c_str());
-    }
-
-private:
-    std::string m_previous;
-};
+using MultiByteCharset = InLocale<MultiByteCase>;
 
 // Bytes 0x80-0x9F inside a character of a multi-byte charset belong to it:
 // the character is judged by what it is, not by its bytes.

@@ -122,19 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                                      "| a.pdf                                    | 12          |"}));
 // clang-format on
 
-class Columns : public testing::TestWithParam<CellCase>
-{};
-
-TEST_P(Columns, WideCharactersTakeTwoAndCombiningMarksNone)
-{
-    const CellCase c = GetParam();
-    QList<int> widths{c.width};
-    EXPECT_EQ(JobTable::rowLine(widths, {u(c.text)}), u("|") + u(c.cell) + u("|"));
-}
-
+// Wide characters take two columns, combining marks none.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
-    Table, Columns,
+    Columns, RowCell,
     testing::Values(
         CellCase{"\xe6\x97\xa5\xe6\x9c\xac", 10, " \xe6\x97\xa5\xe6\x9c\xac     "},  // 日本
         // 日本語の文書: the first 8 columns of 12.
