@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
          entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
         if (job_waits_for_printing(entry) || job_waits_for_marking(entry))
-            print_table_row(entry);
+            print_table_row(held_row_of(entry));
         rows.push_back(held_row_of(entry));
     }
     print_table_border();

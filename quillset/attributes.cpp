@@ -18,7 +18,8 @@ static bool options_fit(const option_list *options);
 static int count_job_options(const option_list *options);
 
 // The attributes of the printer (-p) or of the job (-j), optionally only
-// those named by -q, one "name=value" line each.
+// those named by -q: one "name=value" line each or, with --json, one JSON
+// object.
 int print_attributes()
 {
     ipp_op_t operation =
@@ -27,9 +28,9 @@ int print_attributes()
     if (do_request(operation, nullptr, &response) != 0)
         return 2;
     if (json_output) {
-        const int status = print_attributes_json(response);
+        print_attributes_json(response);
         printserver::releaseAnswer(response);
-        return status;
+        return 0;
     }
 
     for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;

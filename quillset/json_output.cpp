@@ -4,7 +4,9 @@
 #include "job_entries.h"
 #include "paged_jobs.h"
 #include "state.h"
+#include "terminal.h"
 
+#include <printserver/display.h>
 #include <printserver/jobs.h>
 #include <printserver/printserver.h>
 #include <printserver/resolution.h>
@@ -51,7 +53,8 @@ json_value group_json(ipp_t *response, ipp_tag_t group)
     return object;
 }
 
-json_value job_json(const held_row &row)
+// One job of a listing: number, owner, name, size in bytes.
+static json_value job_json(const held_row &row)
 {
     // An empty owner or name is one the server keeps private: no text.
     auto text = [](const std::string &value) -> json_value {
@@ -90,10 +93,9 @@ std::string json_text(const json_value &document)
     return text;
 }
 
-int print_attributes_json(ipp_t *response)
+void print_attributes_json(ipp_t *response)
 {
     write_json(group_json(response, printer_name ? IPP_TAG_PRINTER : IPP_TAG_JOB));
-    return 0;
 }
 
 void print_job_lists_json(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
@@ -196,31 +198,27 @@ static std::string rfc3339_date(const ipp_uchar_t *date)
     return text;
 }
 
-// JSON escapes only C0 controls; DEL, the C1 controls and the line and
-// paragraph separators act on terminals too, so they are escaped as well
-// (\u007f ...), which a JSON reader reads back as the same characters. The
-// text is valid UTF-8 here and these bytes stand only for those characters.
+// JSON escapes only C0 controls; what else drives or reorders a terminal
+// line (DEL, the C1 controls, the line and paragraph separators, the
+// bidirectional controls) is escaped as well (\u007f ...), which a JSON
+// reader reads back as the same characters. The text is valid UTF-8 here.
 static void escape_terminal_controls(std::string &text)
 {
     std::string out;
     out.reserve(text.size());
     char escape[8];
-    for (std::size_t i = 0; i < text.size(); i++) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        if (byte == 0x7f) {
-            out += "\\u007f";
-        } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
-            snprintf(escape, sizeof(escape), "\\u%04x", next);
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c = 0;
+        std::size_t n = utf8_character(text.data() + i, text.size() - i, &c);
+        if (n == 0)
+            n = 1; // not reached: the writer gives valid UTF-8
+        if (c >= 0x20 && printserver::isTerminalControl(c)) {
+            snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(c));
             out += escape;
-            i++;
-        } else if (byte == 0xe2 && next == 0x80 && i + 2 < text.size() &&
-                   (text[i + 2] == '\xa8' || text[i + 2] == '\xa9')) {
-            out += text[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
-            i += 2;
         } else {
-            out += text[i];
+            out.append(text, i, n);
         }
+        i += n;
     }
     text.swap(out);
 }

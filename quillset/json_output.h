@@ -23,9 +23,6 @@ json_value attribute_json(ipp_attribute_t *attribute);
 // server's order, those named by -q only when -q was given.
 json_value group_json(ipp_t *response, ipp_tag_t group);
 
-// One job of a listing: number, owner, name, size in bytes.
-json_value job_json(const held_row &row);
-
 // The held jobs in their two lists.
 json_value job_lists_json(const std::deque<held_row> &to_print,
                           const std::deque<held_row> &to_mark);
@@ -38,7 +35,7 @@ std::string json_text(const json_value &document);
 
 // The reads written to standard output: the attributes of the answer, the
 // held jobs in their lists, and the jobs derived from the job just marked.
-int print_attributes_json(ipp_t *response);
+void print_attributes_json(ipp_t *response);
 void print_job_lists_json(const std::deque<held_row> &to_print,
                           const std::deque<held_row> &to_mark);
 int print_marking_json();

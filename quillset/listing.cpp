@@ -72,11 +72,8 @@ static void print_group(const std::deque<held_row> &rows, const char *heading)
         return;
     fputs(heading, stdout);
     print_table_header();
-    for (const held_row &row : rows) {
-        const job_entry entry = {row.id,           row.size, 0, 0, row.owner.c_str(),
-                                 row.name.c_str(), nullptr,  0};
-        print_table_row(&entry);
-    }
+    for (const held_row &row : rows)
+        print_table_row(row);
     print_table_border();
 }
 
@@ -144,14 +141,14 @@ void print_table_header()
     print_table_border();
 }
 
-void print_table_row(const job_entry *entry)
+void print_table_row(const held_row &row)
 {
     char id[32];
     char size[32];
-    snprintf(id, sizeof(id), "%d", entry->id);
-    snprintf(size, sizeof(size), "%lld", entry->size);
-    const std::string owner = cell_text(entry->owner);
-    const std::string name = cell_text(entry->name);
+    snprintf(id, sizeof(id), "%d", row.id);
+    snprintf(size, sizeof(size), "%lld", row.size);
+    const std::string owner = cell_text(row.owner.c_str());
+    const std::string name = cell_text(row.name.c_str());
 
     const char *cells[] = {id, owner.c_str(), name.c_str(), size};
     printf("%s\n", format_table_line(cells, kColumnCount, true).c_str());

@@ -10,7 +10,7 @@ int list_held_jobs();
 int send_mark_command();
 std::string format_table_line(const char *const cells[], int count, bool cut);
 void print_table_header();
-void print_table_row(const job_entry *entry);
+void print_table_row(const held_row &row);
 void print_table_border();
 
 #endif

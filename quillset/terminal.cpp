@@ -1,5 +1,5 @@
 // The server's text as the terminal of this locale may show it, and the
-// character counts of the tables: the one home of quillset's text helpers.
+// columns it takes there: the one home of quillset's text helpers.
 #include "terminal.h"
 
 #include <printserver/display.h>
@@ -13,7 +13,6 @@
 #include <string_view>
 
 static std::size_t utf8_sequence_length(const unsigned char *text, std::size_t length);
-static char32_t utf8_code_point(const unsigned char *text, std::size_t length);
 static bool locale_is_utf8();
 
 namespace {
@@ -84,7 +83,7 @@ private:
 // bidirectional ones) and every character the locale cannot show is one
 // "?": names and values come from whoever submitted the job and must not
 // drive the terminal or forge lines of output. One character of the input
-// gives one character of the output, so widths counted here hold there.
+// gives one character of the output.
 std::string printable_text(const char *text, std::size_t length)
 {
     std::string result;
@@ -94,16 +93,16 @@ std::string printable_text(const char *text, std::size_t length)
 
     static locale_converter converter;
     const bool utf8 = locale_is_utf8();
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
     std::size_t i = 0;
     while (i < length) {
-        std::size_t n = bytes[i] < 0x80 ? 1 : utf8_sequence_length(bytes + i, length - i);
+        char32_t c;
+        const std::size_t n = utf8_character(text + i, length - i, &c);
         if (n == 0) {
             result += '?';
             i++;
             continue;
         }
-        if (printserver::isTerminalControl(utf8_code_point(bytes + i, n)))
+        if (printserver::isTerminalControl(c))
             result += '?';
         else if (n == 1 || utf8)
             result.append(text + i, n);
@@ -198,14 +197,16 @@ static std::size_t utf8_sequence_length(const unsigned char *text, std::size_t l
     return n;
 }
 
-// The code point of a well-formed sequence of n bytes.
-static char32_t utf8_code_point(const unsigned char *text, std::size_t n)
+std::size_t utf8_character(const char *text, std::size_t length, char32_t *code_point)
 {
-    if (n == 1)
-        return text[0];
-    static const unsigned char kLeadMask[] = {0, 0, 0x1f, 0x0f, 0x07};
-    char32_t c = text[0] & kLeadMask[n];
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text);
+    const std::size_t n = bytes[0] < 0x80 ? 1 : utf8_sequence_length(bytes, length);
+    if (n == 0)
+        return 0;
+    static const unsigned char kLeadMask[] = {0, 0x7f, 0x1f, 0x0f, 0x07};
+    char32_t c = bytes[0] & kLeadMask[n];
     for (std::size_t k = 1; k < n; k++)
-        c = (c << 6) | (text[k] & 0x3f);
-    return c;
+        c = (c << 6) | (bytes[k] & 0x3f);
+    *code_point = c;
+    return n;
 }

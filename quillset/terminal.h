@@ -1,5 +1,5 @@
 // The server's text as the terminal of this locale may show it, and the
-// character counts of the tables.
+// columns it takes there.
 #ifndef QUILLSET_TERMINAL_H
 #define QUILLSET_TERMINAL_H
 
@@ -7,6 +7,10 @@
 #include <string>
 
 std::string printable_text(const char *text, std::size_t length);
+// The well-formed UTF-8 character at the start of text (length > 0): its
+// length in bytes, with its code point in *code_point; 0 when the bytes
+// begin no such character.
+std::size_t utf8_character(const char *text, std::size_t length, char32_t *code_point);
 std::size_t character_bytes(const char *text, std::size_t length);
 std::size_t text_columns(const char *text, std::size_t length);
 std::size_t character_columns(const char *text, std::size_t n);

@@ -157,11 +157,14 @@ TEST_F(JsonValues, AwkwardTextsReadBackExactly)
 TEST_F(JsonValues, TheTextHoldsNoControlByteAndOnlyValidUtf8)
 {
     const std::string document =
-        json_text(attribute_json(text("\x1b]0;x\x07\n\x7f\xc2\x9b\xe2\x80\xa8\xff")));
+        json_text(attribute_json(text("\x1b]0;x\x07\n\x7f\xc2\x9b\xe2\x80\xa8\xe2\x80\xae\xff")));
     for (unsigned char c : document)
         EXPECT_TRUE((c >= 0x20 && c != 0x7f) || c == '\n') << int(c);
     EXPECT_EQ(document.find("\xc2\x9b"), std::string::npos);
     EXPECT_EQ(document.find("\xe2\x80\xa8"), std::string::npos);
+    // A right-to-left override would reorder the line it stands on.
+    EXPECT_EQ(document.find("\xe2\x80\xae"), std::string::npos);
+    EXPECT_NE(document.find("\\u202e"), std::string::npos);
     EXPECT_EQ(document.back(), '\n');
 }
 

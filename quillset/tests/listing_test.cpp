@@ -145,10 +145,10 @@ TEST(TableLine, TextsOfAnyLengthCannotOverrunTheLine)
 class JobRows : public testing::Test
 {
 protected:
-    std::string print(const job_entry &entry)
+    std::string print(const held_row &row)
     {
         testing::internal::CaptureStdout();
-        print_table_row(&entry);
+        print_table_row(row);
         fflush(stdout);
         return testing::internal::GetCapturedStdout();
     }
@@ -156,14 +156,14 @@ protected:
 
 TEST_F(JobRows, HiddenOwnersAndNamesAndControlCharacters)
 {
-    job_entry entry = {17, 10240, 0, 4, nullptr, "", nullptr, 0};
-    EXPECT_EQ(print(entry), "| 17       | <hidden>                     | <hidden>                 "
-                            "                | 10240       |\n");
+    held_row row = {17, 10240, "", ""};
+    EXPECT_EQ(print(row), "| 17       | <hidden>                     | <hidden>                 "
+                          "                | 10240       |\n");
 
-    entry.owner = "al\x1b]0;owned\x07ice";
-    entry.name = "report\njob-state=9\r\xc2\x9b"
-                 "2J";
-    std::string line = print(entry);
+    row.owner = "al\x1b]0;owned\x07ice";
+    row.name = "report\njob-state=9\r\xc2\x9b"
+               "2J";
+    std::string line = print(row);
     EXPECT_NE(line.find("| al?]0;owned?ice              |"), std::string::npos) << line;
     EXPECT_NE(line.find("| report?job-state=9??2J "), std::string::npos) << line;
     EXPECT_EQ(line.find('\x1b'), std::string::npos);

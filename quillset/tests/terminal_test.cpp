@@ -1,5 +1,5 @@
 // The server's text in the locale's character set, and the tables counted
-// in its characters.
+// in terminal columns.
 #include <quillset/listing.h>
 #include <quillset/terminal.h>
 
