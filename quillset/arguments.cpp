@@ -3,6 +3,8 @@
 // a value for each attribute, and job numbers that name a job.
 #include "arguments.h"
 
+#include "terminal.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -39,6 +41,14 @@ bool command_text_to_utf8(const char *text, std::string &utf8)
     }
     iconv_close(converter);
     return valid;
+}
+
+std::string shown_argument(const char *argument)
+{
+    std::string utf8;
+    if (!command_text_to_utf8(argument, utf8))
+        return "?";
+    return printable_text(utf8.data(), utf8.size());
 }
 
 // The first name of an -s argument that has no "=" after it, as

@@ -100,13 +100,8 @@ int parse_options(int argc, char *argv[])
             return 0;
         case 'j':
             if (!parse_job_number(optarg, &job_id)) {
-                // Shown as the terminal may show it: typed control
-                // characters are no more written back than the server's.
-                const std::string shown = command_text_to_utf8(optarg, text)
-                                              ? printable_text(text.data(), text.size())
-                                              : std::string("?");
                 fprintf(stderr, _("Invalid job ID \"%s\": a whole number from 1 up is expected\n"),
-                        shown.c_str());
+                        shown_argument(optarg).c_str());
                 usage(2);
                 return 2;
             }
@@ -119,7 +114,8 @@ int parse_options(int argc, char *argv[])
             break;
         case OPTION_PASS_FILE:
             if (access(optarg, F_OK) != 0) {
-                fprintf(stderr, _("File '%s' does not exists: %s\n"), optarg, strerror(errno));
+                fprintf(stderr, _("File '%s' does not exists: %s\n"),
+                        shown_argument(optarg).c_str(), strerror(errno));
                 return 2;
             }
             free(password_file);

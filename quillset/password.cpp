@@ -1,6 +1,7 @@
 // Answers the server's password requests from the password file.
 #include "password.h"
 
+#include "arguments.h"
 #include "catalogue.h"
 #include "state.h"
 
@@ -96,7 +97,7 @@ static void warn_if_others_can_read(FILE *file)
     fprintf(stderr,
             _("Warning: the password file '%s' is open to others (permissions %04o); make it "
               "readable by its owner only: chmod 600\n"),
-            password_file, static_cast<unsigned>(status.st_mode & 07777));
+            shown_argument(password_file).c_str(), static_cast<unsigned>(status.st_mode & 07777));
 }
 
 // Unlike memset, not optimised away although the memory is not read again.

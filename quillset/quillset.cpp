@@ -5,6 +5,7 @@
 // be given) or 2 (any other failure).
 #include "quillset.h"
 
+#include "arguments.h"
 #include "attributes.h"
 #include "catalogue.h"
 #include "listing.h"
@@ -67,7 +68,8 @@ static int connect_and_run()
     connection = printserver::openConnection(30000, failure);
     if (!connection) {
         fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"),
-                failure.server.c_str(), failure.port, failure.reason.c_str());
+                shown_argument(failure.server.c_str()).c_str(), failure.port,
+                failure.reason.c_str());
         return 2;
     }
 

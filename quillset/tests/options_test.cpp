@@ -382,6 +382,11 @@ TEST(Options, PasswordFileMustExist)
     parsed = parse({"--pass-file=/nonexistent/pw"});
     EXPECT_EQ(parsed.err.rfind("File '/nonexistent/pw'", 0), 0u);
 
+    // A path is shown back without the control characters typed into it.
+    parsed = parse({"--pass-file", "/nonexistent/\x1b]0;x\x07pw"});
+    EXPECT_EQ(parsed.err,
+              "File '/nonexistent/?]0;x?pw' does not exists: No such file or directory\n");
+
     char path[] = "/tmp/quillset-pw-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
