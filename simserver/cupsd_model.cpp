@@ -4,22 +4,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace simserver {
 
 namespace {
 
-// A raw queue's printer group as cupsd 2.4 sends it; @NAME@, @URI@, @HTTP@,
-// @NUMBER@, @UUID@ and @START@ are filled in per queue.
+// A raw queue's printer group as cupsd 2.4 sends it; @NAME@, @URI@, @HTTP@
+// and @UUID@ within texts, and the numbers "@NUMBER@" and "@START@", are
+// filled in per queue.
 const char kQueue[] = R"json(
 [
 {"name": "marker-change-time", "tag": "integer", "values": [0]},
-{"name": "printer-config-change-date-time", "tag": "dateTime", "values": [@START@]},
-{"name": "printer-config-change-time", "tag": "integer", "values": [@START@]},
-{"name": "printer-current-time", "tag": "dateTime", "values": [@START@]},
+{"name": "printer-config-change-date-time", "tag": "dateTime", "values": ["@START@"]},
+{"name": "printer-config-change-time", "tag": "integer", "values": ["@START@"]},
+{"name": "printer-current-time", "tag": "dateTime", "values": ["@START@"]},
 {"name": "printer-dns-sd-name", "tag": "no-value", "values": []},
 {"name": "printer-error-policy", "tag": "nameWithoutLanguage", "values": ["stop-printer"]},
 {"name": "printer-error-policy-supported", "tag": "nameWithoutLanguage", "values": ["abort-job", "retry-current-job", "retry-job", "stop-printer"]},
@@ -30,18 +35,18 @@ const char kQueue[] = R"json(
 {"name": "printer-more-info", "tag": "uri", "values": ["@HTTP@/printers/@NAME@"]},
 {"name": "printer-op-policy", "tag": "nameWithoutLanguage", "values": ["default"]},
 {"name": "printer-state", "tag": "enum", "values": [3]},
-{"name": "printer-state-change-date-time", "tag": "dateTime", "values": [@START@]},
-{"name": "printer-state-change-time", "tag": "integer", "values": [@START@]},
+{"name": "printer-state-change-date-time", "tag": "dateTime", "values": ["@START@"]},
+{"name": "printer-state-change-time", "tag": "integer", "values": ["@START@"]},
 {"name": "printer-state-message", "tag": "textWithoutLanguage", "values": [""]},
 {"name": "printer-state-reasons", "tag": "keyword", "values": ["none"]},
 {"name": "printer-strings-uri", "tag": "uri", "values": ["@HTTP@/strings/@NAME@.strings"]},
 {"name": "printer-type", "tag": "enum", "values": [2097156]},
-{"name": "printer-up-time", "tag": "integer", "values": [@START@]},
+{"name": "printer-up-time", "tag": "integer", "values": ["@START@"]},
 {"name": "printer-uri-supported", "tag": "uri", "values": ["@URI@"]},
 {"name": "queued-job-count", "tag": "integer", "values": [0]},
 {"name": "uri-security-supported", "tag": "keyword", "values": ["none"]},
 {"name": "uri-authentication-supported", "tag": "keyword", "values": ["requesting-user-name"]},
-{"name": "printer-id", "tag": "integer", "values": [@NUMBER@]},
+{"name": "printer-id", "tag": "integer", "values": ["@NUMBER@"]},
 {"name": "printer-name", "tag": "nameWithoutLanguage", "values": ["@NAME@"]},
 {"name": "printer-location", "tag": "textWithoutLanguage", "values": [""]},
 {"name": "printer-geo-location", "tag": "unknown", "values": []},
@@ -117,10 +122,24 @@ const char kQueue[] = R"json(
 {"name": "which-jobs-supported", "tag": "keyword", "values": ["completed", "not-completed", "aborted", "all", "canceled", "pending", "pending-held", "processing", "processing-stopped"]}
 ])json";
 
-void replaceAll(std::string &text, const std::string &from, const std::string &to)
+// The text with each placeholder replaced, in one pass: what a replacement
+// brings in is never read as a placeholder.
+std::string filled(const std::string &text,
+                   const std::vector<std::pair<std::string, std::string>> &values)
 {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    std::string result;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto value = std::find_if(values.begin(), values.end(), [&](const auto &v) {
+            return text.compare(at, v.first.size(), v.first) == 0;
+        });
+        if (value == values.end()) {
+            result += text[at++];
+        } else {
+            result += value->second;
+            at += value->first.size();
+        }
+    }
+    return result;
 }
 
 // cupsd's job group: first what it works out when asked, then what it stored
@@ -162,18 +181,28 @@ const char *const kJobOrder[] = {"number-of-documents",
 void addQueueAttributes(AttributeSet &set, const std::string &name, const std::string &uri,
                         const std::string &base, int number, std::time_t start)
 {
-    std::string text = kQueue;
+    // Filled in as parsed values, never as JSON text: a queue's name may
+    // hold any byte.
+    static const auto kDescriptions = nlohmann::ordered_json::parse(kQueue);
     char uuid[64];
     std::snprintf(uuid, sizeof(uuid), "urn:uuid:00000000-0000-3000-9000-%012x",
                   static_cast<unsigned>(number));
-    replaceAll(text, "@NAME@", name);
-    replaceAll(text, "@URI@", uri);
-    replaceAll(text, "@HTTP@", base);
-    replaceAll(text, "@NUMBER@", std::to_string(number));
-    replaceAll(text, "@UUID@", uuid);
-    replaceAll(text, "@START@", std::to_string(static_cast<long long>(start)));
-    for (const auto &description : nlohmann::ordered_json::parse(text))
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"@NAME@", name}, {"@URI@", uri}, {"@HTTP@", base}, {"@UUID@", uuid}};
+    for (nlohmann::ordered_json description : kDescriptions) {
+        for (auto &value : description["values"]) {
+            if (!value.is_string())
+                continue;
+            const std::string text = value.get<std::string>();
+            if (text == "@NUMBER@")
+                value = number;
+            else if (text == "@START@")
+                value = static_cast<long long>(start);
+            else
+                value = filled(text, texts);
+        }
         addAttributeFromJson(set, IPP_TAG_PRINTER, description);
+    }
 }
 
 int jobAttributeRank(const char *name)

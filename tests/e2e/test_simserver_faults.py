@@ -509,3 +509,20 @@ def test_stops_at_once_while_a_fault_holds_a_connection(simserver, fault):
         assert time.monotonic() - started < 5
     finally:
         client.close()
+
+
+@pytest.mark.parametrize("encoded, name", [("a%22b", b'a"b'), ("%FF%C0", b"\xff\xc0")])
+def test_a_new_queue_of_any_name_is_served(simserver, encoded, name):
+    """CUPS-Add-Modify-Printer creates the queue its URI names; a name that
+    JSON would have to escape, or that is no UTF-8, is a name like any other."""
+    server = simserver({"jobs": JOBS})
+    uri = "ipp://localhost/printers/" + encoded
+    add = encode_request(0x4003, [(0x45, "printer-uri", uri),
+                                  (0x42, "requesting-user-name", "operator")])
+    assert post(server, add)[0] == 200
+    ask = encode_request(0x000B, [(0x45, "printer-uri", uri),
+                                  (0x44, "requested-attributes", "printer-name")])
+    status, body = post(server, ask)
+    assert status == 200 and body[2:4] == b"\x00\x00"  # successful-ok
+    assert b"printer-name" + len(name).to_bytes(2, "big") + name in body
+    assert passed(ipptool(server, "get-jobs"))
