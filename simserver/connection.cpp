@@ -39,12 +39,12 @@ bool sendPage(http_t *http, http_status_t status, http_state_t method, bool keep
     // httpWriteResponse would say "close" for any status from 400 up; after a
     // 401 the connection stays open for the client's second try.
     httpSetField(http, HTTP_FIELD_CONNECTION, keepOpen ? "Keep-Alive" : "close");
-    if (!page.empty())
-        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/html; charset=utf-8");
-    if (page.empty())
+    if (page.empty()) {
         httpSetField(http, HTTP_FIELD_CONTENT_LENGTH, "0"); // httpSetLength(0) means chunked
-    else
+    } else {
+        httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "text/html; charset=utf-8");
         httpSetLength(http, page.size());
+    }
     if (httpWriteResponse(http, status) < 0)
         return false;
     return page.empty() || httpWrite2(http, page.data(), page.size()) >= 0;
@@ -79,6 +79,13 @@ bool writeAll(http_t *http, const char *data, std::size_t length)
     return httpWrite2(http, data, length) >= 0 && httpFlushWrite(http) >= 0;
 }
 
+// Bytes past libcups, straight to the socket, after what libcups holds:
+// for what its writer would not send as it stands.
+bool sendRaw(http_t *http, const char *data, std::size_t length)
+{
+    return httpFlushWrite(http) >= 0 && send(httpGetFd(http), data, length, MSG_NOSIGNAL) >= 0;
+}
+
 // A bare HTTP answer, without an IPP body, as a proxy or a broken server
 // gives it; true when the connection stays open.
 bool sendBareStatus(http_t *http, const Reply &reply, StopSignal &stop)
@@ -97,8 +104,7 @@ bool sendBareStatus(http_t *http, const Reply &reply, StopSignal &stop)
                     : status == 103 ? "Early Hints"
                                     : httpStatus(reply.httpStatus);
             line += "\r\n\r\n";
-            if (httpFlushWrite(http) < 0 ||
-                send(httpGetFd(http), line.data(), line.size(), MSG_NOSIGNAL) < 0)
+            if (!sendRaw(http, line.data(), line.size()))
                 return false;
         }
         // The final answer never comes.
@@ -115,8 +121,7 @@ bool sendBareStatus(http_t *http, const Reply &reply, StopSignal &stop)
             "HTTP/1.1 " + std::to_string(status) + " " + httpStatus(reply.httpStatus) + "\r\n";
         header +=
             std::string("Connection: ") + (reply.keepOpen ? "Keep-Alive" : "close") + "\r\n\r\n";
-        if (httpFlushWrite(http) < 0 ||
-            send(httpGetFd(http), header.data(), header.size(), MSG_NOSIGNAL) < 0)
+        if (!sendRaw(http, header.data(), header.size()))
             return false;
         if (httpGetState(http) != HTTP_STATE_WAITING)
             httpWrite2(http, "", 0);
@@ -261,9 +266,8 @@ bool sendReply(http_t *http, const Reply &reply, StopSignal &stop)
         const long long stated = static_cast<long long>(reply.body.size()) + reply.by;
         httpSetField(http, HTTP_FIELD_CONTENT_LENGTH,
                      std::to_string(std::max(0LL, stated)).c_str());
-        if (httpWriteResponse(http, HTTP_STATUS_OK) < 0 || httpFlushWrite(http) < 0)
-            return false;
-        if (send(httpGetFd(http), reply.body.data(), reply.body.size(), MSG_NOSIGNAL) < 0)
+        if (httpWriteResponse(http, HTTP_STATUS_OK) < 0 ||
+            !sendRaw(http, reply.body.data(), reply.body.size()))
             return false;
         // Open until the client closes: its reads are not taken for a request.
         waitWhileConnected(http, std::numeric_limits<double>::infinity(), stop);

@@ -230,15 +230,4 @@ bool isPrivateJobAttribute(const char *name)
     return false;
 }
 
-bool isLivePrinterAttribute(const char *name)
-{
-    static const char *const kLive[] = {"printer-current-time", "printer-up-time",
-                                        "queued-job-count", "uri-authentication-supported"};
-    for (const char *live : kLive) {
-        if (name && !std::strcmp(name, live))
-            return true;
-    }
-    return false;
-}
-
 } // namespace simserver

@@ -23,9 +23,6 @@ int jobAttributeRank(const char *name);
 // to the job's owner and the administrators.
 bool isPrivateJobAttribute(const char *name);
 
-// The printer attributes that cupsd works out when it is asked.
-bool isLivePrinterAttribute(const char *name);
-
 } // namespace simserver
 
 #endif

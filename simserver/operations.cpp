@@ -9,7 +9,6 @@
 
 #include <strings.h>
 
-#include <climits>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -448,9 +447,8 @@ bool Operations::mayActOn(Call &call, const Job *job)
 
 // cupsd's default policy shows job-name and the job's user and host only to
 // the job's owner and the administrators.
-bool Operations::showsPrivate(Call &call, const Job &job)
+bool Operations::showsPrivate(const std::string &user, const Job &job)
 {
-    const std::string user = call.requestingUser();
     return (!user.empty() && jobOwner(job) == user) || admins_.isAdministrator(user);
 }
 
@@ -469,7 +467,8 @@ void Operations::getJobs(Call &call)
     }
 
     std::string which = "not-completed";
-    if (ipp_attribute_t *attr = ippFindAttribute(call.request, "which-jobs", IPP_TAG_KEYWORD)) {
+    if (ipp_attribute_t *attr =
+            ippFindAttribute(call.request, printserver::kAttrWhichJobs, IPP_TAG_KEYWORD)) {
         const char *value = ippGetString(attr, 0, nullptr);
         which = value ? value : "";
         bool known = false;
@@ -487,7 +486,8 @@ void Operations::getJobs(Call &call)
         if (owner.empty())
             owner = "anonymous"; // as cupsd names a user it does not know
     }
-    ipp_attribute_t *limitAttr = ippFindAttribute(call.request, "limit", IPP_TAG_INTEGER);
+    ipp_attribute_t *limitAttr =
+        ippFindAttribute(call.request, printserver::kAttrLimit, IPP_TAG_INTEGER);
     int limit = limitAttr ? ippGetInteger(limitAttr, 0) : 0;
     const Requested requested(call.request, {printserver::kAttrJobId, printserver::kAttrJobUri});
     // cupsd lists at most 500 jobs from its whole history, and says so,
@@ -497,16 +497,19 @@ void Operations::getJobs(Call &call)
         which == "completed" || which == "all" || which == "aborted" || which == "canceled";
     if (history && !requested.all() && (limit <= 0 || limit > kHistoryLimit)) {
         limit = kHistoryLimit;
-        ippAddInteger(call.response.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", limit);
+        ippAddInteger(call.response.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER,
+                      printserver::kAttrLimit, limit);
     }
     // As cupsd: first-index counts every job of the list, matching or not;
     // without it, first-job-id leaves out the jobs numbered below it.
     ipp_attribute_t *firstAttr = ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER);
     int skip = firstAttr ? ippGetInteger(firstAttr, 0) - 1 : 0;
     ipp_attribute_t *firstIdAttr =
-        firstAttr ? nullptr : ippFindAttribute(call.request, "first-job-id", IPP_TAG_INTEGER);
+        firstAttr ? nullptr
+                  : ippFindAttribute(call.request, printserver::kAttrFirstJobId, IPP_TAG_INTEGER);
     const int firstJobId = firstIdAttr ? ippGetInteger(firstIdAttr, 0) : 1;
 
+    const std::string user = call.requestingUser();
     int count = 0;
     // False once the answer holds limit jobs.
     const auto take = [&](Job &job) {
@@ -523,13 +526,13 @@ void Operations::getJobs(Call &call)
             return true;
         if (count++ > 0)
             ippAddSeparator(call.response.get());
-        copyJob(call.response.get(), job.attributes.get(), requested, showsPrivate(call, job));
+        copyJob(call.response.get(), job.attributes.get(), requested, showsPrivate(user, job));
         return true;
     };
     if (which == "all") {
         // cupsd lists all jobs in job-number order, so that a client can
         // page through them with first-job-id.
-        auto it = skip > 0 ? store_.jobsFrom(INT_MIN) : store_.jobsFrom(firstJobId);
+        auto it = store_.jobsFrom(firstJobId);
         for (; it != store_.jobsEnd() && take(*it->second); ++it) {
         }
     } else {
@@ -546,7 +549,7 @@ void Operations::getJobAttributes(Call &call)
     if (!findTargetJob(call, &job))
         return;
     copyJob(call.response.get(), job->attributes.get(), Requested(call.request, {}),
-            showsPrivate(call, *job));
+            showsPrivate(call.requestingUser(), *job));
 }
 
 void Operations::copyPrinter(Call &call, Printer &printer)
@@ -558,7 +561,9 @@ void Operations::copyPrinter(Call &call, Printer &printer)
         const char *name = ippGetName(attr);
         if (!requested.wants(name))
             continue;
-        if (!isLivePrinterAttribute(name) || printer.given.count(name)) {
+        // What the scenario gives stands; cupsd works out the rest of these
+        // when it is asked.
+        if (printer.given.count(name)) {
             copyAttribute(response, attr, IPP_TAG_ZERO, nullptr);
         } else if (!std::strcmp(name, "queued-job-count")) {
             int queued = 0;
@@ -572,9 +577,11 @@ void Operations::copyPrinter(Call &call, Printer &printer)
                           static_cast<int>(std::time(nullptr)));
         } else if (!std::strcmp(name, "printer-current-time")) {
             ippAddDate(response, IPP_TAG_PRINTER, name, ippTimeToDate(std::time(nullptr)));
-        } else { // uri-authentication-supported
+        } else if (!std::strcmp(name, "uri-authentication-supported")) {
             ippAddString(response, IPP_TAG_PRINTER, IPP_TAG_KEYWORD, name, nullptr,
                          authEnabled_ ? "basic" : "requesting-user-name");
+        } else {
+            copyAttribute(response, attr, IPP_TAG_ZERO, nullptr);
         }
     }
 }

@@ -50,7 +50,7 @@ private:
     void holdJob(Call &call);
     void restartJob(Call &call);
     void validateJob(Call &call);
-    bool showsPrivate(Call &call, const Job &job);
+    bool showsPrivate(const std::string &user, const Job &job);
     void setHoldUntil(Job &job, ipp_attribute_t *attr);
     void cancelJob(Call &call);
     void purgeJobs(Call &call);

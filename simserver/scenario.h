@@ -38,9 +38,9 @@ struct JobSpec
 // How the body of a 401 challenge goes out.
 enum class ChallengeBody
 {
-    Text,    // a short text, as cupsd
+    Text,    // cupsd's short HTML page
     Trickle, // Content-Length 1000000000, one byte per pause
-    Endless  // chunked, bytes as fast as the client reads
+    Endless  // Content-Length 10^15, bytes as fast as the client reads
 };
 
 struct AuthSpec
