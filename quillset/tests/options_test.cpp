@@ -41,6 +41,15 @@ Parsed parse(std::vector<std::string> args)
     return parsed;
 }
 
+// The command line of a case, for the message of a failed check.
+std::string joined(const std::vector<std::string> &args)
+{
+    std::string line;
+    for (const auto &arg : args)
+        line += arg + " ";
+    return line;
+}
+
 std::string option_value(const option_list &list, const char *name)
 {
     const char *value = cupsGetOption(name, list.num_options, list.options);
@@ -217,12 +226,9 @@ TEST(Options, CommandLinesThatCannotMeanWhatTheySay)
     };
     for (const auto &[args, reason] : cases) {
         Parsed parsed = parse(args);
-        std::string joined;
-        for (const auto &arg : args)
-            joined += arg + " ";
-        EXPECT_EQ(parsed.status, 2) << joined;
-        EXPECT_EQ(parsed.out, "") << joined;
-        EXPECT_EQ(parsed.err, reason + kHint) << joined;
+        EXPECT_EQ(parsed.status, 2) << joined(args);
+        EXPECT_EQ(parsed.out, "") << joined(args);
+        EXPECT_EQ(parsed.err, reason + kHint) << joined(args);
     }
 }
 
@@ -234,15 +240,12 @@ TEST(Options, GetoptComplaintsEndWithTheHintAndStatus2)
     };
     for (const auto &args : cases) {
         Parsed parsed = parse(args);
-        std::string joined;
-        for (const auto &arg : args)
-            joined += arg + " ";
-        EXPECT_EQ(parsed.status, 2) << joined;
-        EXPECT_EQ(parsed.out, "") << joined;
+        EXPECT_EQ(parsed.status, 2) << joined(args);
+        EXPECT_EQ(parsed.out, "") << joined(args);
         // getopt_long's own complaint comes first.
-        ASSERT_GT(parsed.err.size(), std::string(kHint).size()) << joined;
+        ASSERT_GT(parsed.err.size(), std::string(kHint).size()) << joined(args);
         EXPECT_EQ(parsed.err.substr(parsed.err.size() - std::string(kHint).size()), kHint)
-            << joined;
+            << joined(args);
     }
 }
 
