@@ -439,7 +439,7 @@ Printer *Operations::printerAt(const std::string &resource)
 bool Operations::mayActOn(Call &call, const Job *job)
 {
     const std::string user = call.requestingUser();
-    if (admins_.isAdmin(user) || (job && !user.empty() && jobOwner(*job) == user))
+    if (admins_.mayActOnAnyJob(user) || (job && !user.empty() && jobOwner(*job) == user))
         return true;
     call.refused = call.user.empty() ? HTTP_STATUS_UNAUTHORIZED : HTTP_STATUS_FORBIDDEN;
     return false;
@@ -449,7 +449,7 @@ bool Operations::mayActOn(Call &call, const Job *job)
 // the job's owner and the administrators.
 bool Operations::showsPrivate(const std::string &user, const Job &job)
 {
-    return (!user.empty() && jobOwner(job) == user) || admins_.isAdministrator(user);
+    return (!user.empty() && jobOwner(job) == user) || admins_.seesPrivateValues(user);
 }
 
 void Operations::getJobs(Call &call)

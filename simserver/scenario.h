@@ -101,13 +101,13 @@ struct AdminSpec
     std::set<std::string> users;
 
     // May act on any job: everyone unless the scenario names administrators.
-    bool isAdmin(const std::string &user) const
+    bool mayActOnAnyJob(const std::string &user) const
     {
-        return !restricted || isAdministrator(user);
+        return !restricted || seesPrivateValues(user);
     }
     // Sees every job's private values: root and the named administrators,
     // as the scheduler's SystemGroup (root lpadmin on Debian).
-    bool isAdministrator(const std::string &user) const
+    bool seesPrivateValues(const std::string &user) const
     {
         return user == "root" || users.count(user) != 0;
     }
