@@ -16,6 +16,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
+# shellcheck source=bench/lib.sh
+. "$here/lib.sh"
 build=$top/build-bench
 to_docs=0
 while [ $# -gt 0 ]; do
@@ -46,13 +48,8 @@ fi
 
 # Waits for the port file of the server just started.
 wait_port() {
-  local deadline=$((SECONDS + 300))
-  until [ -s "$work/port" ]; do
-    if ! kill -0 "$server_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
-      echo "memory.sh: the server did not start" >&2; exit 1
-    fi
-    sleep 0.2
-  done
+  wait_port_file "$work/port" "$server_pid" 300 ||
+    { echo "memory.sh: the server did not start" >&2; exit 1; }
 }
 
 stop_server() {
@@ -77,15 +74,7 @@ measure() {
 
 for jobs in 1000 100000 1000000; do
   echo "== $jobs held jobs on the simulated server"
-  awk -v n="$jobs" 'BEGIN {
-    printf "{\"jobs\": ["
-    for (i = 1; i <= n; i++) {
-      label = (i % 2) ? ", \"mac-job-mac\": \"SECRET:1\"" : ""
-      printf "%s{\"id\": %d, \"name\": \"report-%d.odt\", \"owner\": \"bench\", \"job-k-octets\": %d, \"state\": 4, \"copies\": 1%s}", \
-        (i > 1 ? "," : ""), i, i, 1 + i % 300, label
-    }
-    print "]}"
-  }' >"$work/scenario.json"
+  write_scenario "$jobs" "$work/scenario.json"
   "$build/simserver/simserver" --scenario "$work/scenario.json" --port-file "$work/port" \
     >"$work/server.log" 2>&1 &
   server_pid=$!
