@@ -46,12 +46,6 @@ if [ ! -x "$build/sealprint/sealprint" ] || [ "$build" = "$top/build-bench" ]; t
     { tail -40 "$work/build.log" >&2; exit 1; }
 fi
 
-# Waits for the port file of the server just started.
-wait_port() {
-  wait_port_file "$work/port" "$server_pid" 300 ||
-    { echo "memory.sh: the server did not start" >&2; exit 1; }
-}
-
 stop_server() {
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
   server_pid=
@@ -72,36 +66,33 @@ measure() {
   printf '   %-28s %-10s %8s KiB %7s s\n' "$what" "$program" "$kib" "$seconds"
 }
 
+# Starts the server of the command given after $1, measures both programs
+# against it under the name $1 and stops it.
+measure_against() {
+  local what=$1 program
+  shift
+  "$@" >"$work/server.log" 2>&1 &
+  server_pid=$!
+  wait_port_file "$work/port" "$server_pid" 300 ||
+    { echo "memory.sh: the server did not start" >&2; exit 1; }
+  for program in quillset sealprint; do
+    measure "$what" "$program" "$(cat "$work/port")"
+  done
+  stop_server
+}
+
 for jobs in 1000 100000 1000000; do
   echo "== $jobs held jobs on the simulated server"
   write_scenario "$jobs" "$work/scenario.json"
-  "$build/simserver/simserver" --scenario "$work/scenario.json" --port-file "$work/port" \
-    >"$work/server.log" 2>&1 &
-  server_pid=$!
-  wait_port
-  for program in quillset sealprint; do
-    measure "listing of $jobs jobs" "$program" "$(cat "$work/port")"
-  done
-  stop_server
+  measure_against "listing of $jobs jobs" \
+    "$build/simserver/simserver" --scenario "$work/scenario.json" --port-file "$work/port"
 done
 
 echo "== hostile answers at the answer bound"
 printf '{"faults": [{"operation": "Get-Jobs", "action": "endless"}]}\n' >"$work/endless.json"
-"$build/simserver/simserver" --scenario "$work/endless.json" --port-file "$work/port" \
-  >"$work/server.log" 2>&1 &
-server_pid=$!
-wait_port
-for program in quillset sealprint; do
-  measure "endless answer" "$program" "$(cat "$work/port")"
-done
-stop_server
-python3 "$here/hostile_answer.py" --tiny "$work/port" &
-server_pid=$!
-wait_port
-for program in quillset sealprint; do
-  measure "endless tiny attributes" "$program" "$(cat "$work/port")"
-done
-stop_server
+measure_against "endless answer" \
+  "$build/simserver/simserver" --scenario "$work/endless.json" --port-file "$work/port"
+measure_against "endless tiny attributes" python3 "$here/hostile_answer.py" --tiny "$work/port"
 
 # -- summary ----------------------------------------------------------------
 
