@@ -16,6 +16,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
+# shellcheck source=bench/lib.sh
+. "$here/lib.sh"
 build=$top/build-bench
 to_docs=0
 while [ $# -gt 0 ]; do
@@ -44,17 +46,6 @@ if [ ! -x "$build/sealprint/sealprint" ] || [ "$build" = "$top/build-bench" ]; t
     { tail -40 "$work/build.log" >&2; exit 1; }
 fi
 
-# Waits for the port file of the server just started.
-wait_port() {
-  local deadline=$((SECONDS + 300))
-  until [ -s "$work/port" ]; do
-    if ! kill -0 "$server_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
-      echo "memory.sh: the server did not start" >&2; exit 1
-    fi
-    sleep 0.2
-  done
-}
-
 stop_server() {
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
   server_pid=
@@ -75,44 +66,33 @@ measure() {
   printf '   %-28s %-10s %8s KiB %7s s\n' "$what" "$program" "$kib" "$seconds"
 }
 
-for jobs in 1000 100000 1000000; do
-  echo "== $jobs held jobs on the simulated server"
-  awk -v n="$jobs" 'BEGIN {
-    printf "{\"jobs\": ["
-    for (i = 1; i <= n; i++) {
-      label = (i % 2) ? ", \"mac-job-mac\": \"SECRET:1\"" : ""
-      printf "%s{\"id\": %d, \"name\": \"report-%d.odt\", \"owner\": \"bench\", \"job-k-octets\": %d, \"state\": 4, \"copies\": 1%s}", \
-        (i > 1 ? "," : ""), i, i, 1 + i % 300, label
-    }
-    print "]}"
-  }' >"$work/scenario.json"
-  "$build/simserver/simserver" --scenario "$work/scenario.json" --port-file "$work/port" \
-    >"$work/server.log" 2>&1 &
+# Starts the server of the command given after $1, measures both programs
+# against it under the name $1 and stops it.
+measure_against() {
+  local what=$1 program
+  shift
+  "$@" >"$work/server.log" 2>&1 &
   server_pid=$!
-  wait_port
+  wait_port_file "$work/port" "$server_pid" 300 ||
+    { echo "memory.sh: the server did not start" >&2; exit 1; }
   for program in quillset sealprint; do
-    measure "listing of $jobs jobs" "$program" "$(cat "$work/port")"
+    measure "$what" "$program" "$(cat "$work/port")"
   done
   stop_server
+}
+
+for jobs in 1000 100000 1000000; do
+  echo "== $jobs held jobs on the simulated server"
+  write_scenario "$jobs" "$work/scenario.json"
+  measure_against "listing of $jobs jobs" \
+    "$build/simserver/simserver" --scenario "$work/scenario.json" --port-file "$work/port"
 done
 
 echo "== hostile answers at the answer bound"
 printf '{"faults": [{"operation": "Get-Jobs", "action": "endless"}]}\n' >"$work/endless.json"
-"$build/simserver/simserver" --scenario "$work/endless.json" --port-file "$work/port" \
-  >"$work/server.log" 2>&1 &
-server_pid=$!
-wait_port
-for program in quillset sealprint; do
-  measure "endless answer" "$program" "$(cat "$work/port")"
-done
-stop_server
-python3 "$here/hostile_answer.py" --tiny "$work/port" &
-server_pid=$!
-wait_port
-for program in quillset sealprint; do
-  measure "endless tiny attributes" "$program" "$(cat "$work/port")"
-done
-stop_server
+measure_against "endless answer" \
+  "$build/simserver/simserver" --scenario "$work/endless.json" --port-file "$work/port"
+measure_against "endless tiny attributes" python3 "$here/hostile_answer.py" --tiny "$work/port"
 
 # -- summary ----------------------------------------------------------------
 

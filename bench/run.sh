@@ -21,6 +21,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
+# shellcheck source=bench/lib.sh
+. "$here/lib.sh"
 build=$top/build-bench
 out=$build/bench
 quick=0
@@ -241,32 +243,14 @@ measure_server() {
 
 # -- the simulated server ---------------------------------------------------
 
-# Half the jobs carry a label and wait to be marked, half wait to be printed.
-write_scenario() {
-  awk -v n="$1" 'BEGIN {
-    printf "{\"jobs\": ["
-    for (i = 1; i <= n; i++) {
-      label = (i % 2) ? ", \"mac-job-mac\": \"SECRET:1\"" : ""
-      printf "%s{\"id\": %d, \"name\": \"report-%d.odt\", \"owner\": \"bench\", \"job-k-octets\": %d, \"state\": 4, \"copies\": 1%s}", \
-        (i > 1 ? "," : ""), i, i, 1 + i % 300, label
-    }
-    print "]}"
-  }' >"$2"
-}
-
 start_simserver() {
-  local scenario=$1 deadline
+  local scenario=$1
   rm -f "$work/sim.port"
   "$build/simserver/simserver" --scenario "$scenario" --port-file "$work/sim.port" \
     >"$work/sim.log" 2>&1 &
   sim_pid=$!
-  deadline=$((SECONDS + 60))
-  until [ -s "$work/sim.port" ]; do
-    if ! kill -0 "$sim_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
-      echo "run.sh: simserver did not start" >&2; cat "$work/sim.log" >&2; exit 1
-    fi
-    sleep 0.1
-  done
+  wait_port_file "$work/sim.port" "$sim_pid" 60 ||
+    { echo "run.sh: simserver did not start" >&2; cat "$work/sim.log" >&2; exit 1; }
 }
 
 stop_simserver() {

@@ -24,15 +24,9 @@ function median(list,    n, a, i, j, t) {
 function add(key, value) { store[key] = (key in store) ? store[key] " " value : value }
 function med(s, n, c, what) { return median(store[s SUBSEP n SUBSEP c SUBSEP what]) }
 # Median over the rounds of the ratio of two commands measured in the same round.
-function ratio(s, n, a, b, what,    r, list, x, y) {
-  list = ""
-  for (r = 1; r <= rounds[s, n]; r++) {
-    x = run[s, n, a, r, what]; y = run[s, n, b, r, what]
-    if (x != "" && y != "" && y > 0) list = list " " x / y
-  }
-  return median(list)
-}
-# The same against b plus a fixed extra time (seconds) in every round.
+function ratio(s, n, a, b, what) { return ratio_plus(s, n, a, b, 0, what) }
+# The same against b plus a fixed extra time (seconds) in every round ("" if
+# the extra is not known).
 function ratio_plus(s, n, a, b, extra, what,    r, list, x, y) {
   if (extra == "") return ""
   list = ""
@@ -66,7 +60,7 @@ function goal(text, where, value, limit, shown,    verdict) {
   else verdict = "**not met**"
   printf "| %s | %s | %s | %s |\n", text, where, value == "" ? "–" : shown, verdict
 }
-function goals(    v, s, i, j, p, n, c, x, sizes, from, to, limit) {
+function goals(    v, s, i, j, p, n, c, x, sizes, from, to, limit, floor, floor_name) {
   print "| goal | where | measured | result |"
   print "|---|---|---:|---|"
   ngoals = met = unmeasured = 0
@@ -108,15 +102,10 @@ function goals(    v, s, i, j, p, n, c, x, sizes, from, to, limit) {
   }
   for (i = 1; i <= 4; i++) {
     c = startup[i]
-    if (c ~ /^quillset/) {
-      goal(sprintf("`%s` start-up ≤ 1.2 × `getjobs_floor -n`", label[c]), "no server",
-        ratio("startup", 0, c, "floor-startup", "wall"), 1.2,
-        fmt_ratio(ratio("startup", 0, c, "floor-startup", "wall")))
-    } else {
-      goal(sprintf("`%s` start-up ≤ 1.1 × Qt floor", label[c]), "no server",
-        ratio("startup", 0, c, "qt-floor", "wall"), 1.1,
-        fmt_ratio(ratio("startup", 0, c, "qt-floor", "wall")))
-    }
+    if (c ~ /^quillset/) { floor = "floor-startup"; floor_name = "`getjobs_floor -n`"; limit = 1.2 }
+    else { floor = "qt-floor"; floor_name = "Qt floor"; limit = 1.1 }
+    v = ratio("startup", 0, c, floor, "wall")
+    goal(sprintf("`%s` start-up ≤ %.1f × %s", label[c], limit, floor_name), "no server", v, limit, fmt_ratio(v))
   }
   printf "\nGoals met: %d of %d", met, ngoals
   if (unmeasured) printf " (%d not measured in this run)", unmeasured
