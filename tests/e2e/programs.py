@@ -1,7 +1,9 @@
 """Running the programs under test, and the job table both of them print."""
 
 import os
+import select
 import subprocess
+import time
 
 import pytest
 
@@ -53,6 +55,45 @@ def run_program(name, server, *args, stdin=b"", env=None, timeout=90, **extra_en
     if env is None:
         env = server.env(**extra_env)
     return run([binary(name)] + list(args), env, stdin=stdin, timeout=timeout)
+
+
+class Background:
+    """A program running in a session of its own while the test acts: its
+    standard input given at the start, or at the end (finish), and its
+    output read as it comes."""
+
+    def __init__(self, args, env, stdin=None):
+        self.process = subprocess.Popen(args, env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        start_new_session=True)
+        self.stdout = b""
+        if stdin is not None:
+            self.process.stdin.write(stdin)
+            self.process.stdin.close()
+            self.process.stdin = None
+
+    def wait_for(self, text, timeout=30):
+        """Reads the output until what came so far ends with text (bytes or str)."""
+        if isinstance(text, str):
+            text = text.encode()
+        deadline = time.monotonic() + timeout
+        while not self.stdout.endswith(text):
+            ready, _, _ = select.select([self.process.stdout], [], [],
+                                        max(0, deadline - time.monotonic()))
+            data = os.read(self.process.stdout.fileno(), 65536) if ready else b""
+            if not data:
+                raise AssertionError("no %r; the program wrote %r" % (text, self.stdout))
+            self.stdout += data
+
+    def finish(self, stdin=None, timeout=60):
+        """Gives stdin, if any, and waits for the end; the whole run's Result."""
+        out, err = self.process.communicate(stdin, timeout=timeout)
+        return Result(self.stdout + out, err, self.process.returncode)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
 
 
 def binary(name):
