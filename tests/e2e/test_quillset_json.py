@@ -7,7 +7,7 @@ import json
 
 import pytest
 
-from quillset import REQUESTED, assert_result, own_attributes, quillset
+from quillset import REQUESTED, assert_result, job, own_attributes, quillset
 
 OUT_OF_BAND = {"unsupported", "default", "unknown", "no-value", "not-settable",
                "delete-attribute", "admin-define"}
@@ -253,13 +253,6 @@ def test_requests_statuses_and_errors_as_without_it(simserver, args, fault):
         assert with_json.stdout == b""          # updates and failures write nothing
     else:
         parsed(with_json)
-
-
-def job(job_id, **fields):
-    entry = {"id": job_id, "state": 4, "owner": "alice", "name": "job%d" % job_id,
-             "job-k-octets": 1}
-    entry.update(fields)
-    return {k: v for k, v in entry.items() if v is not None}
 
 
 def listed(job_id, owner="alice", name=None, size=1024):
