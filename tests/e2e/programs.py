@@ -1,6 +1,7 @@
 """Running the programs under test, and the job table both of them print."""
 
 import os
+import re
 import select
 import subprocess
 import time
@@ -121,3 +122,8 @@ HEADER = row("Job ID", "Owner", "Name", "Total Size")
 
 def table(*rows):
     return "".join(line + "\n" for line in (BORDER, HEADER, BORDER) + rows + (BORDER,))
+
+
+def listed(out):
+    """The job numbers of the tables in a program's output, in order."""
+    return [int(m.group(1)) for m in re.finditer(r"^\| (\d+) *\|", out, re.M)]

@@ -5,14 +5,13 @@ not completed) are all shown once, and jobs added and removed between two
 pages are neither missed nor shown twice. A proxy between the program and
 the scheduler holds the second page back while the jobs change."""
 
-import re
 import socket
 import subprocess
 import threading
 
 import pytest
 
-from programs import binary, run
+from programs import binary, listed, run
 
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "2"}
 PRIORITIES = [10, 90, 50, 90, 1, 70, 30]
@@ -65,10 +64,6 @@ class PausingProxy:
 
     def close(self):
         self.listener.close()
-
-
-def listed(out):
-    return [int(m.group(1)) for m in re.finditer(r"^\| (\d+) *\|", out, re.M)]
 
 
 def set_priority(server, job_id, priority):

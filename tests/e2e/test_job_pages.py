@@ -5,11 +5,9 @@ added or removed between two pages, no job held throughout is missed and
 none is shown twice. The page size is lowered here through the variable
 that only the tests set."""
 
-import re
-
 import pytest
 
-from programs import Background, binary, run
+from programs import Background, binary, listed, run
 from simserver import hold
 
 # Held in this order, with these priorities; odd numbers wait to be marked.
@@ -19,11 +17,6 @@ JOBS = [{"id": i, "name": "job%d" % i, "owner": "o%d" % (i % 3),
          "attributes": [{"name": "job-priority", "tag": "integer", "values": [(i * 37) % 100 + 1]}]}
         for i in IDS]
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "4"}
-
-
-def listed(out):
-    """The job numbers of the tables, in order."""
-    return [int(m.group(1)) for m in re.finditer(r"^\| (\d+) *\|", out, re.M)]
 
 
 @pytest.mark.parametrize("program", ["quillset", "sealprint"])
