@@ -72,12 +72,6 @@ def set_priority(server, job_id, priority):
     assert done.returncode == 0, done.stderr
 
 
-def cancel(server, job_id):
-    done = subprocess.run(["cancel", "-h", server.address, "-x", str(job_id)],
-                          env=server.env(), capture_output=True, timeout=30)
-    assert done.returncode == 0, done.stderr
-
-
 @pytest.mark.parametrize("program", ["quillset", "sealprint"])
 def test_pages_on_cupsd(fresh_cupsd, program):
     server = fresh_cupsd()
@@ -97,8 +91,8 @@ def test_pages_on_cupsd(fresh_cupsd, program):
     added = []
 
     def change():
-        cancel(server, ids[0])
-        cancel(server, ids[4])
+        server.cancel(ids[0], purge=True)
+        server.cancel(ids[4], purge=True)
         added.append(server.submit("bob", "late", 10))
 
     proxy = PausingProxy(("127.0.0.1", server.port), 2, change)

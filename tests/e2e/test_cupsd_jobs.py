@@ -86,13 +86,7 @@ def test_ended_job_is_not_held(server):
     # Canceled without purge-job, the job stays in the scheduler's history,
     # outside the list of jobs not yet ended.
     chosen = server.ids[0]
-    canceled = server.ipp("{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n"
-                          " ATTR charset attributes-charset utf-8\n"
-                          " ATTR naturalLanguage attributes-natural-language en\n"
-                          " ATTR uri job-uri ipp://localhost/jobs/%d\n"
-                          " ATTR name requesting-user-name \"%s\"\n}\n"
-                          % (chosen, server.operator.name))
-    assert canceled["_status"] == "successful-ok", canceled
+    server.cancel(chosen)
     for mode in ("-r", "-d"):
         done = sealprint(server, mode, str(chosen))
         assert (done.stdout, done.stderr, done.status) == (
@@ -108,13 +102,7 @@ def release_elsewhere(server, chosen):
 
 def purge_elsewhere(server, chosen):
     """Removes the job, history and all."""
-    purged = server.ipp("{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n"
-                        " ATTR charset attributes-charset utf-8\n"
-                        " ATTR naturalLanguage attributes-natural-language en\n"
-                        " ATTR uri job-uri ipp://localhost/jobs/%d\n"
-                        " ATTR name requesting-user-name \"%s\"\n"
-                        " ATTR boolean purge-job true\n}\n" % (chosen, server.operator.name))
-    assert purged["_status"] == "successful-ok", purged
+    server.cancel(chosen, purge=True)
     assert server.job(chosen) is None
 
 
