@@ -92,8 +92,11 @@ class SimServer(Server):
         """
         if not os.path.exists(self.log_path):
             return []
-        with open(self.log_path, encoding="utf-8") as f:
-            entries = [json.loads(line) for line in f if line.strip()]
+        with open(self.log_path, "rb") as f:
+            # What follows the last line end is still being written: a test
+            # that polls reads while the server works.
+            lines = f.read().split(b"\n")[:-1]
+        entries = [json.loads(line.decode("utf-8")) for line in lines if line.strip()]
         if include_challenges:
             return entries
         return [e for e in entries if e.get("http_status") == 200]
