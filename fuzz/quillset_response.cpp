@@ -11,12 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 
 // Whatever the server sent, the JSON is one valid document whose only
 // control bytes are its own line ends.
 static void check_json(const std::string &text)
 {
-    for (std::size_t i = 0; i + 1 < text.size(); ++i)
+    for (std::size_t i = 0; i < text.size(); ++i)
         if (static_cast<unsigned char>(text[i]) < 0x20 && text[i] != '\n')
             __builtin_trap();
     if (!nlohmann::json::accept(text))
@@ -35,9 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     print_table_header();
     for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
          entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
+        held_row row = held_row_of(entry);
         if (job_waits_for_printing(entry) || job_waits_for_marking(entry))
-            print_table_row(held_row_of(entry));
-        rows.push_back(held_row_of(entry));
+            print_table_row(row);
+        rows.push_back(std::move(row));
     }
     print_table_border();
     check_json(json_text(job_lists_json(rows, {})));

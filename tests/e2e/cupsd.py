@@ -238,6 +238,18 @@ class Cupsd(Server):
             raise RuntimeError("Print-Job failed: %r %r" % (done.stdout[-2000:], done.stderr))
         return int(match.group(1))
 
+    def cancel(self, job_id, purge=False):
+        """Cancels a job as the operator; with purge, its history goes too."""
+        test = ("{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n"
+                " ATTR charset attributes-charset utf-8\n"
+                " ATTR naturalLanguage attributes-natural-language en\n"
+                " ATTR uri job-uri ipp://localhost/jobs/%d\n"
+                " ATTR name requesting-user-name \"%s\"\n"
+                "%s}\n" % (job_id, self.operator.name,
+                            " ATTR boolean purge-job true\n" if purge else ""))
+        response = self.ipp(test)
+        assert response["_status"] == "successful-ok", response
+
     # -- what the scheduler holds -----------------------------------------
 
     def _ipptool(self, test, resource, args):

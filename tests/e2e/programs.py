@@ -1,7 +1,10 @@
 """Running the programs under test, and the job table both of them print."""
 
 import os
+import re
+import select
 import subprocess
+import time
 
 import pytest
 
@@ -55,6 +58,45 @@ def run_program(name, server, *args, stdin=b"", env=None, timeout=90, **extra_en
     return run([binary(name)] + list(args), env, stdin=stdin, timeout=timeout)
 
 
+class Background:
+    """A program running in a session of its own while the test acts: its
+    standard input given at the start, or at the end (finish), and its
+    output read as it comes."""
+
+    def __init__(self, args, env, stdin=None):
+        self.process = subprocess.Popen(args, env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        start_new_session=True)
+        self.stdout = b""
+        if stdin is not None:
+            self.process.stdin.write(stdin)
+            self.process.stdin.close()
+            self.process.stdin = None
+
+    def wait_for(self, text, timeout=30):
+        """Reads the output until what came so far ends with text (bytes or str)."""
+        if isinstance(text, str):
+            text = text.encode()
+        deadline = time.monotonic() + timeout
+        while not self.stdout.endswith(text):
+            ready, _, _ = select.select([self.process.stdout], [], [],
+                                        max(0, deadline - time.monotonic()))
+            data = os.read(self.process.stdout.fileno(), 65536) if ready else b""
+            if not data:
+                raise AssertionError("no %r; the program wrote %r" % (text, self.stdout))
+            self.stdout += data
+
+    def finish(self, stdin=None, timeout=60):
+        """Gives stdin, if any, and waits for the end; the whole run's Result."""
+        out, err = self.process.communicate(stdin, timeout=timeout)
+        return Result(self.stdout + out, err, self.process.returncode)
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+
 def binary(name):
     """The path of a built program, from the variable CTest sets."""
     path = os.environ.get(name.upper())
@@ -80,3 +122,8 @@ HEADER = row("Job ID", "Owner", "Name", "Total Size")
 
 def table(*rows):
     return "".join(line + "\n" for line in (BORDER, HEADER, BORDER) + rows + (BORDER,))
+
+
+def listed(out):
+    """The job numbers of the tables in a program's output, in order."""
+    return [int(m.group(1)) for m in re.finditer(r"^\| (\d+) *\|", out, re.M)]

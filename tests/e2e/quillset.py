@@ -1,9 +1,13 @@
-"""What the quillset tests share: the program, the requests it sent, and
-where its catalogues are."""
+"""What the quillset tests share: the program and its hint after a usage
+error, a job of a scenario, the requests it sent, and where its
+catalogues are."""
 
 import os
 
 from programs import run_program
+
+# The line that follows every usage error.
+HINT = "Try `quillset --help' for more information.\n"
 
 
 def quillset(server, *args, **options):
@@ -16,6 +20,15 @@ def assert_result(result, status, stdout="", stderr=""):
     assert result.err == stderr, result.err
     assert result.out == stdout, result.out
     assert result.status == status, result.status
+
+
+def job(job_id, **fields):
+    """A job of a scenario: alice's held "jobN" of 1 KiB unless fields say
+    otherwise; a field None is left out."""
+    entry = {"id": job_id, "state": 4, "owner": "alice", "name": "job%d" % job_id,
+             "job-k-octets": 1}
+    entry.update(fields)
+    return {k: v for k, v in entry.items() if v is not None}
 
 
 def own_attributes(request):

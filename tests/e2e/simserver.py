@@ -92,8 +92,11 @@ class SimServer(Server):
         """
         if not os.path.exists(self.log_path):
             return []
-        with open(self.log_path, encoding="utf-8") as f:
-            entries = [json.loads(line) for line in f if line.strip()]
+        with open(self.log_path, "rb") as f:
+            # What follows the last line end is still being written: a test
+            # that polls reads while the server works.
+            lines = f.read().split(b"\n")[:-1]
+        entries = [json.loads(line.decode("utf-8")) for line in lines if line.strip()]
         if include_challenges:
             return entries
         return [e for e in entries if e.get("http_status") == 200]
@@ -121,12 +124,56 @@ class SimServer(Server):
                 return {n: a["values"] for n, a in printer["attributes"].items()}
         return None
 
+    def requests_of(self, user):
+        """The requests whose requesting-user-name is user, in order."""
+        return [r for r in self.requests()
+                if (attribute(r, "requesting-user-name") or {}).get("values") == [user]]
+
+    def wait_for_request(self, operation, user, timeout=30.0):
+        """Waits until the server has answered a request of operation from
+        user; returns the first."""
+        deadline = time.monotonic() + timeout
+        while True:
+            for request in self.requests_of(user):
+                if request["operation"] == operation:
+                    return request
+            if time.monotonic() > deadline:
+                raise AssertionError("no %s from %s in %.0f s" % (operation, user, timeout))
+            time.sleep(0.02)
+
+    def end_hold(self, user, timeout=30.0):
+        """Lets the request of user that a hold() fault holds go on, by the
+        request that no program under test sends. The log shows a held
+        request only once it was carried out, and one sent before the held
+        request came does not end its hold, so it is sent again until the
+        held request has been carried out."""
+        deadline = time.monotonic() + timeout
+        while True:
+            done = subprocess.run(["lpstat", "-h", self.address, "-d"], env=self.env(),
+                                  capture_output=True, timeout=60)
+            assert done.returncode == 0, done.stderr
+            for _ in range(25):
+                if any(r.get("fault") == "silent" for r in self.requests_of(user)):
+                    return
+                time.sleep(0.02)
+            if time.monotonic() > deadline:
+                raise AssertionError("no held request of %s was let go in %.0f s"
+                                     % (user, timeout))
+
     def server_stderr(self):
         try:
             with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
                 return f.read()
         except FileNotFoundError:
             return ""
+
+
+def hold(operation, user, seconds=30):
+    """A fault that holds the first request of operation from user for
+    seconds, or until SimServer.end_hold lets it go; other users' requests
+    pass whenever they come."""
+    return {"operation": operation, "action": "silent", "seconds": seconds, "count": 1,
+            "until": "CUPS-Get-Default", "user": user}
 
 
 def attribute(request, name, group=None):

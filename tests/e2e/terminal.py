@@ -1,25 +1,36 @@
 """Runs a program on a pseudo-terminal, so that a test can answer its prompts
 as a person types them: wait for the question, then type the line."""
 
+import fcntl
 import os
 import select
 import subprocess
+import termios
 import time
+
+
+def _take_terminal():
+    # In the child, after setsid: standard input, the terminal, becomes its
+    # controlling terminal.
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
 
 class Terminal:
     """A program whose standard input and output are a pseudo-terminal.
 
-    Standard error stays a pipe, so that it can be checked on its own.
+    Standard error stays a pipe, so that it can be checked on its own. With
+    controlling, the terminal is the program's controlling terminal too
+    (/dev/tty), where libcups asks for a password.
     """
 
-    def __init__(self, args, env, timeout=30.0):
+    def __init__(self, args, env, timeout=30.0, controlling=False):
         self.timeout = timeout
         self.master, slave = os.openpty()
         try:
             self.process = subprocess.Popen(args, stdin=slave, stdout=slave,
                                             stderr=subprocess.PIPE, env=env,
-                                            close_fds=True, start_new_session=True)
+                                            close_fds=True, start_new_session=True,
+                                            preexec_fn=_take_terminal if controlling else None)
         finally:
             os.close(slave)
         self.output = b""

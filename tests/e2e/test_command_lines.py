@@ -8,12 +8,11 @@ import re
 
 import pytest
 
-from quillset import quillset
+from quillset import HINT, quillset
 from robustness import record
 from sealprint import JOBS, sealprint
 
 HUGE = "h" * 100000
-HINT = "Try `quillset --help' for more information.\n"
 MISSING = r".*requires an argument.*\n" + re.escape(HINT)
 
 

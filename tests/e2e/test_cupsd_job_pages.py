@@ -5,14 +5,13 @@ not completed) are all shown once, and jobs added and removed between two
 pages are neither missed nor shown twice. A proxy between the program and
 the scheduler holds the second page back while the jobs change."""
 
-import re
 import socket
 import subprocess
 import threading
 
 import pytest
 
-from programs import binary, run
+from programs import binary, listed, run
 
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "2"}
 PRIORITIES = [10, 90, 50, 90, 1, 70, 30]
@@ -67,18 +66,8 @@ class PausingProxy:
         self.listener.close()
 
 
-def listed(out):
-    return [int(m.group(1)) for m in re.finditer(r"^\| (\d+) *\|", out, re.M)]
-
-
 def set_priority(server, job_id, priority):
     done = subprocess.run(["lp", "-h", server.address, "-i", str(job_id), "-q", str(priority)],
-                          env=server.env(), capture_output=True, timeout=30)
-    assert done.returncode == 0, done.stderr
-
-
-def cancel(server, job_id):
-    done = subprocess.run(["cancel", "-h", server.address, "-x", str(job_id)],
                           env=server.env(), capture_output=True, timeout=30)
     assert done.returncode == 0, done.stderr
 
@@ -102,8 +91,8 @@ def test_pages_on_cupsd(fresh_cupsd, program):
     added = []
 
     def change():
-        cancel(server, ids[0])
-        cancel(server, ids[4])
+        server.cancel(ids[0], purge=True)
+        server.cancel(ids[4], purge=True)
         added.append(server.submit("bob", "late", 10))
 
     proxy = PausingProxy(("127.0.0.1", server.port), 2, change)

@@ -1,14 +1,11 @@
 """Release, deletion, marking and job updates by both programs against a
 real CUPS scheduler. Each test changes jobs, so each gets its own scheduler."""
 
-import os
-import select
 import subprocess
-import time
 
 import pytest
 
-from programs import binary, row, table
+from programs import Background, binary, row, table
 from quillset import quillset
 from sealprint import sealprint
 
@@ -47,32 +44,6 @@ def held_but(server, chosen, state):
     if state is not None:
         states[chosen] = state
     return states
-
-
-class Interactive:
-    """A program that prints a table and a prompt and waits for a line."""
-
-    def __init__(self, args, env):
-        self.process = subprocess.Popen(args, env=env, stdin=subprocess.PIPE,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                        start_new_session=True)
-        self.stdout = b""
-
-    def read_until(self, text, timeout=30):
-        deadline = time.monotonic() + timeout
-        while text not in self.stdout:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.process.stdout], [], [], left)[0]:
-                self.process.kill()
-                raise AssertionError("no %r in %r" % (text, self.stdout))
-            chunk = os.read(self.process.stdout.fileno(), 65536)
-            if not chunk:
-                raise AssertionError("output ended before %r: %r" % (text, self.stdout))
-            self.stdout += chunk
-
-    def answer(self, line, timeout=30):
-        out, err = self.process.communicate(line, timeout=timeout)
-        return self.stdout + out, err, self.process.returncode
 
 
 # (option, which job, what a typed choice shows before the table and after
@@ -115,13 +86,7 @@ def test_ended_job_is_not_held(server):
     # Canceled without purge-job, the job stays in the scheduler's history,
     # outside the list of jobs not yet ended.
     chosen = server.ids[0]
-    canceled = server.ipp("{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n"
-                          " ATTR charset attributes-charset utf-8\n"
-                          " ATTR naturalLanguage attributes-natural-language en\n"
-                          " ATTR uri job-uri ipp://localhost/jobs/%d\n"
-                          " ATTR name requesting-user-name \"%s\"\n}\n"
-                          % (chosen, server.operator.name))
-    assert canceled["_status"] == "successful-ok", canceled
+    server.cancel(chosen)
     for mode in ("-r", "-d"):
         done = sealprint(server, mode, str(chosen))
         assert (done.stdout, done.stderr, done.status) == (
@@ -137,13 +102,7 @@ def release_elsewhere(server, chosen):
 
 def purge_elsewhere(server, chosen):
     """Removes the job, history and all."""
-    purged = server.ipp("{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n"
-                        " ATTR charset attributes-charset utf-8\n"
-                        " ATTR naturalLanguage attributes-natural-language en\n"
-                        " ATTR uri job-uri ipp://localhost/jobs/%d\n"
-                        " ATTR name requesting-user-name \"%s\"\n"
-                        " ATTR boolean purge-job true\n}\n" % (chosen, server.operator.name))
-    assert purged["_status"] == "successful-ok", purged
+    server.cancel(chosen, purge=True)
     assert server.job(chosen) is None
 
 
@@ -161,13 +120,16 @@ REFUSALS = [
 @pytest.mark.parametrize("option,prompt,meanwhile,refusal,state", REFUSALS)
 def test_refusal_reports_the_schedulers_error(server, option, prompt, meanwhile, refusal, state):
     chosen = server.ids[2]
-    run = Interactive([binary("sealprint"), option], server.env())
-    run.read_until(prompt.encode())
-    meanwhile(server, chosen)
-    out, err, status = run.answer(b"%d\n" % chosen)
-    assert out.decode().endswith(prompt)
-    assert err == refusal % chosen
-    assert status == 1
+    run = Background([binary("sealprint"), option], server.env())
+    try:
+        run.wait_for(prompt)
+        meanwhile(server, chosen)
+        result = run.finish(b"%d\n" % chosen)
+    finally:
+        run.kill()
+    assert result.out.endswith(prompt)
+    assert result.stderr == refusal % chosen
+    assert result.status == 1
     assert states(server) == held_but(server, chosen, state)
 
 

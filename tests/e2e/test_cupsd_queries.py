@@ -28,10 +28,7 @@ def server(cupsd_operator, tmp_path_factory):
                              env=server.env(), capture_output=True, timeout=30)
     assert pending.returncode == 0, pending.stderr
     server.canceled = server.submit("erin", "canceled", 100)
-    done = subprocess.run(["cancel", "-h", server.address, "-U", cupsd_operator.name,
-                           str(server.canceled)],
-                          env=server.env(), capture_output=True, timeout=30)
-    assert done.returncode == 0, done.stderr
+    server.cancel(server.canceled)
     yield server
     server.stop()
 

@@ -8,9 +8,8 @@ import subprocess
 import pytest
 
 from cupsd import QUEUE
-from quillset import quillset
+from quillset import HINT, quillset
 
-HINT = "Try `quillset --help' for more information.\n"
 REPORT = "Отчёт"
 
 

@@ -5,13 +5,10 @@ added or removed between two pages, no job held throughout is missed and
 none is shown twice. The page size is lowered here through the variable
 that only the tests set."""
 
-import re
-import subprocess
-import time
-
 import pytest
 
-from programs import binary, run
+from programs import Background, binary, listed, run
+from simserver import hold
 
 # Held in this order, with these priorities; odd numbers wait to be marked.
 IDS = [9, 2, 14, 5, 11, 1, 7, 13, 3, 12, 6, 10, 4, 8]
@@ -20,11 +17,6 @@ JOBS = [{"id": i, "name": "job%d" % i, "owner": "o%d" % (i % 3),
          "attributes": [{"name": "job-priority", "tag": "integer", "values": [(i * 37) % 100 + 1]}]}
         for i in IDS]
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "4"}
-
-
-def listed(out):
-    """The job numbers of the tables, in order."""
-    return [int(m.group(1)) for m in re.finditer(r"^\| (\d+) *\|", out, re.M)]
 
 
 @pytest.mark.parametrize("program", ["quillset", "sealprint"])
@@ -43,30 +35,28 @@ def test_pages_in_job_number_order(simserver, program):
 
 @pytest.mark.parametrize("program", ["quillset", "sealprint"])
 def test_jobs_added_and_removed_between_pages(simserver, program):
-    # The first page is answered at once, the second after a pause in which
+    # The lister's first page is answered at once, its second is held while
     # another operator deletes a listed job (2) and one not yet listed (10)
     # and marks job 3, which adds two jobs.
     server = simserver({"jobs": JOBS, "marking": {"3": [{"name": "d1", "mac-job-mac": "SECRET:1"},
                                                         {"name": "d2", "mac-job-mac": "0:0"}]},
-                        "faults": [{"operation": "Get-Jobs", "action": "chunked", "count": 1},
-                                   {"operation": "Get-Jobs", "action": "silent", "seconds": 3,
-                                    "count": 1}]})
-    lister = subprocess.Popen([binary(program), "-l"], env=server.env(**PAGE),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              stdin=subprocess.DEVNULL, start_new_session=True)
+                        "faults": [{"operation": "Get-Jobs", "action": "chunked", "count": 1,
+                                    "user": "lister"},
+                                   hold("Get-Jobs", "lister")],
+                        "admins": ["operator", "lister"]})
+    lister = Background([binary(program), "-l"], server.env(CUPS_USER="lister", **PAGE))
     try:
-        time.sleep(1)
+        server.wait_for_request("Get-Jobs", "lister")
         other = server.env()
         for job in (2, 10):
             assert run([binary("sealprint"), "-d", str(job)], other).status == 0
         assert run([binary("quillset"), "-m", "-j", "3"], other).status == 0
-        out, err = lister.communicate(timeout=60)
+        server.end_hold("lister")
+        result = lister.finish()
     finally:
-        if lister.poll() is None:
-            lister.kill()
-            lister.wait()
-    assert (err, lister.returncode) == (b"", 0)
-    shown = listed(out.decode())
+        lister.kill()
+    assert (result.stderr, result.status) == (b"", 0)
+    shown = listed(result.out)
     assert len(shown) == len(set(shown)), shown
     held_throughout = set(IDS) - {2, 10}
     assert held_throughout <= set(shown)

@@ -8,8 +8,8 @@ import time
 
 import pytest
 
-from quillset import quillset
-from sealprint import JOBS, sealprint
+from programs import run_program
+from sealprint import JOBS
 
 MARKING = {"17": [{"id": 30, "name": "report.odt (1)", "owner": "alice",
                    "mac-job-mac": "SECRET:1"}]}
@@ -44,10 +44,7 @@ CASES = [(run, operation, by)
 def run(server, name):
     program, args, stdin, _ = RUNS[name]
     start = time.monotonic()
-    if program == "sealprint":
-        result = sealprint(server, *args, stdin=stdin)
-    else:
-        result = quillset(server, *args, stdin=stdin)
+    result = run_program(program, server, *args, stdin=stdin)
     return result, time.monotonic() - start
 
 

@@ -379,6 +379,9 @@ def test_every_value_prints_whole(simserver, length):
         {"name": "mac-list", "tag": "nameWithoutLanguage", "values": [value, "b" * LIMIT]}]}]))
     result = quillset(server, "-j", "17", "-q", "mac-inv-num", "-q", "mac-list")
     assert_result(result, 0, stdout="mac-inv-num=%s\nmac-list=%s,%s\n" % (value, value, "b" * LIMIT))
+
+
+def test_printer_supply_alone_prints_whole(server):
     printer = quillset(server, "-p", "office", "-q", "printer-supply")
     assert_result(printer, 0, stdout="printer-supply=index=1;class=supplyThatIsConsumed;level=80;\n")
 

@@ -8,9 +8,7 @@ import pytest
 
 from programs import binary, run
 from overlay import overlaid
-from quillset import assert_result, catalogue_dir, quillset
-
-HINT = "Try `quillset --help' for more information.\n"
+from quillset import HINT, assert_result, catalogue_dir, quillset
 
 HELP = """Usage: quillset [OPTION]... [attributes...]
 Where options are:

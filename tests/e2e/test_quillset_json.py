@@ -7,7 +7,7 @@ import json
 
 import pytest
 
-from quillset import REQUESTED, assert_result, own_attributes, quillset
+from quillset import REQUESTED, assert_result, job, own_attributes, quillset
 
 OUT_OF_BAND = {"unsupported", "default", "unknown", "no-value", "not-settable",
                "delete-attribute", "admin-define"}
@@ -69,16 +69,14 @@ CASES = [
 
 
 def scenario(jobs=None, **extra):
+    attributes = [{"name": name, "tag": tag, "values": values} if values
+                  else {"name": name, "tag": tag} for name, tag, values in CASES]
     base = {
-        "printers": [{"name": "office", "attributes": [
-            {"name": name, "tag": tag, "values": values} if values else {"name": name, "tag": tag}
-            for name, tag, values in CASES]}],
+        "printers": [{"name": "office", "attributes": attributes}],
         "jobs": jobs if jobs is not None else [{
             "id": 17, "printer": "office", "name": "report.odt", "owner": "alice",
             "job-k-octets": 10, "state": 4, "copies": 1, "mac-job-mac": "SECRET:1",
-            "mac-job-marked": False, "mac-job-origin": 0,
-            "attributes": [{"name": name, "tag": tag, "values": values} if values
-                           else {"name": name, "tag": tag} for name, tag, values in CASES]}],
+            "mac-job-marked": False, "mac-job-origin": 0, "attributes": attributes}],
     }
     base.update(extra)
     return base
@@ -116,10 +114,12 @@ def expected(body):
     return values[0] if len(values) == 1 else values
 
 
-def held_attributes(server, kind, key):
-    """The attributes of a job or printer as the server holds them, in order."""
+def held_attributes(server, kind):
+    """The attributes of job 17 ("jobs") or printer office ("printers") as
+    the server holds them, in order."""
+    key, wanted = ("id", 17) if kind == "jobs" else ("name", "office")
     for item in server.state()[kind]:
-        if item[key] == (17 if kind == "jobs" else "office"):
+        if item[key] == wanted:
             return item["attributes"]
     raise AssertionError("not held")
 
@@ -138,7 +138,7 @@ def test_every_job_attribute_reads_back_as_the_server_sent_it(server):
     result = quillset(server, "--json", "-j", "17")
     assert (result.stderr, result.status) == (b"", 0)
     document = parsed(result)
-    held = held_attributes(server, "jobs", "id")
+    held = held_attributes(server, "jobs")
     # The job's own attributes only, in the server's order: no charset or
     # language of the operation group.
     assert list(document) == list(held)
@@ -151,7 +151,7 @@ def test_every_printer_attribute_reads_back_as_the_server_sent_it(server):
     result = quillset(server, "--json", "-p", "office")
     assert (result.stderr, result.status) == (b"", 0)
     document = parsed(result)
-    held = held_attributes(server, "printers", "name")
+    held = held_attributes(server, "printers")
     # The server adds counts and clocks of its own to what it holds, and
     # answers these held ones as they are at the time of asking.
     live = {"printer-current-time", "printer-up-time", "queued-job-count",
@@ -215,8 +215,8 @@ def test_query_names_keep_the_servers_order_and_unsent_ones_are_left_out(server)
                       "-q", "no-such-attribute", "-q", "job-id", "-q", "attributes-charset")
     assert (result.stderr, result.status) == (b"", 0)
     document = parsed(result)
-    order = [n for n in held_attributes(server, "jobs", "id") if n in ("x-enum", "job-name",
-                                                                        "job-id")]
+    order = [n for n in held_attributes(server, "jobs")
+             if n in ("x-enum", "job-name", "job-id")]
     assert list(document) == order
     assert document == {"x-enum": 5, "job-name": "report.odt", "job-id": 17}
     assert_result(quillset(server, "--json", "-j", "17", "-q", "nothing"), 0, stdout="{}\n")
@@ -253,13 +253,6 @@ def test_requests_statuses_and_errors_as_without_it(simserver, args, fault):
         assert with_json.stdout == b""          # updates and failures write nothing
     else:
         parsed(with_json)
-
-
-def job(job_id, **fields):
-    entry = {"id": job_id, "state": 4, "owner": "alice", "name": "job%d" % job_id,
-             "job-k-octets": 1}
-    entry.update(fields)
-    return {k: v for k, v in entry.items() if v is not None}
 
 
 def listed(job_id, owner="alice", name=None, size=1024):

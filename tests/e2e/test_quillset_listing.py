@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from quillset import REQUESTED, assert_result, own_attributes, quillset
+from quillset import REQUESTED, assert_result, job, own_attributes, quillset
 
 BORDER = ("+----------+------------------------------+"
           "------------------------------------------+-------------+")
@@ -20,13 +20,6 @@ def row(job_id, owner, name, size):
     def cell(value, width):
         return (" " + value).ljust(width)
     return "|%s|%s|%s|%s|" % (cell(job_id, 10), cell(owner, 30), cell(name, 42), cell(size, 13))
-
-
-def job(job_id, **fields):
-    entry = {"id": job_id, "state": 4, "owner": "alice", "name": "job%d" % job_id,
-             "job-k-octets": 1}
-    entry.update(fields)
-    return {k: v for k, v in entry.items() if v is not None}
 
 
 def test_the_request(simserver):

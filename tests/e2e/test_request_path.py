@@ -5,11 +5,6 @@ trickling, endless or never-ending answer ends at the bounds (lowered here
 through the variables that only the tests set); an answer cut short fails
 cleanly; a chunked answer reads as one with a length."""
 
-import fcntl
-import os
-import select
-import subprocess
-import termios
 import time
 
 import pytest
@@ -18,6 +13,7 @@ from programs import binary
 from quillset import quillset
 from robustness import record
 from sealprint import JOBS, sealprint
+from terminal import Terminal
 
 # (bare HTTP status, the text libcups gives it)
 BARE_STATUSES = [
@@ -146,10 +142,6 @@ def test_a_hostile_challenge_ends_within_the_bound(simserver, tmp_path, body, qu
     assert server.job(17)["job-name"] == ["report.odt"]
 
 
-def take_terminal():
-    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-
 # sealprint on a terminal of its own, where the library asks for the password:
 # nobody answers, or the question comes only after a challenge whose body
 # held the request up to the bound. The prompt ends with the bound.
@@ -158,31 +150,16 @@ def test_the_password_prompt_ends_with_the_bound(simserver, body):
     server = simserver({"jobs": JOBS, "auth": {"user": "admin", "password": "pw",
                                                "challenge-body": body,
                                                "challenge-seconds": 0.5}})
-    master, slave = os.openpty()
     start = time.monotonic()
-    program = subprocess.Popen([binary("sealprint"), "-l"], stdin=slave, stdout=slave,
-                               stderr=subprocess.PIPE, start_new_session=True,
-                               preexec_fn=take_terminal,
-                               env=server.env(PRINTSERVER_TEST_REQUEST_SECONDS="3"))
-    os.close(slave)
+    terminal = Terminal([binary("sealprint"), "-l"],
+                        server.env(PRINTSERVER_TEST_REQUEST_SECONDS="3"), timeout=20,
+                        controlling=True)
     try:
-        screen = b""
-        while program.poll() is None and time.monotonic() - start < 20:
-            if select.select([master], [], [], 0.2)[0]:
-                try:
-                    screen += os.read(master, 4096)
-                except OSError:
-                    break
-        program.wait(timeout=10)
+        screen, err, status = terminal.finish()
         took = time.monotonic() - start
-        err = program.stderr.read()
     finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-        program.stderr.close()
-        os.close(master)
-    assert (err, program.returncode) == (
+        terminal.close()
+    assert (err, status) == (
         b"Can not do request: Connection timed out\nCould not get job list\n", 1)
     assert took < 3 + 2, took
     assert b"Password for " in screen or body == "trickle", screen

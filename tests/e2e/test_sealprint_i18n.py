@@ -99,9 +99,11 @@ def test_german_help_texts(simserver, tmp_path):
 def test_job_number_argument_and_heading(simserver, tmp_path, locale, argument, heading):
     server = simserver({"jobs": JOBS})
     out, err, status = translated(server, ["--help"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    assert (err, status) == (b"", 0)
     [line] = [l for l in out.decode().splitlines() if l.strip().startswith("jobid")]
     assert line.split(None, 1)[1] == argument
     out, err, status = translated(server, ["-l"], {"LC_ALL": locale}, tmp_path=tmp_path)
+    assert (err, status) == (b"", 0)
     assert out.decode().splitlines()[2].startswith(heading)
 
 

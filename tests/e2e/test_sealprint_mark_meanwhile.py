@@ -6,19 +6,16 @@ longer waits to be marked, tells when the job holds other accounting values
 than it sent, and, when interrupted, says which steps were done before it
 ends by the signal."""
 
-import os
-import select
 import signal
-import subprocess
 import time
 
 import pytest
 
 from ipptool import ipptool, passed
-from programs import Result, binary
+from programs import Background, binary
 from quillset import quillset
 from sealprint import JOBS, sealprint
-from simserver import attribute
+from simserver import hold
 
 A_ANSWERS = b"A-INV\nA-PHONE\nA-WP\nA-LIST\n"
 B_ANSWERS = b"B-INV\nB-PHONE\nB-WP\nB-LIST\n"
@@ -36,62 +33,31 @@ BEFORE = {"Get-Job-Attributes": "Enter distribution list, addresses separated by
           "MAC-Mark-Job": "Markering job #17...\n"}
 
 
-class Operator:
+def operator_a(server):
     """sealprint marking job 17 in the background as user alice-op, its
-    answers given at once; its output is read as it comes."""
-
-    def __init__(self, server, answers=A_ANSWERS):
-        self.process = subprocess.Popen(
-            [binary("sealprint"), "-m", "17"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, env=server.env(CUPS_USER="alice-op"), start_new_session=True)
-        self.process.stdin.write(answers)
-        self.process.stdin.close()
-        self.process.stdin = None
-        self.stdout = b""
-
-    def wait_for(self, text, timeout=30):
-        deadline = time.monotonic() + timeout
-        while not self.stdout.endswith(text.encode()):
-            ready, _, _ = select.select([self.process.stdout], [], [],
-                                        max(0, deadline - time.monotonic()))
-            data = os.read(self.process.stdout.fileno(), 4096) if ready else b""
-            if not data:
-                raise AssertionError("no %r; sealprint wrote %r" % (text, self.stdout))
-            self.stdout += data
-
-    def finish(self, timeout=60):
-        out, err = self.process.communicate(timeout=timeout)
-        return Result(self.stdout + out, err, self.process.returncode)
-
-    def kill(self):
-        if self.process.poll() is None:
-            self.process.kill()
-            self.process.wait()
-
-
-def held(operation, seconds=30):
-    """A fault that holds the first operator's first request of operation for
-    seconds, or until the test lets it go (end_hold); the others' requests
-    pass whenever they come."""
-    return {"operation": operation, "action": "silent", "seconds": seconds, "count": 1,
-            "until": "CUPS-Get-Default", "user": "alice-op"}
+    answers given at once."""
+    return Background([binary("sealprint"), "-m", "17"], server.env(CUPS_USER="alice-op"),
+                      stdin=A_ANSWERS)
 
 
 def scenario(operation):
-    """The jobs, the hold, and the operators as the server's administrators."""
-    return {"jobs": JOBS, "faults": [held(operation)], "admins": ["operator", "alice-op"]}
+    """The jobs, a hold of the first operator's first request of operation,
+    and the operators as the server's administrators."""
+    return {"jobs": JOBS, "faults": [hold(operation, "alice-op")],
+            "admins": ["operator", "alice-op"]}
 
 
-def end_hold(server):
-    """Lets the held request go on: a request that none of the operators sends."""
-    done = subprocess.run(["lpstat", "-h", server.address, "-d"], env=server.env(),
-                          capture_output=True, timeout=60)
-    assert done.returncode == 0, done.stderr
+def interrupt(a, held_operation, signal_number):
+    """Sends the signal to the first operator once its request of
+    held_operation is on its way, and gives it time to act on it."""
+    a.wait_for(BEFORE[held_operation])
+    time.sleep(0.3)  # the request is on its way
+    a.process.send_signal(signal_number)
+    time.sleep(0.3)
 
 
 def own_requests(server, user):
-    return [r["operation"] for r in server.requests()
-            if attribute(r, "requesting-user-name")["values"] == [user]]
+    return [r["operation"] for r in server.requests_of(user)]
 
 
 def mac_values(server):
@@ -150,12 +116,12 @@ CASES = [
 def test_others_act_while_a_request_is_held(simserver, held_operation, others, message,
                                             requests, values, marked):
     server = simserver(scenario(held_operation))
-    a = Operator(server)
+    a = operator_a(server)
     try:
         a.wait_for(BEFORE[held_operation])
         for act in others:
             act(server)
-        end_hold(server)
+        server.end_hold("alice-op")
         result = a.finish()
     finally:
         a.kill()
@@ -184,14 +150,11 @@ SIGNALS = [
 def test_signal_during_marking_says_what_was_done(simserver, held_operation, signal_number, done,
                                                   requests, values, marked):
     server = simserver(scenario(held_operation))
-    a = Operator(server)
+    a = operator_a(server)
     try:
-        a.wait_for(BEFORE[held_operation])
-        time.sleep(0.3)  # the request is on its way
-        a.process.send_signal(signal_number)
-        time.sleep(0.3)
+        interrupt(a, held_operation, signal_number)
         assert a.process.poll() is None  # the request in flight is waited for
-        end_hold(server)
+        server.end_hold("alice-op")
         result = a.finish()
     finally:
         a.kill()
@@ -207,12 +170,9 @@ def test_signal_during_marking_says_what_was_done(simserver, held_operation, sig
 
 def test_second_interrupt_ends_at_once(simserver):
     server = simserver(scenario("Set-Job-Attributes"))
-    a = Operator(server)
+    a = operator_a(server)
     try:
-        a.wait_for(BEFORE["Set-Job-Attributes"])
-        time.sleep(0.3)
-        a.process.send_signal(signal.SIGINT)
-        time.sleep(0.3)
+        interrupt(a, "Set-Job-Attributes", signal.SIGINT)
         a.process.send_signal(signal.SIGINT)
         result = a.finish(timeout=10)  # the held request is not waited for
     finally:

@@ -83,7 +83,6 @@ def test_delete_removes_only_that_job(simserver, args, stdin, job_id):
     assert server.job_ids() == [j["id"] for j in JOBS if j["id"] != job_id]
 
 
-
 # Where the wrong "does not exist" was seen: the demo's 103 needs no marking,
 # 101 waits to be marked.
 @pytest.mark.parametrize("args,reason", [(["-m", "103"], "Job 103 needs no marking"),

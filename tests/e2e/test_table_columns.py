@@ -7,11 +7,9 @@ import unicodedata
 
 import pytest
 
-from programs import run_program
+from programs import BORDER, WIDTHS, run_program
 
 PROGRAMS = ["sealprint", "quillset"]
-WIDTHS = (10, 30, 42, 13)
-BORDER = "+" + "+".join("-" * w for w in WIDTHS) + "+"
 
 
 def columns(text):

@@ -18,7 +18,7 @@ from robustness import record
 from sealprint import JOBS, catalogue_dir as sealprint_catalogues
 
 FAILURE = {"sealprint": 1, "quillset": 2}
-REASON = {"full": "No space left on device", "closed-pipe": "Broken pipe"}
+NO_SPACE = "No space left on device"
 
 
 def run_into(argv, env, target, stdin=b""):
@@ -57,7 +57,7 @@ def test_unwritable_standard_output(simserver, program, args, effect, target):
     server = simserver({"jobs": JOBS})
     err, status = run_into([binary(program)] + args, server.env(), target)
     if target == "full":
-        assert err == "Unable to write to standard output: %s\n" % REASON[target]
+        assert err == "Unable to write to standard output: %s\n" % NO_SPACE
         assert status == FAILURE[program]
     else:
         assert (err, status) == ("", -signal.SIGPIPE)

@@ -10,7 +10,7 @@ A user is a name, None (no requesting-user-name) or ADMIN, which stands
 for the server's administrator (the scheduler's SystemGroup member).
 """
 
-from records import encode_ipp, http_request
+from records import encode_ipp, exchange, http_request, record
 
 ADMIN = "$ADMIN"
 QUEUE = "office"
@@ -275,8 +275,7 @@ def encode(request, port, admin):
 
 def run_corpus(start_server, admin):
     """Runs the whole corpus; start_server() gives a fresh server (with
-    .port) and stop(server) ends it. Gives {name: record}."""
-    from records import exchange, record
+    .port and .stop(), which ends it). Gives {name: record}."""
     records = {}
     server = start_server()
     try:
