@@ -67,9 +67,13 @@ static int connect_and_run()
     printserver::ConnectFailure failure;
     connection = printserver::openConnection(30000, failure);
     if (!connection) {
-        fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"),
-                shown_argument(failure.server.c_str()).c_str(), failure.port,
-                failure.reason.c_str());
+        const std::string server = shown_argument(failure.server.c_str());
+        if (failure.localSocket)
+            fprintf(stderr, _("Unable to connect to server \"%s\" - %s\n"), server.c_str(),
+                    failure.reason.c_str());
+        else
+            fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"),
+                    server.c_str(), failure.port, failure.reason.c_str());
         return 2;
     }
 

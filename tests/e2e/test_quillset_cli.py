@@ -110,6 +110,14 @@ def test_server_that_is_not_there(server):
                                     'Connection refused\n' % port)
 
 
+def test_local_socket_that_is_not_there(server, tmp_path):
+    # A local socket has no port to name.
+    path = str(tmp_path / "cups.sock")
+    result = quillset(server, "-l", CUPS_SERVER=path)
+    assert_result(result, 2, stderr='Unable to connect to server "%s" - '
+                                    'No such file or directory\n' % path)
+
+
 def test_host_option_overrides_the_environment(server):
     result = quillset(server, "-H", server.address, "-j", "17", "-q", "job-name",
                       CUPS_SERVER="127.0.0.1:1")
