@@ -333,6 +333,17 @@ class Cupsd(Server):
     def access_log(self):
         return self._read(os.path.join(self.logs, "access_log"))
 
+    def logged(self, pattern, timeout=10.0):
+        """Whether a line of the access log matches pattern (a regular
+        expression) within timeout: cupsd writes a request's line only after
+        its answer has gone out, so the client may be done before it."""
+        deadline = time.monotonic() + timeout
+        while not re.search(pattern, self.access_log(), re.M):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
 
 def start_cupsd(directory, operator, **options):
     """Starts a scheduler in a fresh directory under directory."""

@@ -30,8 +30,8 @@ def test_right_password_changes_the_queue(server, tmp_path):
     assert (done.stdout, done.stderr, done.status) == (b"", b"", 0)
     assert server.printer()["printer-info"] == "Front desk"
     # The scheduler challenged first, then accepted the operator.
-    assert re.search(r'" 200 \d+ CUPS-Add-Modify-Printer successful-ok', server.access_log())
-    assert re.search(r'^localhost - %s \[' % server.operator.name, server.access_log(), re.M)
+    assert server.logged(r'" 200 \d+ CUPS-Add-Modify-Printer successful-ok')
+    assert server.logged(r'^localhost - %s \[' % server.operator.name)
     assert server.operator.password.encode() not in done.stdout + done.stderr
 
 

@@ -1,6 +1,7 @@
 """Release, deletion, marking and job updates by both programs against a
 real CUPS scheduler. Each test changes jobs, so each gets its own scheduler."""
 
+import re
 import subprocess
 
 import pytest
@@ -160,7 +161,7 @@ def test_quillset_unknown_operation_is_refused_and_changes_nothing(server, args,
     done = quillset(server, *[arg.format(job=chosen) for arg in args])
     assert (done.stdout, done.stderr, done.status) == (
         b"", b"Error while requesting: %s not supported.\n" % operation.encode(), 2)
-    assert "%s server-error-operation-not-supported" % operation in server.access_log()
+    assert server.logged(re.escape("%s server-error-operation-not-supported" % operation))
     assert stable(server.job(chosen)) == before
 
 
@@ -174,7 +175,7 @@ def test_sealprint_finds_nothing_to_mark_on_a_standard_scheduler(server):
     done = sealprint(server, "-m", str(chosen), stdin=b"INV-1\n555\nWP-7\n\n")
     assert (done.stdout, done.stderr, done.status) == (b"No jobs for marking\n", b"", 1)
     assert stable(server.job(chosen)) == before
-    assert "Get-Jobs" in server.access_log()
+    assert server.logged("Get-Jobs")
     for operation in ("Set-Job-Attributes", "0x5000", "0x5001"):
         assert operation not in server.access_log()
 
