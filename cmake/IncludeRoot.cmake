@@ -1,4 +1,4 @@
-# Every component is included by its folder's name (<printserver/request.h>),
+# Every component is included by its folder's name (<ippclient/request.h>),
 # never by a bare name. Its include root holds one link, named after the
 # folder, so that a target sees the components it links and no others (the
 # top of the tree would show every folder to every target).

@@ -1,6 +1,6 @@
 #include "FuzzInput.h"
 
-#include <printserver/testsupport/ipp_memory.h>
+#include <ippclient/testsupport/ipp_memory.h>
 
 #include <cstdio>
 

@@ -8,7 +8,7 @@
 #include "terminal.h"
 
 #include <printserver/printserver.h>
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +29,7 @@ int print_attributes()
         return 2;
     if (json_output) {
         print_attributes_json(response);
-        printserver::releaseAnswer(response);
+        ippclient::releaseAnswer(response);
         return 0;
     }
 
@@ -45,7 +45,7 @@ int print_attributes()
         free(text);
     }
 
-    printserver::releaseAnswer(response);
+    ippclient::releaseAnswer(response);
     return 0;
 }
 
@@ -79,12 +79,12 @@ int update_job_attributes()
     if (option_kinds & OPTION_KIND_GENERAL) {
         status = do_request(printserver::kSetJobAttributes, &general_options, &response);
         if (status == 0)
-            printserver::releaseAnswer(response);
+            ippclient::releaseAnswer(response);
     }
     if (option_kinds & OPTION_KIND_MAC) {
         int mac_status = do_request(printserver::kMacSetJobAttributes, &mac_options, &response);
         if (mac_status == 0)
-            printserver::releaseAnswer(response);
+            ippclient::releaseAnswer(response);
         status |= mac_status;
     }
     return status;

@@ -6,7 +6,7 @@
 #include "state.h"
 #include "terminal.h"
 
-#include <printserver/display.h>
+#include <terminal/display.h>
 #include <printserver/jobs.h>
 #include <printserver/printserver.h>
 #include <printserver/resolution.h>
@@ -212,7 +212,7 @@ static void escape_terminal_controls(std::string &text)
         std::size_t n = utf8_character(text.data() + i, text.size() - i, &c);
         if (n == 0)
             n = 1; // not reached: the writer gives valid UTF-8
-        if (c >= 0x20 && printserver::isTerminalControl(c)) {
+        if (c >= 0x20 && terminal::isTerminalControl(c)) {
             snprintf(escape, sizeof(escape), "\\u%04x", static_cast<unsigned>(c));
             out += escape;
         } else {

@@ -10,7 +10,7 @@
 #include "terminal.h"
 
 #include <printserver/printserver.h>
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,7 +36,7 @@ int send_mark_command()
     ipp_t *response;
     if (do_request(printserver::kMacMarkJob, nullptr, &response) != 0)
         return 2;
-    printserver::releaseAnswer(response);
+    ippclient::releaseAnswer(response);
     return json_output ? print_marking_json() : 0;
 }
 

@@ -3,15 +3,15 @@
 
 #include "request.h"
 
-#include <printserver/job_pages.h>
+#include <ippclient/job_pages.h>
 #include <printserver/printserver.h>
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 // The server's jobs are asked for page by page, so that no answer grows with
 // the number of jobs; a job that a page repeats is handed on once.
 int read_job_pages(void (*take)(const job_entry *entry, void *context), void *context)
 {
-    printserver::JobPages pages;
+    ippclient::JobPages pages;
     bool more = true;
     while (more) {
         ipp_t *response;
@@ -24,7 +24,7 @@ int read_job_pages(void (*take)(const job_entry *entry, void *context), void *co
             if (pages.belongs(entry->id))
                 take(entry, context);
         free_job_entries(entries);
-        printserver::releaseAnswer(response);
+        ippclient::releaseAnswer(response);
     }
     return 0;
 }

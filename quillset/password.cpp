@@ -5,7 +5,7 @@
 #include "catalogue.h"
 #include "state.h"
 
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +25,7 @@ const char *password_callback(const char *prompt)
     (void)prompt;
     clear_password();
     // Past the request's bound nothing may be sent again.
-    if (printserver::requestOutOfTime())
+    if (ippclient::requestOutOfTime())
         return nullptr;
 
     if (!password_file) {

@@ -13,8 +13,8 @@
 #include "password.h"
 #include "state.h"
 
-#include <printserver/connection.h>
-#include <printserver/output.h>
+#include <ippclient/connection.h>
+#include <terminal/output.h>
 
 #include <cups/cups.h>
 
@@ -64,8 +64,8 @@ static int connect_and_run()
     if (use_ssl)
         cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
 
-    printserver::ConnectFailure failure;
-    connection = printserver::openConnection(30000, failure);
+    ippclient::ConnectFailure failure;
+    connection = ippclient::openConnection(30000, failure);
     if (!connection) {
         const std::string server = shown_argument(failure.server.c_str());
         if (failure.localSocket)
@@ -91,7 +91,7 @@ static int finish(int status)
     if (fflush(stdout) == 0 && !ferror(stdout))
         return status;
     const int error = errno ? errno : EIO;
-    printserver::endOnClosedPipe(error);
+    terminal::endOnClosedPipe(error);
     fprintf(stderr, _("Unable to write to standard output: %s\n"), strerror(error));
     return 2;
 }

@@ -5,9 +5,9 @@
 #include "state.h"
 #include "terminal.h"
 
-#include <printserver/job_pages.h>
+#include <ippclient/job_pages.h>
 #include <printserver/printserver.h>
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 #include <cstdio>
 #include <cstring>
@@ -25,7 +25,7 @@ static void report_unsupported_attributes(ipp_op_t operation, ipp_t *answer);
 // judges the answer. On success (0) *response holds the answer and belongs
 // to the caller; on failure (2) it is empty and the error has been written.
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
-               const printserver::JobPages *page)
+               const ippclient::JobPages *page)
 {
     *response = nullptr;
     ipp_t *request = new_request(operation);
@@ -59,7 +59,7 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
         }
     }
 
-    ipp_t *answer = printserver::exchangeRequest(connection, request, resource_of(operation));
+    ipp_t *answer = ippclient::exchangeRequest(connection, request, resource_of(operation));
     if (!answer) {
         report_request_error();
         return 2;
@@ -69,7 +69,7 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
         report_request_error();
     report_unsupported_attributes(operation, answer);
     if (failed) {
-        printserver::releaseAnswer(answer);
+        ippclient::releaseAnswer(answer);
         return 2;
     }
     *response = answer;
@@ -88,14 +88,14 @@ static int check_printer_exists()
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, printserver::kAttrRequestedAttributes,
                  nullptr, "printer-name");
 
-    ipp_t *answer = printserver::exchangeRequest(connection, request,
-                                                 resource_of(printserver::kGetPrinterAttributes));
+    ipp_t *answer = ippclient::exchangeRequest(connection, request,
+                                               resource_of(printserver::kGetPrinterAttributes));
     if (!answer) {
         report_request_error();
         return 2;
     }
     const ipp_status_t status = ippGetStatusCode(answer);
-    printserver::releaseAnswer(answer);
+    ippclient::releaseAnswer(answer);
     if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         fprintf(stderr, _("Printer \"%s\" does not exist on the server; no attribute was set\n"),
                 printable_text(printer_name, strlen(printer_name)).c_str());
@@ -150,7 +150,7 @@ int modify_printer(option_list *options)
     ipp_t *response;
     int status = do_request(printserver::kAddModifyPrinter, options, &response);
     if (status == 0)
-        printserver::releaseAnswer(response);
+        ippclient::releaseAnswer(response);
     return status;
 }
 
@@ -213,7 +213,7 @@ static int count_attributes(ipp_t *request)
 // refusal without one is named by its status.
 static void report_request_error()
 {
-    const printserver::RequestError &error = printserver::lastRequestError();
+    const ippclient::RequestError &error = ippclient::lastRequestError();
     const char *reason = error.message.c_str();
     if (error.answerTooLarge)
         reason = _("The server's answer is too large");

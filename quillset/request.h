@@ -6,13 +6,13 @@
 
 #include <cups/ipp.h>
 
-namespace printserver {
+namespace ippclient {
 class JobPages;
 }
 
 // With a page, the request asks for that page of the server's jobs.
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
-               const printserver::JobPages *page = nullptr);
+               const ippclient::JobPages *page = nullptr);
 int modify_printer(option_list *options);
 int encode_each_option(ipp_t *request, const option_list *options, bool for_printer);
 

@@ -2,7 +2,7 @@
 // columns it takes there: the one home of quillset's text helpers.
 #include "terminal.h"
 
-#include <printserver/display.h>
+#include <terminal/display.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -55,7 +55,7 @@ public:
         }
         converted =
             converted &&
-            printserver::showsAsItself(
+            terminal::showsAsItself(
                 std::string_view(buffer, static_cast<std::size_t>(out - buffer)), MB_CUR_MAX > 1);
         if (converted)
             output.append(buffer, static_cast<std::size_t>(out - buffer));
@@ -102,7 +102,7 @@ std::string printable_text(const char *text, std::size_t length)
             i++;
             continue;
         }
-        if (printserver::isTerminalControl(c))
+        if (terminal::isTerminalControl(c))
             result += '?';
         else if (n == 1 || utf8)
             result.append(text + i, n);
@@ -149,12 +149,12 @@ std::size_t character_columns(const char *text, std::size_t n)
 {
     if (n == 1 && static_cast<unsigned char>(text[0]) < 0x80)
         return static_cast<std::size_t>(
-            printserver::displayWidth(static_cast<unsigned char>(text[0])));
+            terminal::displayWidth(static_cast<unsigned char>(text[0])));
     std::mbstate_t state{};
     wchar_t c;
     if (std::mbrtowc(&c, text, n, &state) != n)
         return 1;
-    return static_cast<std::size_t>(printserver::displayWidth(static_cast<char32_t>(c)));
+    return static_cast<std::size_t>(terminal::displayWidth(static_cast<char32_t>(c)));
 }
 
 static bool locale_is_utf8()

@@ -50,7 +50,7 @@ format_check() {
   local drift=() file
   while IFS= read -r file; do
     clang-format --dry-run --Werror "$top/$file" >/dev/null 2>&1 || drift+=("$file")
-  done < <(cd "$top" && { find sealprint quillset printserver simserver fuzz \
+  done < <(cd "$top" && { find sealprint quillset printserver ippclient terminal simserver fuzz \
                             -name '*.cpp' -o -name '*.h'; ls bench/*.c bench/*.cpp; } | sort)
   if [ ${#drift[@]} -gt 0 ]; then
     printf 'test: not in the style of .clang-format (clang-format -i FILE):\n' >&2

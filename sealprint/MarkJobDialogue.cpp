@@ -7,7 +7,7 @@
 
 #include <QSocketNotifier>
 
-#include <printserver/display.h>
+#include <terminal/display.h>
 #include <printserver/printserver.h>
 
 #include <cups/ipp.h>
@@ -218,7 +218,7 @@ bool JobMarker::acceptsAnswer(const QString &answer)
     // Arrow keys, Tab and the like reach a line read from a terminal as
     // control characters: sent, they would become part of the value.
     for (const uint c : answer.toUcs4()) {
-        if (printserver::isControlCharacter(c)) {
+        if (terminal::isControlCharacter(c)) {
             const QString code =
                 QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'));
             Console::writeLine(

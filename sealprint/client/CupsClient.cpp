@@ -1,10 +1,10 @@
 #include "CupsClient.h"
 
-#include <printserver/connection.h>
-#include <printserver/job_pages.h>
+#include <ippclient/connection.h>
+#include <ippclient/job_pages.h>
 #include <printserver/jobs.h>
 #include <printserver/printserver.h>
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 #include <QHash>
 
@@ -95,8 +95,8 @@ bool CupsClient::connectToServer()
 {
     if (m_connection != nullptr)
         return true;
-    ps::ConnectFailure failure;
-    m_connection = ps::openConnection(kConnectTimeoutMsec, failure);
+    ippclient::ConnectFailure failure;
+    m_connection = ippclient::openConnection(kConnectTimeoutMsec, failure);
     if (m_connection == nullptr) {
         const QString server = QString::fromLocal8Bit(failure.server.c_str());
         const QString reason = QString::fromLocal8Bit(failure.reason.c_str());
@@ -121,7 +121,7 @@ void CupsClient::closeConnection()
 std::optional<JobList> CupsClient::getJobs()
 {
     JobList held;
-    ps::JobPages pages;
+    ippclient::JobPages pages;
     // Most jobs share one of a few owners: each is kept once.
     constexpr int kSharedOwners = 4096;
     QHash<QString, QString> owners;
@@ -131,7 +131,7 @@ std::optional<JobList> CupsClient::getJobs()
             return std::nullopt;
         const bool more = pages.next(response);
         const JobList page = parseJobs(response);
-        ps::releaseAnswer(response);
+        ippclient::releaseAnswer(response);
         for (JobInfo job : page) {
             if (!pages.belongs(job.id) || jobWait(job) == ps::JobWait::None)
                 continue;
@@ -154,7 +154,7 @@ std::optional<JobInfo> CupsClient::getJobAttributes(int jobId)
         return std::nullopt;
     JobInfo job = parseJobs(response).first();
     takeHeldName(response, job);
-    ps::releaseAnswer(response);
+    ippclient::releaseAnswer(response);
     // Only the job that was asked for may be acted on.
     if (job.id != jobId)
         return std::nullopt;
@@ -201,7 +201,7 @@ CupsClient::LookUp CupsClient::lookUpJob(int jobId)
     }
     lookUp.answered = true;
     const JobInfo job = parseJobs(response).first();
-    ps::releaseAnswer(response);
+    ippclient::releaseAnswer(response);
     if (job.id == jobId)
         lookUp.job = job;
     return lookUp;
@@ -219,12 +219,12 @@ bool CupsClient::sendOperation(ipp_op_t operation, const JobInfo &job)
     ipp_t *response = nullptr;
     if (!isConnected() || !doRequest(operation, response, job))
         return false;
-    ps::releaseAnswer(response);
+    ippclient::releaseAnswer(response);
     return true;
 }
 
 bool CupsClient::doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &job,
-                           const ps::JobPages *page, ipp_status_t unreported)
+                           const ippclient::JobPages *page, ipp_status_t unreported)
 {
     ipp_t *request = ippNewRequest(operation);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, ps::kAttrRequestingUserName, nullptr,
@@ -270,8 +270,8 @@ bool CupsClient::doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &
     }
 
     // The request is consumed.
-    response = ps::exchangeRequest(m_connection, request, ps::kJobsResource);
-    const ps::RequestError &error = ps::lastRequestError();
+    response = ippclient::exchangeRequest(m_connection, request, ps::kJobsResource);
+    const ippclient::RequestError &error = ippclient::lastRequestError();
     if (response == nullptr) {
         m_lastStatus = IPP_STATUS_ERROR_INTERNAL;
         m_report(tr("Can not do request:"), error.answerTooLarge
@@ -284,7 +284,7 @@ bool CupsClient::doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &
         // The text is the server's status-message, which may not be clean.
         if (m_lastStatus != unreported)
             m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
-        ps::releaseAnswer(response);
+        ippclient::releaseAnswer(response);
         response = nullptr;
         return false;
     }

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-namespace printserver {
+namespace ippclient {
 class JobPages;
 }
 
@@ -66,7 +66,7 @@ private:
     bool sendOperation(ipp_op_t operation, const JobInfo &job);
     // A refusal with the status unreported is left to the caller to tell.
     bool doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &job,
-                   const printserver::JobPages *page = nullptr,
+                   const ippclient::JobPages *page = nullptr,
                    ipp_status_t unreported = IPP_STATUS_OK);
 
     FailureReport m_report;

@@ -1,7 +1,7 @@
 #include "Console.h"
 
-#include <printserver/display.h>
-#include <printserver/output.h>
+#include <terminal/display.h>
+#include <terminal/output.h>
 
 #include <QTextCodec>
 
@@ -28,7 +28,7 @@ void failed(std::FILE *stream)
     if (stream != stdout)
         return;
     const int error = errno != 0 ? errno : EIO;
-    printserver::endOnClosedPipe(error);
+    terminal::endOnClosedPipe(error);
     if (g_outputError == 0)
         g_outputError = error;
 }
@@ -76,8 +76,8 @@ bool encodesHarmlessly(const QTextCodec *codec, const QChar *units, int count)
     const QByteArray bytes = codec->fromUnicode(units, count, &state);
     if (state.invalidChars != 0)
         return false;
-    return printserver::showsAsItself(std::string_view(bytes.constData(), bytes.size()),
-                                      MB_CUR_MAX > 1);
+    return terminal::showsAsItself(std::string_view(bytes.constData(), bytes.size()),
+                                   MB_CUR_MAX > 1);
 }
 
 } // namespace
@@ -100,7 +100,7 @@ QString printable(QString text)
             code = QChar::surrogateToUcs4(unit, text.at(i + 1));
             count = 2;
         }
-        const bool shownAsIs = !QChar::isSurrogate(code) && !printserver::isTerminalControl(code) &&
+        const bool shownAsIs = !QChar::isSurrogate(code) && !terminal::isTerminalControl(code) &&
                                (!eightBit || isPlainAscii(unit) ||
                                 encodesHarmlessly(codec, text.constData() + i, count));
         if (shownAsIs)

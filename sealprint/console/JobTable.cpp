@@ -2,7 +2,7 @@
 
 #include "Console.h"
 
-#include <printserver/display.h>
+#include <terminal/display.h>
 
 namespace JobTable {
 
@@ -36,7 +36,7 @@ int appendColumns(QString &line, const QString &text, int maxColumns)
     int columns = 0;
     for (int i = 0; i < text.size();) {
         int units = 1;
-        const int width = printserver::displayWidth(codePointAt(text, i, units));
+        const int width = terminal::displayWidth(codePointAt(text, i, units));
         if (maxColumns >= 0 && columns + width > maxColumns)
             break;
         line.append(text.constData() + i, units);

@@ -4,7 +4,7 @@
 #include <sealprint/console/Console.h>
 #include "QtPrinters.h"
 
-#include <printserver/display.h>
+#include <terminal/display.h>
 
 #include <QTextCodec>
 
@@ -62,7 +62,7 @@ TEST_P(Printable, ShowsOnlyWhatCannotDriveTheTerminal)
     EXPECT_EQ(koi8r, QString::fromUtf8(c.koi8r));
     // What goes out then holds no byte that an 8-bit terminal reads as C1.
     for (const char byte : koi8r.toLocal8Bit())
-        EXPECT_FALSE(printserver::isEightBitControl(static_cast<unsigned char>(byte))) << c.text;
+        EXPECT_FALSE(terminal::isEightBitControl(static_cast<unsigned char>(byte))) << c.text;
 }
 
 // clang-format off

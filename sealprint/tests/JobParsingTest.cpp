@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <printserver/testsupport/ipp_memory.h>
+#include <ippclient/testsupport/ipp_memory.h>
 
 #include <cups/ipp.h>
 

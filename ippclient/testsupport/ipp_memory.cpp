@@ -1,6 +1,6 @@
-#include <printserver/testsupport/ipp_memory.h>
+#include <ippclient/testsupport/ipp_memory.h>
 
-#include <printserver/block_reader.h>
+#include <ippclient/block_reader.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,9 +39,9 @@ ssize_t MemoryBody::fill(void *body, char *buffer, std::size_t size)
 ipp_t *decodeIpp(std::string_view bytes, const std::vector<long> &pieces, std::size_t limitBytes)
 {
     // One block for every message: a fuzz target reads a million of them.
-    static const std::unique_ptr<char[]> block(new char[printserver::BlockReader::kBlockBytes]);
+    static const std::unique_ptr<char[]> block(new char[ippclient::BlockReader::kBlockBytes]);
     MemoryBody body{std::string(bytes), pieces};
-    printserver::BlockReader reader(MemoryBody::fill, &body, limitBytes, block.get());
+    ippclient::BlockReader reader(MemoryBody::fill, &body, limitBytes, block.get());
     ipp_t *message = ippNew();
     if (reader.readMessage(message) != IPP_STATE_DATA) {
         ippDelete(message);

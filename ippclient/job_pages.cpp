@@ -1,12 +1,12 @@
-#include <printserver/job_pages.h>
+#include <ippclient/job_pages.h>
 
-#include <printserver/lowered_bound.h>
+#include <ippclient/lowered_bound.h>
 #include <printserver/printserver.h>
 
 #include <climits>
 #include <cstring>
 
-namespace printserver {
+namespace ippclient {
 namespace {
 
 // The tests lower the page size so that a few jobs make several pages.
@@ -19,9 +19,11 @@ int pageJobs()
 
 void JobPages::addTo(ipp_t *request) const
 {
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, kAttrWhichJobs, nullptr, "all");
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, kAttrLimit, pageJobs());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, kAttrFirstJobId, m_next);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, printserver::kAttrWhichJobs, nullptr,
+                 "all");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, printserver::kAttrLimit, pageJobs());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, printserver::kAttrFirstJobId,
+                  m_next);
 }
 
 bool JobPages::next(ipp_t *answer)
@@ -33,7 +35,7 @@ bool JobPages::next(ipp_t *answer)
         if (ippGetGroupTag(a) != IPP_TAG_JOB || ippGetValueTag(a) != IPP_TAG_INTEGER)
             continue;
         const char *name = ippGetName(a);
-        if (!name || std::strcmp(name, kAttrJobId) != 0)
+        if (!name || std::strcmp(name, printserver::kAttrJobId) != 0)
             continue;
         ++jobs;
         if (ippGetInteger(a, 0) > highest)
@@ -45,4 +47,4 @@ bool JobPages::next(ipp_t *answer)
     return true;
 }
 
-} // namespace printserver
+} // namespace ippclient

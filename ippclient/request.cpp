@@ -1,7 +1,7 @@
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
-#include <printserver/block_reader.h>
-#include <printserver/lowered_bound.h>
+#include <ippclient/block_reader.h>
+#include <ippclient/lowered_bound.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace printserver {
+namespace ippclient {
 namespace {
 
 RequestError lastError;
@@ -365,4 +365,4 @@ ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource)
     return response;
 }
 
-} // namespace printserver
+} // namespace ippclient

@@ -2,12 +2,12 @@
 // are, and how many columns the others take there. Both programs show such
 // a character as "?", so that a job name can neither drive the terminal nor
 // reorder or break a table line, and both align their tables by columns.
-#ifndef PRINTSERVER_DISPLAY_H
-#define PRINTSERVER_DISPLAY_H
+#ifndef TERMINAL_DISPLAY_H
+#define TERMINAL_DISPLAY_H
 
 #include <string_view>
 
-namespace printserver {
+namespace terminal {
 
 // C0 controls, DEL and C1 controls: what no typed value may hold.
 bool isControlCharacter(char32_t c);
@@ -32,6 +32,6 @@ bool showsAsItself(std::string_view encoded, bool multiByteCharset);
 // the rest, also for one the locale does not know.
 int displayWidth(char32_t c);
 
-} // namespace printserver
+} // namespace terminal
 
 #endif

@@ -1,8 +1,8 @@
 // Serves the many small reads of ippReadIO out of large blocks, so that an
 // answer of a hundred thousand jobs costs a few hundred system calls, not a
 // million, and stops reading past a size limit.
-#ifndef PRINTSERVER_BLOCK_READER_H
-#define PRINTSERVER_BLOCK_READER_H
+#ifndef IPPCLIENT_BLOCK_READER_H
+#define IPPCLIENT_BLOCK_READER_H
 
 #include <cups/ipp.h>
 
@@ -10,7 +10,7 @@
 #include <memory>
 #include <sys/types.h>
 
-namespace printserver {
+namespace ippclient {
 
 class BlockReader
 {
@@ -59,6 +59,6 @@ private:
     bool m_tooLarge = false;
 };
 
-} // namespace printserver
+} // namespace ippclient
 
 #endif

@@ -8,15 +8,15 @@
 // thread. The bound in time is kept with SIGALRM while a request runs; it
 // holds for everything libcups does within the request: reading the body of
 // a 401, the password callback, connecting again and sending again.
-#ifndef PRINTSERVER_REQUEST_H
-#define PRINTSERVER_REQUEST_H
+#ifndef IPPCLIENT_REQUEST_H
+#define IPPCLIENT_REQUEST_H
 
 #include <cups/cups.h>
 
 #include <cstddef>
 #include <string>
 
-namespace printserver {
+namespace ippclient {
 
 // Longest wait for the server once connected, as each program promises.
 constexpr double kRequestWaitSeconds = 30.0;
@@ -54,6 +54,6 @@ const RequestError &lastRequestError();
 // holds many distinct texts (see request.cpp).
 void releaseAnswer(ipp_t *answer);
 
-} // namespace printserver
+} // namespace ippclient
 
 #endif

@@ -1,4 +1,4 @@
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 #include "scripted_server.h"
 
@@ -186,7 +186,7 @@ TEST_P(AnswerFraming, GivesWhatWasSentAndTheNextRequestItsOwnAnswer)
     EXPECT_EQ(first.status, framing.status);
     EXPECT_EQ(first.message, framing.message);
     EXPECT_FALSE(first.answerTooLarge);
-    EXPECT_FALSE(printserver::requestOutOfTime());
+    EXPECT_FALSE(ippclient::requestOutOfTime());
 
     expectSecondRequestAnswered(server);
     const std::vector<Received> received = server.received();
@@ -361,10 +361,9 @@ INSTANTIATE_TEST_SUITE_P(Timings, UpgradeRequired,
 
 TEST_F(ExchangeRequest, NothingToSendIsAnError)
 {
-    EXPECT_EQ(printserver::exchangeRequest(nullptr, testsupport::getJobsRequest(), "/jobs"),
-              nullptr);
-    EXPECT_EQ(printserver::lastRequestError().status, IPP_STATUS_ERROR_INTERNAL);
-    EXPECT_EQ(printserver::lastRequestError().message, std::strerror(EINVAL));
+    EXPECT_EQ(ippclient::exchangeRequest(nullptr, testsupport::getJobsRequest(), "/jobs"), nullptr);
+    EXPECT_EQ(ippclient::lastRequestError().status, IPP_STATUS_ERROR_INTERNAL);
+    EXPECT_EQ(ippclient::lastRequestError().message, std::strerror(EINVAL));
 }
 
 } // namespace

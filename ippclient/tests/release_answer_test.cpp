@@ -1,6 +1,6 @@
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
-#include <printserver/testsupport/ipp_memory.h>
+#include <ippclient/testsupport/ipp_memory.h>
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,9 @@ TEST(ReleaseAnswer, LeavesTextsSharedWithAnotherMessageIntact)
     const std::string before = names(second);
     EXPECT_NE(before.find("report-299.odt;alice;"), std::string::npos);
 
-    printserver::releaseAnswer(first);
+    ippclient::releaseAnswer(first);
     EXPECT_EQ(names(second), before);
-    printserver::releaseAnswer(second);
+    ippclient::releaseAnswer(second);
 }
 
 } // namespace

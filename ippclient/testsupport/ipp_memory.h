@@ -1,10 +1,10 @@
 // IPP messages to and from memory, for the unit tests and the fuzz targets
 // (never the programs): encoded as libcups writes them, and read back as
 // both programs read an answer off the wire, through the block reader.
-#ifndef PRINTSERVER_TESTSUPPORT_IPP_MEMORY_H
-#define PRINTSERVER_TESTSUPPORT_IPP_MEMORY_H
+#ifndef IPPCLIENT_TESTSUPPORT_IPP_MEMORY_H
+#define IPPCLIENT_TESTSUPPORT_IPP_MEMORY_H
 
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 #include <cups/ipp.h>
 
@@ -20,7 +20,7 @@ namespace testsupport {
 std::string encodeIpp(ipp_t *message);
 
 // A body that arrives in pieces of the given sizes, in turn; -1 as a size
-// is an error of the connection. fill is a printserver::BlockReader::Fill.
+// is an error of the connection. fill is a ippclient::BlockReader::Fill.
 struct MemoryBody
 {
     std::string bytes;
@@ -39,7 +39,7 @@ extern const std::vector<long> kAwkwardPieces;
 // null when the reader refuses them. The caller deletes the message. Every
 // call reads through the same block: one thread at a time.
 ipp_t *decodeIpp(std::string_view bytes, const std::vector<long> &pieces = kAwkwardPieces,
-                 std::size_t limitBytes = printserver::kAnswerLimitBytes);
+                 std::size_t limitBytes = ippclient::kAnswerLimitBytes);
 
 } // namespace testsupport
 

@@ -1,4 +1,4 @@
-#include <printserver/job_pages.h>
+#include <ippclient/job_pages.h>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using printserver::JobPages;
+using ippclient::JobPages;
 
 // An answer with one job group for each number (a job-id of another tag
 // is no job number).

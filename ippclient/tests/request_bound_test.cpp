@@ -2,7 +2,7 @@
 // that only the tests set. They are set here, before any request, in a
 // program of their own: request.cpp may read them when it likes, and no
 // other test runs under the lowered bounds.
-#include <printserver/request.h>
+#include <ippclient/request.h>
 
 #include "scripted_server.h"
 
@@ -97,7 +97,7 @@ TEST_P(RequestBound, EndsTheRequestAndLeavesTheNextItsOwnAnswer)
     EXPECT_EQ(first.status, bounded.jobId ? IPP_STATUS_OK : IPP_STATUS_ERROR_INTERNAL);
     EXPECT_EQ(first.message, bounded.message);
     EXPECT_EQ(first.answerTooLarge, bounded.answerTooLarge);
-    EXPECT_FALSE(printserver::requestOutOfTime());
+    EXPECT_FALSE(ippclient::requestOutOfTime());
 
     const Outcome second = exchange(m_http);
     EXPECT_EQ(second.jobId, kSecondJob);
@@ -115,7 +115,7 @@ bool askedOutOfTime = false;
 const char *password(const char *, http_t *, const char *, const char *, void *)
 {
     ++passwordCalls;
-    askedOutOfTime = printserver::requestOutOfTime();
+    askedOutOfTime = ippclient::requestOutOfTime();
     return askedOutOfTime ? nullptr : "pw";
 }
 
@@ -138,7 +138,7 @@ TEST(RequestBound, HoldsForAChallengeWhoseBodyTrickles)
     // Asked, if at all, only after the bound: nothing was sent again.
     EXPECT_LE(passwordCalls, 1);
     EXPECT_EQ(askedOutOfTime, passwordCalls == 1);
-    EXPECT_FALSE(printserver::requestOutOfTime());
+    EXPECT_FALSE(ippclient::requestOutOfTime());
     EXPECT_EQ(server.received().size(), 1u);
     httpClose(http);
 }

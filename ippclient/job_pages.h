@@ -5,12 +5,12 @@
 // job held throughout is listed exactly once, whatever is added or removed
 // between pages and whatever the jobs' priorities. The programs select the
 // held jobs themselves.
-#ifndef PRINTSERVER_JOB_PAGES_H
-#define PRINTSERVER_JOB_PAGES_H
+#ifndef IPPCLIENT_JOB_PAGES_H
+#define IPPCLIENT_JOB_PAGES_H
 
 #include <cups/ipp.h>
 
-namespace printserver {
+namespace ippclient {
 
 class JobPages
 {
@@ -39,6 +39,6 @@ private:
     int m_next = 1;
 };
 
-} // namespace printserver
+} // namespace ippclient
 
 #endif

@@ -1,9 +1,9 @@
-#include <printserver/display.h>
+#include <terminal/display.h>
 
 #include <algorithm>
 #include <cwchar>
 
-namespace printserver {
+namespace terminal {
 
 bool isControlCharacter(char32_t c)
 {
@@ -49,4 +49,4 @@ int displayWidth(char32_t c)
     return width < 0 ? 1 : width;
 }
 
-} // namespace printserver
+} // namespace terminal

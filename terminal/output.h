@@ -1,8 +1,8 @@
 // What both programs do when their standard output has gone away.
-#ifndef PRINTSERVER_OUTPUT_H
-#define PRINTSERVER_OUTPUT_H
+#ifndef TERMINAL_OUTPUT_H
+#define TERMINAL_OUTPUT_H
 
-namespace printserver {
+namespace terminal {
 
 // For a write that failed with EPIPE (the reader of the pipe has gone):
 // ends the process as the writer of a pipeline ends, by SIGPIPE, without a
@@ -12,6 +12,6 @@ namespace printserver {
 // process ends when it is unblocked.
 void endOnClosedPipe(int error);
 
-} // namespace printserver
+} // namespace terminal
 
 #endif

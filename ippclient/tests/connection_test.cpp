@@ -1,8 +1,6 @@
 // The connection's failure names what was tried and the system's own reason,
-// where the library says only "Host is down"; a closed standard output ends
-// the process by SIGPIPE.
-#include <printserver/connection.h>
-#include <printserver/output.h>
+// where the library says only "Host is down".
+#include <ippclient/connection.h>
 
 #include <gtest/gtest.h>
 
@@ -37,8 +35,8 @@ TEST(OpenConnection, RefusedPortGivesTheTrueReason)
     const int port = closedPort();
     const std::string server = "127.0.0.1:" + std::to_string(port);
     cupsSetServer(server.c_str());
-    printserver::ConnectFailure failure;
-    EXPECT_EQ(printserver::openConnection(1000, failure), nullptr);
+    ippclient::ConnectFailure failure;
+    EXPECT_EQ(ippclient::openConnection(1000, failure), nullptr);
     EXPECT_EQ(failure.server, "127.0.0.1");
     EXPECT_EQ(failure.port, port);
     EXPECT_FALSE(failure.localSocket);
@@ -49,21 +47,12 @@ TEST(OpenConnection, RefusedPortGivesTheTrueReason)
 TEST(OpenConnection, MissingLocalSocket)
 {
     cupsSetServer("/nonexistent/cups.sock");
-    printserver::ConnectFailure failure;
-    EXPECT_EQ(printserver::openConnection(1000, failure), nullptr);
+    ippclient::ConnectFailure failure;
+    EXPECT_EQ(ippclient::openConnection(1000, failure), nullptr);
     EXPECT_EQ(failure.server, "/nonexistent/cups.sock");
     EXPECT_TRUE(failure.localSocket);
     EXPECT_EQ(failure.reason, std::strerror(ENOENT));
     cupsSetServer(nullptr);
-}
-
-TEST(EndOnClosedPipe, OnlyAGoneReaderEndsTheProcess)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    EXPECT_EXIT(printserver::endOnClosedPipe(EPIPE), testing::KilledBySignal(SIGPIPE), "");
-    printserver::endOnClosedPipe(ENOSPC);
-    printserver::endOnClosedPipe(EIO);
-    std::signal(SIGPIPE, SIG_DFL);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "scripted_server.h"
 
-#include <printserver/request.h>
-#include <printserver/testsupport/ipp_memory.h>
+#include <ippclient/request.h>
+#include <ippclient/testsupport/ipp_memory.h>
 
 #include <cups/cups.h>
 
@@ -275,10 +275,10 @@ ipp_t *getJobsRequest()
 
 Outcome exchange(http_t *http)
 {
-    ipp_t *answer = printserver::exchangeRequest(http, getJobsRequest(), "/jobs");
-    const printserver::RequestError &error = printserver::lastRequestError();
+    ipp_t *answer = ippclient::exchangeRequest(http, getJobsRequest(), "/jobs");
+    const ippclient::RequestError &error = ippclient::lastRequestError();
     Outcome outcome{firstJobId(answer), error.status, error.message, error.answerTooLarge};
-    printserver::releaseAnswer(answer);
+    ippclient::releaseAnswer(answer);
     return outcome;
 }
 

@@ -1,9 +1,9 @@
-#include <printserver/lowered_bound.h>
+#include <ippclient/lowered_bound.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-namespace printserver {
+namespace ippclient {
 
 unsigned long loweredBound(const char *variable, unsigned long bound)
 {
@@ -18,4 +18,4 @@ unsigned long loweredBound(const char *variable, unsigned long bound)
     return value;
 }
 
-} // namespace printserver
+} // namespace ippclient

@@ -1,9 +1,9 @@
-#include <printserver/output.h>
+#include <terminal/output.h>
 
 #include <cerrno>
 #include <csignal>
 
-namespace printserver {
+namespace terminal {
 
 void endOnClosedPipe(int error)
 {
@@ -13,4 +13,4 @@ void endOnClosedPipe(int error)
     std::raise(SIGPIPE);
 }
 
-} // namespace printserver
+} // namespace terminal

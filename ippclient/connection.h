@@ -5,14 +5,14 @@
 // them all as "Host is down".
 //
 // Single-threaded, like the request path.
-#ifndef PRINTSERVER_CONNECTION_H
-#define PRINTSERVER_CONNECTION_H
+#ifndef IPPCLIENT_CONNECTION_H
+#define IPPCLIENT_CONNECTION_H
 
 #include <cups/cups.h>
 
 #include <string>
 
-namespace printserver {
+namespace ippclient {
 
 // What was tried and why it failed.
 struct ConnectFailure
@@ -27,6 +27,6 @@ struct ConnectFailure
 // failure filled in. Waits at most timeoutMsec for the connection itself.
 http_t *openConnection(int timeoutMsec, ConnectFailure &failure);
 
-} // namespace printserver
+} // namespace ippclient
 
 #endif

@@ -1,5 +1,5 @@
-#include <printserver/block_reader.h>
-#include <printserver/testsupport/ipp_memory.h>
+#include <ippclient/block_reader.h>
+#include <ippclient/testsupport/ipp_memory.h>
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-using printserver::BlockReader;
+using ippclient::BlockReader;
 using Body = testsupport::MemoryBody;
 
 // A Get-Jobs answer of jobs jobs, as bytes.

@@ -1,4 +1,4 @@
-#include <printserver/display.h>
+#include <terminal/display.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ class TerminalControl : public ::testing::TestWithParam<CharacterCase>
 
 TEST_P(TerminalControl, ShownOnlyWhenHarmless)
 {
-    EXPECT_EQ(printserver::isTerminalControl(GetParam().c), GetParam().control)
+    EXPECT_EQ(terminal::isTerminalControl(GetParam().c), GetParam().control)
         << std::hex << static_cast<unsigned>(GetParam().c);
 }
 
@@ -47,23 +47,23 @@ TEST(EightBitControl, TheC1RangeOfAnEightBitCharset)
 {
     // KOI8-R puts box-drawing characters at 0x80-0x9F; its letters start at 0xC0.
     for (int b : {0x80, 0x9b, 0x9f})
-        EXPECT_TRUE(printserver::isEightBitControl(static_cast<unsigned char>(b))) << b;
+        EXPECT_TRUE(terminal::isEightBitControl(static_cast<unsigned char>(b))) << b;
     for (int b : {0x1b, 0x7f, 0xa0, 0xc1, 0xff})
-        EXPECT_FALSE(printserver::isEightBitControl(static_cast<unsigned char>(b))) << b;
+        EXPECT_FALSE(terminal::isEightBitControl(static_cast<unsigned char>(b))) << b;
 }
 
 TEST(ControlCharacter, IsC0DelOrC1Only)
 {
     for (char32_t c : {0x00u, 0x09u, 0x1bu, 0x1fu, 0x7fu, 0x80u, 0x9bu, 0x9fu})
-        EXPECT_TRUE(printserver::isControlCharacter(c)) << std::hex << c;
+        EXPECT_TRUE(terminal::isControlCharacter(c)) << std::hex << c;
     // Typed text may hold the separators and bidirectional marks.
     for (char32_t c : {0x20u, 0x7eu, 0xa0u, 0x2028u, 0x200fu, 0x0436u})
-        EXPECT_FALSE(printserver::isControlCharacter(c)) << std::hex << c;
+        EXPECT_FALSE(terminal::isControlCharacter(c)) << std::hex << c;
 }
 
 TEST(ShowsAsItself, TheC1BytesCountOnlyInASingleByteCharset)
 {
-    using printserver::showsAsItself;
+    using terminal::showsAsItself;
     EXPECT_TRUE(showsAsItself("\xd6", false));    // KOI8-R Ж
     EXPECT_FALSE(showsAsItself("\x9b", false));   // KOI8-R U+2321: CSI
     EXPECT_TRUE(showsAsItself("\x8e\xb6", true)); // EUC-JP half-width katakana
@@ -105,14 +105,14 @@ TEST_F(DisplayWidth, WideTwoCombiningNoneTheRestOne)
         {0x0378, 1} /* unassigned: shown, one column */,
     };
     for (const auto &c : cases)
-        EXPECT_EQ(printserver::displayWidth(c.c), c.columns) << std::hex << c.c;
+        EXPECT_EQ(terminal::displayWidth(c.c), c.columns) << std::hex << c.c;
 }
 
 TEST(DisplayWidthInTheCLocale, EveryCharacterIsOneColumn)
 {
     // There the programs show nothing but ASCII; the rest is "?".
-    EXPECT_EQ(printserver::displayWidth(U'a'), 1);
-    EXPECT_EQ(printserver::displayWidth(0x65e5), 1);
+    EXPECT_EQ(terminal::displayWidth(U'a'), 1);
+    EXPECT_EQ(terminal::displayWidth(0x65e5), 1);
 }
 
 } // namespace

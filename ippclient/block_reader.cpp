@@ -1,9 +1,9 @@
-#include <printserver/block_reader.h>
+#include <ippclient/block_reader.h>
 
 #include <algorithm>
 #include <cstring>
 
-namespace printserver {
+namespace ippclient {
 
 BlockReader::BlockReader(Fill fill, void *source, std::size_t limitBytes)
     : m_fill(fill), m_source(source), m_limit(limitBytes), m_ownBlock(new char[kBlockBytes]),
@@ -72,4 +72,4 @@ bool BlockReader::refill()
     return true;
 }
 
-} // namespace printserver
+} // namespace ippclient

@@ -1,4 +1,4 @@
-#include <printserver/connection.h>
+#include <ippclient/connection.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace printserver {
+namespace ippclient {
 
 namespace {
 
@@ -90,4 +90,4 @@ http_t *openConnection(int timeoutMsec, ConnectFailure &failure)
     return nullptr;
 }
 
-} // namespace printserver
+} // namespace ippclient

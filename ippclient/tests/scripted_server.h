@@ -4,8 +4,8 @@
 // listens on 127.0.0.1 at a port of the system's choosing and serves one
 // connection at a time on its own thread; a request beyond the script
 // closes its connection unanswered.
-#ifndef PRINTSERVER_TESTS_SCRIPTED_SERVER_H
-#define PRINTSERVER_TESTS_SCRIPTED_SERVER_H
+#ifndef IPPCLIENT_TESTS_SCRIPTED_SERVER_H
+#define IPPCLIENT_TESTS_SCRIPTED_SERVER_H
 
 #include <cups/http.h>
 #include <cups/ipp.h>
