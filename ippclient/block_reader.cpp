@@ -18,6 +18,8 @@ BlockReader::BlockReader(Fill fill, void *source, std::size_t limitBytes, char *
 
 ipp_state_t BlockReader::readMessage(ipp_t *message)
 {
+    m_guard.restart();
+    m_refused = false;
     ipp_state_t state;
     while ((state = ippReadIO(this, readForIpp, 1, nullptr, message)) != IPP_STATE_DATA) {
         if (state == IPP_STATE_ERROR)
@@ -44,7 +46,12 @@ ssize_t BlockReader::readForIpp(void *reader, ipp_uchar_t *buffer, std::size_t b
         if (self->m_start == self->m_end && !self->refill())
             break;
         const std::size_t n = std::min(bytes - copied, self->m_end - self->m_start);
-        std::memcpy(buffer + copied, self->m_block + self->m_start, n);
+        const char *piece = self->m_block + self->m_start;
+        if (!self->m_guard.take(reinterpret_cast<const unsigned char *>(piece), n)) {
+            self->m_refused = true;
+            return -1;
+        }
+        std::memcpy(buffer + copied, piece, n);
         self->m_start += n;
         copied += n;
     }

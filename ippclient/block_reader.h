@@ -1,8 +1,11 @@
 // Serves the many small reads of ippReadIO out of large blocks, so that an
 // answer of a hundred thousand jobs costs a few hundred system calls, not a
-// million, and stops reading past a size limit.
+// million, and stops reading past a size limit or where the message holds
+// what libcups would read wrongly (see answer_guard.h).
 #ifndef IPPCLIENT_BLOCK_READER_H
 #define IPPCLIENT_BLOCK_READER_H
+
+#include <ippclient/answer_guard.h>
 
 #include <cups/ipp.h>
 
@@ -30,7 +33,7 @@ public:
     BlockReader(Fill fill, void *source, std::size_t limitBytes, char *block);
 
     // Reads one IPP message into message: IPP_STATE_DATA when it is whole,
-    // IPP_STATE_ERROR otherwise.
+    // IPP_STATE_ERROR otherwise, also when AnswerGuard refuses it.
     ipp_state_t readMessage(ipp_t *message);
 
     // Reads and drops the rest of the body; false when it did not end
@@ -41,6 +44,12 @@ public:
     bool tooLarge() const
     {
         return m_tooLarge;
+    }
+
+    // True once AnswerGuard refused the message.
+    bool refused() const
+    {
+        return m_refused;
     }
 
 private:
@@ -57,6 +66,8 @@ private:
     std::size_t m_end = 0;
     bool m_ended = false;
     bool m_tooLarge = false;
+    AnswerGuard m_guard;
+    bool m_refused = false;
 };
 
 } // namespace ippclient
