@@ -1,5 +1,5 @@
-// How both programs and the simulated server name the units of a
-// resolution value.
+// How both programs and the simulated server read a resolution value and
+// name its units.
 #ifndef PRINTSERVER_RESOLUTION_H
 #define PRINTSERVER_RESOLUTION_H
 
@@ -10,16 +10,31 @@
 
 namespace printserver {
 
-// "dpi" or "dpcm", as ipptool names them; any other units byte, which a
-// peer may send, is no value of ipp_res_t and is read here as the number it
-// is, never as the enumeration.
-inline const char *resolutionUnits(ipp_attribute_t *attribute, int index, int *xres, int *yres)
+struct Resolution
 {
+    int xres = 0;
+    int yres = 0;
+    // The units byte as sent: a peer may send one that is no value of
+    // ipp_res_t, so it is read as the number it is, never as the
+    // enumeration.
+    int units = 0;
+    // "dpi" or "dpcm", as ipptool names them; null for any other units.
+    const char *unitsName = nullptr;
+};
+
+inline Resolution resolutionValue(ipp_attribute_t *attribute, int index)
+{
+    Resolution value;
     ipp_res_t stored;
-    *xres = ippGetResolution(attribute, index, yres, &stored);
+    value.xres = ippGetResolution(attribute, index, &value.yres, &stored);
     std::underlying_type_t<ipp_res_t> units;
     std::memcpy(&units, &stored, sizeof units);
-    return units == IPP_RES_PER_INCH ? "dpi" : "dpcm";
+    value.units = static_cast<int>(units);
+    if (units == IPP_RES_PER_INCH)
+        value.unitsName = "dpi";
+    else if (units == IPP_RES_PER_CM)
+        value.unitsName = "dpcm";
+    return value;
 }
 
 } // namespace printserver

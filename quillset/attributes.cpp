@@ -113,7 +113,12 @@ char *format_attribute_values(ipp_attribute_t *attribute)
         case IPP_TAG_RANGE: {
             int upper;
             int lower = ippGetRange(attribute, i, &upper);
-            snprintf(number, sizeof(number), "%d-%d", lower, upper);
+            // With a negative bound the minus of "-5-5" would be read as a
+            // sign or a separator at will: ".." cannot be.
+            if (lower < 0 || upper < 0)
+                snprintf(number, sizeof(number), "%d..%d", lower, upper);
+            else
+                snprintf(number, sizeof(number), "%d-%d", lower, upper);
             value = number;
             break;
         }

@@ -12,9 +12,13 @@
 #include <printserver/resolution.h>
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_set>
 
 static json_value value_json(ipp_attribute_t *attribute, int index);
 static json_value collection_json(ipp_t *collection);
+static void add_member(json_value &object, std::unordered_set<std::string_view> &names,
+                       const char *name, ipp_attribute_t *attribute);
 static std::string rfc3339_date(const ipp_uchar_t *date);
 static void escape_terminal_controls(std::string &text);
 static void write_json(const json_value &document);
@@ -35,6 +39,7 @@ json_value attribute_json(ipp_attribute_t *attribute)
 json_value group_json(ipp_t *response, ipp_tag_t group)
 {
     json_value object = json_value::object();
+    std::unordered_set<std::string_view> names;
     bool seen = false;
     for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
          attr = ippNextAttribute(response)) {
@@ -45,10 +50,8 @@ json_value group_json(ipp_t *response, ipp_tag_t group)
             continue;
         }
         seen = true;
-        // A name sent twice keeps its first values, as ippFindAttribute reads it.
-        if ((query_names && !is_queried(name)) || object.contains(name))
-            continue;
-        object[name] = attribute_json(attr);
+        if (!query_names || is_queried(name))
+            add_member(object, names, name, attr);
     }
     return object;
 }
@@ -138,11 +141,13 @@ static json_value value_json(ipp_attribute_t *attribute, int index)
         return {{"lower", lower}, {"upper", upper}};
     }
     case IPP_TAG_RESOLUTION: {
-        int xres;
-        int yres;
-        const char *units = printserver::resolutionUnits(attribute, index, &xres, &yres);
+        const printserver::Resolution value = printserver::resolutionValue(attribute, index);
+        // Units other than the two IPP names are shown as their number.
+        json_value units = value.units;
+        if (value.unitsName)
+            units = value.unitsName;
         // In the order of ipptool -j.
-        return {{"units", units}, {"xres", xres}, {"yres", yres}};
+        return {{"units", units}, {"xres", value.xres}, {"yres", value.yres}};
     }
     case IPP_TAG_DATE:
         return rfc3339_date(ippGetDate(attribute, index));
@@ -170,13 +175,27 @@ static json_value value_json(ipp_attribute_t *attribute, int index)
 static json_value collection_json(ipp_t *collection)
 {
     json_value object = json_value::object();
+    std::unordered_set<std::string_view> names;
     for (ipp_attribute_t *member = ippFirstAttribute(collection); member;
          member = ippNextAttribute(collection)) {
-        const char *name = ippGetName(member);
-        if (name && !object.contains(name))
-            object[name] = attribute_json(member);
+        if (const char *name = ippGetName(member))
+            add_member(object, names, name, member);
     }
     return object;
+}
+
+// A name sent twice keeps its first values, as ippFindAttribute reads it.
+// names holds those in object (texts of the answer): the object's own
+// lookup reads every member, which makes an answer of many names cost the
+// square of their number.
+static void add_member(json_value &object, std::unordered_set<std::string_view> &names,
+                       const char *name, ipp_attribute_t *attribute)
+{
+    if (!names.insert(name).second)
+        return;
+    auto &members = object.get_ref<json_value::object_t &>();
+    static_cast<json_value::object_t::Container &>(members).emplace_back(name,
+                                                                         attribute_json(attribute));
 }
 
 // The date as the server gave it, with its own offset from UTC.

@@ -242,10 +242,11 @@ json attributeValues(ipp_attribute_t *attr)
             break;
         }
         case IPP_TAG_RESOLUTION: {
-            int xres = 0;
-            int yres = 0;
-            const char *units = printserver::resolutionUnits(attr, i, &xres, &yres);
-            values.push_back(json::array({xres, yres, units}));
+            const printserver::Resolution value = printserver::resolutionValue(attr, i);
+            json units = value.units;
+            if (value.unitsName)
+                units = value.unitsName;
+            values.push_back(json::array({value.xres, value.yres, units}));
             break;
         }
         case IPP_TAG_DATE:

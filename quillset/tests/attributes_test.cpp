@@ -49,9 +49,11 @@ TEST_F(Formatting, EveryValueTagFamily)
     EXPECT_EQ(format(ippAddInteger(ipp, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", 5)), "5");
     char booleans[] = {1, 0};
     EXPECT_EQ(format(ippAddBooleans(ipp, IPP_TAG_JOB, "b", 2, booleans)), "true,false");
-    int lower[] = {1, -5};
-    int upper[] = {100, 5};
-    EXPECT_EQ(format(ippAddRanges(ipp, IPP_TAG_JOB, "r", 2, lower, upper)), "1-100,-5-5");
+    // A negative bound's minus sign and the separator cannot be told apart.
+    int lower[] = {1, -5, -7, -2147483647 - 1, 0};
+    int upper[] = {100, 5, -3, 2147483647, 2147483647};
+    EXPECT_EQ(format(ippAddRanges(ipp, IPP_TAG_JOB, "r", 5, lower, upper)),
+              "1-100,-5..5,-7..-3,-2147483648..2147483647,0-2147483647");
 
     const ipp_tag_t string_tags[] = {IPP_TAG_TEXT,     IPP_TAG_NAME,      IPP_TAG_KEYWORD,
                                      IPP_TAG_URI,      IPP_TAG_URISCHEME, IPP_TAG_CHARSET,

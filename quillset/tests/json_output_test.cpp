@@ -1,5 +1,6 @@
 // The JSON form of attribute values, of the job lists and of a marking,
 // read back with the library that wrote it.
+#include <ippclient/testsupport/ipp_memory.h>
 #include <quillset/json_output.h>
 #include <quillset/options.h>
 #include <quillset/state.h>
@@ -50,6 +51,20 @@ TEST_F(JsonValues, EachTypeAsItsIppTypeSays)
               json_value::parse(R"({"units": "dpi", "xres": 600, "yres": 300})"));
     EXPECT_EQ(written(ippAddResolution(ipp, IPP_TAG_JOB, "res", IPP_RES_PER_CM, 118, 118)),
               json_value::parse(R"({"units": "dpcm", "xres": 118, "yres": 118})"));
+    // Other units, which a server may send (libcups writes none), are
+    // their number.
+    for (int units : {0, 5, 255}) {
+        std::string bytes("\x02\x00\x00\x00\x00\x00\x00\x01\x02"
+                          "\x32\x00\x03res\x00\x09\x00\x00\x01\x2c\x00\x00\x00\x96?"
+                          "\x03",
+                          27);
+        bytes[25] = static_cast<char>(units);
+        ipp_t *answer = testsupport::decodeIpp(bytes);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(written(ippFindAttribute(answer, "res", IPP_TAG_RESOLUTION)),
+                  json_value({{"units", units}, {"xres", 300}, {"yres", 150}}));
+        ippDelete(answer);
+    }
     EXPECT_EQ(written(ippAddOutOfBand(ipp, IPP_TAG_JOB, IPP_TAG_NOVALUE, "n")), nullptr);
     EXPECT_EQ(written(ippAddOutOfBand(ipp, IPP_TAG_JOB, IPP_TAG_UNKNOWN, "u")), nullptr);
 
