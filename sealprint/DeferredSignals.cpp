@@ -4,6 +4,10 @@
 
 namespace {
 
+// A hang-up (the operator's connection dropped) and a quit end a marking as
+// an interrupt does.
+constexpr int kDeferred[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 volatile std::sig_atomic_t g_pending = 0;
 
 extern "C" void noteSignal(int signalNumber)
@@ -16,6 +20,7 @@ extern "C" void noteSignal(int signalNumber)
 
 DeferredSignals::DeferredSignals()
 {
+    static_assert(sizeof kDeferred / sizeof kDeferred[0] == kSignalCount, "one per signal");
     g_pending = 0;
     struct sigaction action = {};
     action.sa_handler = noteSignal;
@@ -23,31 +28,32 @@ DeferredSignals::DeferredSignals()
     // The library waits again after an interrupted wait; SA_RESTART does the
     // same for the calls that can be restarted.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &action, &m_previousInterrupt);
-    sigaction(SIGTERM, &action, &m_previousTerminate);
-    // A signal ignored by whoever started the program stays ignored.
-    if (m_previousInterrupt.sa_handler == SIG_IGN)
-        sigaction(SIGINT, &m_previousInterrupt, nullptr);
-    if (m_previousTerminate.sa_handler == SIG_IGN)
-        sigaction(SIGTERM, &m_previousTerminate, nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+        sigaction(kDeferred[i], &action, &m_previous[i]);
+        // A signal ignored by whoever started the program stays ignored.
+        if (m_previous[i].sa_handler == SIG_IGN)
+            sigaction(kDeferred[i], &m_previous[i], nullptr);
+    }
 }
 
 DeferredSignals::~DeferredSignals()
 {
-    sigaction(SIGINT, &m_previousInterrupt, nullptr);
-    sigaction(SIGTERM, &m_previousTerminate, nullptr);
-    if (g_pending != 0)
+    for (int i = 0; i < kSignalCount; ++i)
+        sigaction(kDeferred[i], &m_previous[i], nullptr);
+    if (pending() != 0)
         endProcess();
 }
 
 int DeferredSignals::pending() const
 {
-    return g_pending;
+    if (g_pending != 0)
+        return g_pending;
+    return m_closedPipe.pipeClosed() ? SIGPIPE : 0;
 }
 
 void DeferredSignals::endProcess() const
 {
-    const int signalNumber = g_pending;
+    const int signalNumber = pending();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -57,5 +63,23 @@ void DeferredSignals::endProcess() const
     sigaddset(&unblocked, signalNumber);
     sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
     std::raise(signalNumber);
-    std::abort(); // not reached: the default action of both ends the process
+    std::abort(); // not reached: the default action of each ends the process
+}
+
+const char *DeferredSignals::signalName(int signalNumber)
+{
+    switch (signalNumber) {
+    case SIGINT:
+        return "SIGINT";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
+    case SIGPIPE:
+        return "SIGPIPE";
+    default:
+        return "?";
+    }
 }

@@ -87,6 +87,8 @@ private:
         NameAndCopies,
         MarkingValues,
         Marked,
+        Checked, // marked, and the values read back are those sent
+        Listed,  // and its derived jobs listed: the marking is done
     };
     bool markHeldJob(int jobId);
     // False, after saying so and what was done, when the job no longer waits
@@ -95,9 +97,16 @@ private:
     bool stillWaitsForMarking(int jobId, MarkingStage done);
     // False, after saying so, when the job does not hold the values sent.
     bool markingStands(const JobInfo &sent);
-    // Ends the process, after saying what was done, when a signal came.
+    // Ends the process, after saying what was done, when a signal came or
+    // standard output's reader has gone: on standard error, and in the
+    // system log where that reaches nobody.
     static void stopIfSignalled(const DeferredSignals &deferred, int jobId, MarkingStage done);
+    // A line of the marking's progress on standard output, then the same.
+    static void reportStep(const DeferredSignals &deferred, const QString &line, int jobId,
+                           MarkingStage done);
     static QString stageText(int jobId, MarkingStage done);
+    // The untranslated text of stageText.
+    static const char *stageSource(MarkingStage done);
     QString promptLine(const QString &prompt, const QString &emptyMessage);
     // False, after saying so, for an answer that holds a control character
     // or is longer than one IPP value.

@@ -4,6 +4,7 @@
 #include "console/Console.h"
 #include "DeferredSignals.h"
 #include "JobMarker.h"
+#include "SystemLog.h"
 
 #include <QSocketNotifier>
 
@@ -81,7 +82,7 @@ bool JobMarker::markHeldJob(int jobId)
     // check that the job still waits, which leaves one round trip in which
     // another operator's change goes unseen; the read-back at the end tells
     // what it could not prevent.
-    Console::writeLine(stdout, tr("Setting job attributes..."));
+    reportStep(deferred, tr("Setting job attributes..."), job.id, MarkingStage::Nothing);
     if (!m_cups.setJobAttributes(job)) {
         Console::writeLine(stderr, tr("Unable to update job attributes."));
         return false;
@@ -90,7 +91,7 @@ bool JobMarker::markHeldJob(int jobId)
         return false;
     stopIfSignalled(deferred, job.id, MarkingStage::NameAndCopies);
 
-    Console::writeLine(stdout, tr("Setting job MAC attributes..."));
+    reportStep(deferred, tr("Setting job MAC attributes..."), job.id, MarkingStage::NameAndCopies);
     if (!m_cups.setJobMacAttributes(job)) {
         Console::writeLine(stderr, tr("Unable to set job MAC attributes."));
         return false;
@@ -99,7 +100,8 @@ bool JobMarker::markHeldJob(int jobId)
         return false;
     stopIfSignalled(deferred, job.id, MarkingStage::MarkingValues);
 
-    Console::writeLine(stdout, tr("Markering job #%1...").arg(job.id));
+    reportStep(deferred, tr("Markering job #%1...").arg(job.id), job.id,
+               MarkingStage::MarkingValues);
     if (!m_cups.sendMarkCommand(job.id)) {
         Console::writeLine(stderr, tr("Could not send marking command to CUPS."));
         return false;
@@ -107,14 +109,18 @@ bool JobMarker::markHeldJob(int jobId)
     stopIfSignalled(deferred, job.id, MarkingStage::Marked);
     if (!markingStands(job))
         return false;
+    stopIfSignalled(deferred, job.id, MarkingStage::Checked);
 
     // A failed query only leaves the list empty: the marking itself is done.
     const JobList derived =
         filterJobs(m_cups.getJobs().value_or(JobList()), JobFilter::DerivedFrom, job.id);
+    // Interrupted meanwhile, the list may be short: it is not shown.
+    stopIfSignalled(deferred, job.id, MarkingStage::Checked);
     QStringList ids;
     for (const JobInfo &derivedJob : derived)
         ids.append(QString::number(derivedJob.id));
-    Console::writeLine(stdout, tr("Derived Job ID's: %1.").arg(ids.join(QLatin1Char(','))));
+    reportStep(deferred, tr("Derived Job ID's: %1.").arg(ids.join(QLatin1Char(','))), job.id,
+               MarkingStage::Listed);
     return true;
 }
 
@@ -163,32 +169,51 @@ void JobMarker::stopIfSignalled(const DeferredSignals &deferred, int jobId, Mark
     const int signalNumber = deferred.pending();
     if (signalNumber == 0)
         return;
-    const QString name =
-        signalNumber == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM");
-    Console::writeLine(stderr, tr("Interrupted by %1").arg(name));
+    const char *name = DeferredSignals::signalName(signalNumber);
+    std::clearerr(stderr);
+    Console::writeLine(stderr, tr("Interrupted by %1").arg(QString::fromLatin1(name)));
     Console::writeLine(stderr, stageText(jobId, done));
+    // A hung-up terminal takes no more lines, and a closed standard error
+    // none: the report would reach nobody.
+    if (signalNumber == SIGHUP || std::ferror(stderr))
+        SystemLog::recordStoppedMarking(jobId, name,
+                                        QString::fromLatin1(stageSource(done)).arg(jobId));
     deferred.endProcess();
 }
 
+void JobMarker::reportStep(const DeferredSignals &deferred, const QString &line, int jobId,
+                           MarkingStage done)
+{
+    Console::writeLine(stdout, line);
+    stopIfSignalled(deferred, jobId, done);
+}
+
 QString JobMarker::stageText(int jobId, MarkingStage done)
+{
+    return tr(stageSource(done)).arg(jobId);
+}
+
+const char *JobMarker::stageSource(MarkingStage done)
 {
     switch (done) {
     case MarkingStage::Nothing:
         break;
     case MarkingStage::NameAndCopies:
-        return tr("The name and copies of job %1 were written; its accounting values and the "
-                  "marking command were not sent.")
-            .arg(jobId);
+        return QT_TR_NOOP("The name and copies of job %1 were written; its accounting values and "
+                          "the marking command were not sent.");
     case MarkingStage::MarkingValues:
-        return tr("The name, copies and accounting values of job %1 were written; the marking "
-                  "command was not sent.")
-            .arg(jobId);
+        return QT_TR_NOOP("The name, copies and accounting values of job %1 were written; the "
+                          "marking command was not sent.");
     case MarkingStage::Marked:
-        return tr("Job %1 was marked; the marking was not checked and its derived jobs were not "
-                  "listed.")
-            .arg(jobId);
+        return QT_TR_NOOP("Job %1 was marked; the marking was not checked and its derived jobs "
+                          "were not listed.");
+    case MarkingStage::Checked:
+        return QT_TR_NOOP("Job %1 was marked and its marking checked; its derived jobs were not "
+                          "listed.");
+    case MarkingStage::Listed:
+        return QT_TR_NOOP("Job %1 was marked and its marking checked.");
     }
-    return tr("Nothing was written to job %1.").arg(jobId);
+    return QT_TR_NOOP("Nothing was written to job %1.");
 }
 
 QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage)

@@ -18,4 +18,21 @@ TEST(EndOnClosedPipe, OnlyAGoneReaderEndsTheProcess)
     std::signal(SIGPIPE, SIG_DFL);
 }
 
+TEST(EndOnClosedPipe, AHoldOnlyMarksThePipeClosed)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    {
+        const terminal::ClosedPipeHold hold;
+        terminal::endOnClosedPipe(EIO);
+        EXPECT_FALSE(hold.pipeClosed());
+        terminal::endOnClosedPipe(EPIPE);
+        EXPECT_TRUE(hold.pipeClosed());
+    }
+    // Once the hold has ended, the next gone reader ends the process again.
+    EXPECT_EXIT(terminal::endOnClosedPipe(EPIPE), testing::KilledBySignal(SIGPIPE), "");
+    const terminal::ClosedPipeHold next;
+    EXPECT_FALSE(next.pipeClosed());
+    std::signal(SIGPIPE, SIG_DFL);
+}
+
 } // namespace
