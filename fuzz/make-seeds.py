@@ -15,6 +15,10 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 from simserver import SimServer  # noqa: E402
+from scripted import answer, job_group, nested  # noqa: E402
+
+# The deepest nesting of collections an answer may have.
+DEPTH_LIMIT = 64
 
 REQUESTED = ["copies", "job-id", "job-k-octets", "job-name", "job-originating-user-name",
              "job-printer-uri", "job-priority", "job-state", "mac-job-mac", "mac-job-marked",
@@ -106,6 +110,18 @@ def responses(server, tag, job_ids):
                                     "ipp://localhost:%d/printers/office" % port, None)))
 
 
+def nested_answers():
+    """Answers whose collections nest up to the limit, one level past it,
+    and 10,000 levels deep (about 160 KB): libcups reads each level by
+    calling itself. libcups writes no such answer, so they are written
+    here as the wire has them."""
+    for tag, depth in (("nested-at-limit", DEPTH_LIMIT), ("nested-past-limit", DEPTH_LIMIT + 1),
+                       ("nested-10000", 10000)):
+        reply = answer(job_group(extra=nested(b"media-col", depth)))
+        for target in ("sealprint_response", "quillset_response"):
+            write(target, tag, reply)
+
+
 COMMAND_LINES = {
     "list": ["-l"],
     "job": ["-j", "17", "-q", "job-name", "-q", "mac-job-mac"],
@@ -121,6 +137,7 @@ def main():
         responses(server, "demo", [101, 102, 999])
     with SimServer(HOSTILE) as server:
         responses(server, "hostile", [1, 2, 1050221076, 4])
+    nested_answers()
     for name, args in COMMAND_LINES.items():
         write("quillset_cli", name, b"\0".join(a.encode() for a in args))
 

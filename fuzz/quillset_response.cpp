@@ -8,19 +8,44 @@
 #include <quillset/json_output.h>
 #include <quillset/listing.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <utility>
 
+// How deep the document's arrays and objects nest.
+static int json_depth(const std::string &text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 // Whatever the server sent, the JSON is one valid document whose only
-// control bytes are its own line ends.
+// control bytes are its own line ends, nested no deeper than jq reads.
 static void check_json(const std::string &text)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
         if (static_cast<unsigned char>(text[i]) < 0x20 && text[i] != '\n')
             __builtin_trap();
-    if (!nlohmann::json::accept(text))
+    if (!nlohmann::json::accept(text) || json_depth(text) > 256)
         __builtin_trap();
 }
 

@@ -17,6 +17,9 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DFUZZ=ON -DSANITIZE=address,un
   -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
+# Room for the largest seed: an answer nested 10,000 levels deep (160 KB).
+max_len=262144
+
 results=$build/fuzz-results
 rm -rf "$results"
 mkdir -p "$results"
@@ -31,7 +34,7 @@ for target in "${targets[@]}"; do
   # close_fd_mask: the targets' own output is noise; libFuzzer and the
   # sanitizers keep reporting on a copy of standard error.
   if ! "$build/fuzz/fuzz_$target" -runs="$executions" -max_total_time="$seconds" -print_final_stats=1 \
-       -close_fd_mask=3 -timeout=10 -rss_limit_mb=2048 -max_len=65536 "${extra[@]}" \
+       -close_fd_mask=3 -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" "${extra[@]}" \
        -artifact_prefix="$dir/artifacts/" "$dir/corpus" "$top/fuzz/corpus/$target" \
        >"$dir/log" 2>&1; then
     status=1
