@@ -190,7 +190,7 @@
         <translation>&lt;verborgen&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+30"/>
+        <location filename="../MarkJobDialogue.cpp" line="+31"/>
         <source>Enter MAC inventory number:</source>
         <translation>MAC-Inventarnummer eingeben:</translation>
     </message>
@@ -231,7 +231,7 @@
     </message>
     <message>
         <location line="+7"/>
-        <location line="+83"/>
+        <location line="+88"/>
         <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Auftragsattribute können nicht abgerufen werden</translation>
@@ -242,7 +242,7 @@
         <translation>Auftrag %1 wartet nicht mehr auf Markierung</translation>
     </message>
     <message>
-        <location line="-60"/>
+        <location line="-65"/>
         <source>Attribute with name &apos;%1&apos; is not defined</source>
         <translation>Attribut mit dem Namen &apos;%1&apos; ist nicht definiert</translation>
     </message>
@@ -282,17 +282,27 @@
         <translation>Auftrag #%1 wird markiert...</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Could not send marking command to CUPS.</source>
         <translation>Markierungsbefehl konnte nicht an CUPS gesendet werden.</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+16"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Abgeleitete Auftrags-IDs: %1.</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="+89"/>
+        <source>Job %1 was marked and its marking checked; its derived jobs were not listed.</source>
+        <translation>Auftrag %1 wurde markiert und seine Markierung geprüft; seine abgeleiteten Aufträge wurden nicht aufgelistet.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job %1 was marked and its marking checked.</source>
+        <translation>Auftrag %1 wurde markiert und seine Markierung geprüft.</translation>
+    </message>
+    <message>
+        <location line="+36"/>
         <source>Answer holds a control character (U+%1): nothing was sent</source>
         <translation>Antwort enthält ein Steuerzeichen (U+%1): nichts wurde gesendet</translation>
     </message>
@@ -302,7 +312,7 @@
         <translation>Antwort zu lang: höchstens %1 Bytes sind erlaubt</translation>
     </message>
     <message>
-        <location line="-67"/>
+        <location line="-86"/>
         <source>Job %1 was marked, but its accounting values could not be read back</source>
         <translation>Auftrag %1 wurde markiert, aber seine MAC-Werte konnten nicht zurückgelesen werden</translation>
     </message>
@@ -317,22 +327,22 @@
         <translation>Unterbrochen durch %1</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+28"/>
         <source>The name and copies of job %1 were written; its accounting values and the marking command were not sent.</source>
         <translation>Name und Kopienzahl von Auftrag %1 wurden geschrieben; seine MAC-Werte und der Markierungsbefehl wurden nicht gesendet.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>The name, copies and accounting values of job %1 were written; the marking command was not sent.</source>
         <translation>Name, Kopienzahl und MAC-Werte von Auftrag %1 wurden geschrieben; der Markierungsbefehl wurde nicht gesendet.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Job %1 was marked; the marking was not checked and its derived jobs were not listed.</source>
         <translation>Auftrag %1 wurde markiert; die Markierung wurde nicht geprüft und seine abgeleiteten Aufträge wurden nicht aufgelistet.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+8"/>
         <source>Nothing was written to job %1.</source>
         <translation>In Auftrag %1 wurde nichts geschrieben.</translation>
     </message>

@@ -190,7 +190,7 @@
         <translation>&lt;скрыто&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+30"/>
+        <location filename="../MarkJobDialogue.cpp" line="+31"/>
         <source>Enter MAC inventory number:</source>
         <translation>Введите инвентарный номер MAC:</translation>
     </message>
@@ -231,7 +231,7 @@
     </message>
     <message>
         <location line="+7"/>
-        <location line="+83"/>
+        <location line="+88"/>
         <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Не удалось получить атрибуты задания</translation>
@@ -242,7 +242,7 @@
         <translation>Задание %1 больше не ожидает маркировки</translation>
     </message>
     <message>
-        <location line="-60"/>
+        <location line="-65"/>
         <source>Attribute with name &apos;%1&apos; is not defined</source>
         <translation>Атрибут с именем &apos;%1&apos; не определён</translation>
     </message>
@@ -282,17 +282,27 @@
         <translation>Маркировка задания #%1...</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Could not send marking command to CUPS.</source>
         <translation>Не удалось отправить команду маркировки в CUPS.</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+16"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Номера производных заданий: %1.</translation>
     </message>
     <message>
-        <location line="+108"/>
+        <location line="+89"/>
+        <source>Job %1 was marked and its marking checked; its derived jobs were not listed.</source>
+        <translation>Задание %1 маркировано, маркировка проверена; производные задания не выведены.</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Job %1 was marked and its marking checked.</source>
+        <translation>Задание %1 маркировано, маркировка проверена.</translation>
+    </message>
+    <message>
+        <location line="+36"/>
         <source>Answer holds a control character (U+%1): nothing was sent</source>
         <translation>Ответ содержит управляющий символ (U+%1): ничего не отправлено</translation>
     </message>
@@ -302,7 +312,7 @@
         <translation>Ответ слишком длинный: допускается не более %1 байт</translation>
     </message>
     <message>
-        <location line="-67"/>
+        <location line="-86"/>
         <source>Job %1 was marked, but its accounting values could not be read back</source>
         <translation>Задание %1 маркировано, но его значения MAC не удалось прочитать обратно</translation>
     </message>
@@ -317,22 +327,22 @@
         <translation>Прервано сигналом %1</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+28"/>
         <source>The name and copies of job %1 were written; its accounting values and the marking command were not sent.</source>
         <translation>Имя и число копий задания %1 записаны; его значения MAC и команда маркировки не отправлены.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>The name, copies and accounting values of job %1 were written; the marking command was not sent.</source>
         <translation>Имя, число копий и значения MAC задания %1 записаны; команда маркировки не отправлена.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Job %1 was marked; the marking was not checked and its derived jobs were not listed.</source>
         <translation>Задание %1 маркировано; маркировка не проверена, производные задания не выведены.</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+8"/>
         <source>Nothing was written to job %1.</source>
         <translation>В задание %1 ничего не записано.</translation>
     </message>
