@@ -22,12 +22,6 @@ volatile std::sig_atomic_t waitTimedOut = 0;
 volatile std::sig_atomic_t limitReached = 0;
 http_t *volatile boundConnection = nullptr;
 
-unsigned requestLimitSeconds()
-{
-    return static_cast<unsigned>(
-        loweredBound("PRINTSERVER_TEST_REQUEST_SECONDS", kRequestLimitSeconds));
-}
-
 std::size_t answerLimitBytes()
 {
     return loweredBound("PRINTSERVER_TEST_ANSWER_BYTES", kAnswerLimitBytes);
@@ -270,6 +264,12 @@ void releaseAnswer(ipp_t *answer)
     for (Text &t : texts)
         ippSetString(answer, &t.attribute, t.index, "");
     ippDelete(answer);
+}
+
+unsigned requestLimitSeconds()
+{
+    return static_cast<unsigned>(
+        loweredBound("PRINTSERVER_TEST_REQUEST_SECONDS", kRequestLimitSeconds));
 }
 
 bool requestOutOfTime()

@@ -43,6 +43,9 @@ struct RequestError
 // could be read.
 ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource);
 
+// kRequestLimitSeconds, or the lower bound a test has set.
+unsigned requestLimitSeconds();
+
 // True while a request runs past its bound in time. A password callback
 // gives no password then, so that libcups sends nothing after the bound.
 bool requestOutOfTime();

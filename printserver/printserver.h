@@ -19,6 +19,11 @@ constexpr ipp_op_t kReleaseJob = IPP_OP_RELEASE_JOB;                      // 0x0
 constexpr ipp_op_t kCancelJob = IPP_OP_CANCEL_JOB;                        // 0x0008
 constexpr ipp_op_t kSetJobAttributes = IPP_OP_SET_JOB_ATTRIBUTES;         // 0x0014
 constexpr ipp_op_t kAddModifyPrinter = IPP_OP_CUPS_ADD_MODIFY_PRINTER;    // 0x4003
+// The server's news of its jobs (RFC 3995, pulled as RFC 3996 says).
+constexpr ipp_op_t kCreatePrinterSubscriptions = IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS; // 0x0016
+constexpr ipp_op_t kRenewSubscription = IPP_OP_RENEW_SUBSCRIPTION;                    // 0x001A
+constexpr ipp_op_t kCancelSubscription = IPP_OP_CANCEL_SUBSCRIPTION;                  // 0x001B
+constexpr ipp_op_t kGetNotifications = IPP_OP_GET_NOTIFICATIONS;                      // 0x001C
 constexpr ipp_op_t kMacSetJobAttributes = static_cast<ipp_op_t>(0x5000);
 constexpr ipp_op_t kMacMarkJob = static_cast<ipp_op_t>(0x5001);
 
@@ -39,6 +44,28 @@ constexpr const char *kAttrJobState = "job-state";
 constexpr const char *kAttrJobOriginatingUserName = "job-originating-user-name";
 constexpr const char *kAttrJobPrinterUri = "job-printer-uri";
 constexpr const char *kAttrJobPriority = "job-priority";
+
+// Subscription and event attributes.
+constexpr const char *kAttrNotifyPullMethod = "notify-pull-method";
+constexpr const char *kAttrNotifyEvents = "notify-events";
+constexpr const char *kAttrNotifyLeaseDuration = "notify-lease-duration";
+constexpr const char *kAttrNotifySubscriptionId = "notify-subscription-id";
+constexpr const char *kAttrNotifySubscriptionIds = "notify-subscription-ids";
+constexpr const char *kAttrNotifySequenceNumber = "notify-sequence-number";
+constexpr const char *kAttrNotifySequenceNumbers = "notify-sequence-numbers";
+constexpr const char *kAttrNotifySubscribedEvent = "notify-subscribed-event";
+constexpr const char *kAttrNotifyJobId = "notify-job-id";
+
+// The one pull method both sides speak, and the events of jobs that may
+// start or end a job's wait.
+constexpr const char *kPullMethodIppget = "ippget";
+constexpr const char *kJobEvents[] = {
+    "job-created",
+    "job-state-changed",
+    "job-config-changed",
+    "job-completed",
+};
+constexpr std::size_t kJobEventCount = sizeof(kJobEvents) / sizeof(kJobEvents[0]);
 
 // The server's own job attributes.
 constexpr const char *kAttrMacJobMac = "mac-job-mac";

@@ -96,6 +96,21 @@ std::string json_text(const json_value &document)
     return text;
 }
 
+std::string json_line(const json_value &document)
+{
+    std::string text = document.dump(-1, ' ', false, json_value::error_handler_t::replace);
+    escape_terminal_controls(text);
+    text += '\n';
+    return text;
+}
+
+json_value wait_change_json(bool joined, bool to_print, const held_row &row)
+{
+    return {{"event", joined ? "joined" : "left"},
+            {"list", to_print ? "waiting-to-be-printed" : "waiting-to-be-marked"},
+            {"job", job_json(row)}};
+}
+
 void print_attributes_json(ipp_t *response)
 {
     write_json(group_json(response, printer_name ? IPP_TAG_PRINTER : IPP_TAG_JOB));

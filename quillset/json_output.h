@@ -33,6 +33,13 @@ json_value marking_json(int marked_job, const std::deque<held_row> &derived);
 // The document as written: indented, UTF-8, a line end at its end.
 std::string json_text(const json_value &document);
 
+// The document on one line, a line end at its end: one event of --watch,
+// for a script that reads line by line.
+std::string json_line(const json_value &document);
+
+// A job that joined or left one of the two lists.
+json_value wait_change_json(bool joined, bool to_print, const held_row &row);
+
 // The reads written to standard output: the attributes of the answer, the
 // held jobs in their lists, and the jobs derived from the job just marked.
 void print_attributes_json(ipp_t *response);

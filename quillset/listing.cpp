@@ -143,6 +143,11 @@ void print_table_header()
 
 void print_table_row(const held_row &row)
 {
+    printf("%s\n", table_row(row).c_str());
+}
+
+std::string table_row(const held_row &row)
+{
     char id[32];
     char size[32];
     snprintf(id, sizeof(id), "%d", row.id);
@@ -151,7 +156,7 @@ void print_table_row(const held_row &row)
     const std::string name = cell_text(row.name.c_str());
 
     const char *cells[] = {id, owner.c_str(), name.c_str(), size};
-    printf("%s\n", format_table_line(cells, kColumnCount, true).c_str());
+    return format_table_line(cells, kColumnCount, true);
 }
 
 // What a job's owner or name shows: "<hidden>" when there is none, and

@@ -11,6 +11,7 @@ int send_mark_command();
 std::string format_table_line(const char *const cells[], int count, bool cut);
 void print_table_header();
 void print_table_row(const held_row &row);
+std::string table_row(const held_row &row);
 void print_table_border();
 
 #endif

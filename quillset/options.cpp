@@ -30,7 +30,8 @@ static bool refuse(const char *reason);
 enum
 {
     OPTION_PASS_FILE = 256,
-    OPTION_JSON
+    OPTION_JSON,
+    OPTION_WATCH
 };
 
 // Reads the command line into the state. Gives OPTIONS_CONTINUE, or the
@@ -51,6 +52,7 @@ int parse_options(int argc, char *argv[])
         {"list", no_argument, nullptr, 'l'},
         {"version", no_argument, nullptr, 'v'},
         {"json", no_argument, nullptr, OPTION_JSON},
+        {"watch", no_argument, nullptr, OPTION_WATCH},
         {nullptr, 0, nullptr, 0},
     };
 
@@ -127,6 +129,9 @@ int parse_options(int argc, char *argv[])
         case OPTION_JSON:
             json_output = true;
             break;
+        case OPTION_WATCH:
+            watch_jobs = true;
+            break;
         case 'v':
             puts(QUILLSET_VERSION);
             return 0;
@@ -195,6 +200,9 @@ static bool add_set_argument(const char *argument)
 static bool command_line_makes_sense()
 {
     const bool sets_or_queries = option_kinds != 0 || query_names;
+    if (watch_jobs && (!list_jobs || sets_or_queries || printer_name || job_id != -1 || mark_job))
+        return refuse(_("Option --watch follows the held jobs of -l; it cannot be combined with "
+                        "-j, -p, -s, -q or -m\n"));
     if (mark_job && (sets_or_queries || printer_name))
         return refuse(_("Option -m only marks the job given with -j; it cannot be combined with "
                         "-s, -q or -p\n"));
@@ -227,6 +235,8 @@ quillset_action choose_action()
         return ACTION_UPDATE_JOB;
     if (mark_job)
         return ACTION_MARK_JOB;
+    if (list_jobs && watch_jobs)
+        return ACTION_WATCH_JOBS;
     if (list_jobs)
         return ACTION_LIST_JOBS;
     return ACTION_PRINT_JOB;
@@ -262,6 +272,9 @@ void usage(int status)
             "specified by -j/-p option.\n"),
           stdout);
     fputs(_("  -l, --list     Print waiting jobs on screen.\n"), stdout);
+    fputs(_("  --watch        With -l: one line for each job that starts or stops waiting, "
+            "until interrupted.\n"),
+          stdout);
     fputs(_("  -m, --mark     Send mark command to CUPS; job identifier should be specified by -j "
             "option.\n"),
           stdout);

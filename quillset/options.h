@@ -10,6 +10,7 @@ enum quillset_action
     ACTION_UPDATE_JOB,
     ACTION_MARK_JOB,
     ACTION_LIST_JOBS,
+    ACTION_WATCH_JOBS,
     ACTION_PRINT_JOB
 };
 

@@ -12,6 +12,7 @@
 #include "options.h"
 #include "password.h"
 #include "state.h"
+#include "watch.h"
 
 #include <ippclient/connection.h>
 #include <terminal/output.h>
@@ -107,6 +108,8 @@ static int run_action(quillset_action action)
         return send_mark_command();
     case ACTION_LIST_JOBS:
         return list_held_jobs();
+    case ACTION_WATCH_JOBS:
+        return watch_held_jobs();
     case ACTION_PRINT_PRINTER:
     case ACTION_PRINT_JOB:
         break;

@@ -13,10 +13,10 @@
 #include <cstring>
 
 static int check_printer_exists();
-static ipp_t *new_request(ipp_op_t operation);
+static ipp_t *new_request(ipp_op_t operation, int job = job_id);
 static bool is_printer_operation(ipp_op_t operation);
 static const char *resource_of(ipp_op_t operation);
-static bool assemble_target(ipp_op_t operation, char *uri, int size);
+static bool assemble_target(ipp_op_t operation, int job, char *uri, int size);
 static int count_attributes(ipp_t *request);
 static void report_request_error();
 static void report_unsupported_attributes(ipp_op_t operation, ipp_t *answer);
@@ -111,10 +111,10 @@ static int check_printer_exists()
 // The request for the operation with its target and requesting user, as
 // every request of the program begins; null, said on standard error, when
 // the target cannot be named.
-static ipp_t *new_request(ipp_op_t operation)
+static ipp_t *new_request(ipp_op_t operation, int job)
 {
     char uri[1024];
-    if (!assemble_target(operation, uri, sizeof(uri)))
+    if (!assemble_target(operation, job, uri, sizeof(uri)))
         return nullptr;
 
     const char *target = printserver::kAttrJobUri;
@@ -145,6 +145,38 @@ static const char *resource_of(ipp_op_t operation)
                                            : printserver::kJobsResource;
 }
 
+// One job's attributes as the tables read them, for --watch: 0 with the
+// answer in *response, 1 when the server no longer has the job (nothing is
+// said), 2 once the failure has been said.
+int read_held_job(int job, ipp_t **response)
+{
+    *response = nullptr;
+    ipp_t *request = new_request(printserver::kGetJobAttributes, job);
+    if (!request)
+        return 2;
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
+                  printserver::kAttrRequestedAttributes,
+                  static_cast<int>(printserver::kRequestedJobAttributeCount), nullptr,
+                  printserver::kRequestedJobAttributes);
+    ipp_t *answer = ippclient::exchangeRequest(connection, request, printserver::kJobsResource);
+    if (!answer) {
+        report_request_error();
+        return 2;
+    }
+    const ipp_status_t status = ippGetStatusCode(answer);
+    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+        ippclient::releaseAnswer(answer);
+        return 1;
+    }
+    if (status > IPP_STATUS_OK_CONFLICTING) {
+        report_request_error();
+        ippclient::releaseAnswer(answer);
+        return 2;
+    }
+    *response = answer;
+    return 0;
+}
+
 int modify_printer(option_list *options)
 {
     ipp_t *response;
@@ -156,7 +188,7 @@ int modify_printer(option_list *options)
 
 // The target URI of the operation: the printer for the printer operations,
 // the server for Get-Jobs, the job otherwise.
-static bool assemble_target(ipp_op_t operation, char *uri, int size)
+static bool assemble_target(ipp_op_t operation, int job, char *uri, int size)
 {
     http_uri_status_t status;
     if (is_printer_operation(operation))
@@ -167,7 +199,7 @@ static bool assemble_target(ipp_op_t operation, char *uri, int size)
             httpAssembleURI(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0, "/");
     else
         status = httpAssembleURIf(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0,
-                                  "/jobs/%d", job_id);
+                                  "/jobs/%d", job);
 
     if (status < HTTP_URI_STATUS_OK) {
         fprintf(stderr, _("Error while requesting: %s\n"), httpURIStatusString(status));

@@ -13,6 +13,7 @@ class JobPages;
 // With a page, the request asks for that page of the server's jobs.
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
                const ippclient::JobPages *page = nullptr);
+int read_held_job(int job, ipp_t **response);
 int modify_printer(option_list *options);
 int encode_each_option(ipp_t *request, const option_list *options, bool for_printer);
 

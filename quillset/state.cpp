@@ -13,6 +13,7 @@ char *user_name = nullptr;
 char *password_file = nullptr;
 bool use_ssl = false;
 bool list_jobs = false;
+bool watch_jobs = false;
 bool mark_job = false;
 bool set_mode = false;
 bool json_output = false;
@@ -79,6 +80,7 @@ void reset_state()
     job_id = -1;
     use_ssl = false;
     list_jobs = false;
+    watch_jobs = false;
     mark_job = false;
     set_mode = false;
     json_output = false;

@@ -29,6 +29,7 @@ extern char *user_name;
 extern char *password_file;
 extern bool use_ssl;
 extern bool list_jobs;
+extern bool watch_jobs;
 extern bool mark_job;
 extern bool set_mode;
 extern bool json_output;

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qtbase5-dev qttools5-dev qttools5-dev-tools qttranslations5-l10n
-  libcups2-dev gettext
+  libcups2-dev gettext libedit-dev
   libgtest-dev nlohmann-json3-dev
   cups-ipp-utils cups-client cups-daemon
   python3 python3-pytest

@@ -89,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{{"-l", "-m", "-j", "5"}, ACTION_MARK_JOB},
         ActionCase{{"-l"}, ACTION_LIST_JOBS},
         ActionCase{{"--list", "-j", "3"}, ACTION_LIST_JOBS},
+        ActionCase{{"-l", "--watch"}, ACTION_WATCH_JOBS},
+        ActionCase{{"--wat", "--json", "--list"}, ACTION_WATCH_JOBS},
         ActionCase{{"-j", "5"}, ACTION_PRINT_JOB},
         ActionCase{{"-j", "5", "-q", "job-name"}, ACTION_PRINT_JOB},
         ActionCase{{"--job=017"}, ACTION_PRINT_JOB},

@@ -162,11 +162,13 @@ class Cupsd(Server):
             os.chown(path, uid, gid)
             os.chmod(path, mode)
 
-    def start(self, timeout=15.0):
+    def start(self, timeout=15.0, port=None):
+        """Starts the scheduler, on port when given (a restart keeps its
+        port and everything it holds)."""
         require_cupsd()
         self._make_dirs()
-        for _ in range(3):
-            self.port = _free_port()
+        for _ in range(1 if port else 3):
+            self.port = port or _free_port()
             self._write_config()
             self.stderr_path = os.path.join(self.logs, "cupsd.stderr")
             with open(self.stderr_path, "wb") as err:
@@ -200,6 +202,14 @@ class Cupsd(Server):
                 pass
             time.sleep(0.05)
         return False
+
+    def restart(self, between=None):
+        """Stops the scheduler, calls between() if given, and starts it
+        again on the same port."""
+        self.stop()
+        if between:
+            between()
+        return self.start(port=self.port)
 
     # -- filling the queue ------------------------------------------------
 
@@ -306,6 +316,20 @@ class Cupsd(Server):
             return None
         assert response["_status"] == "successful-ok", response
         return response["_groups"][0]
+
+    def subscriptions(self):
+        """The server-wide subscriptions the scheduler holds, as the
+        operator sees them: [{attr: value}]."""
+        test = ("{\n OPERATION Get-Subscriptions\n GROUP operation-attributes-tag\n"
+                " ATTR charset attributes-charset utf-8\n"
+                " ATTR naturalLanguage attributes-natural-language en\n"
+                " ATTR uri printer-uri ipp://localhost/\n"
+                " ATTR name requesting-user-name \"%s\"\n}\n" % self.operator.name)
+        response = self.ipp(test)
+        if response["_status"] == "client-error-not-found":
+            return []
+        assert response["_status"] == "successful-ok", response
+        return response["_groups"]
 
     def printer(self):
         test = ("{\n OPERATION Get-Printer-Attributes\n GROUP operation-attributes-tag\n"

@@ -4,6 +4,7 @@ as a person types them: wait for the question, then type the line."""
 import fcntl
 import os
 import select
+import struct
 import subprocess
 import termios
 import time
@@ -20,12 +21,15 @@ class Terminal:
 
     Standard error stays a pipe, so that it can be checked on its own. With
     controlling, the terminal is the program's controlling terminal too
-    (/dev/tty), where libcups asks for a password.
+    (/dev/tty), where libcups asks for a password. With size (columns,
+    rows), the terminal has that size from the start.
     """
 
-    def __init__(self, args, env, timeout=30.0, controlling=False):
+    def __init__(self, args, env, timeout=30.0, controlling=False, size=None):
         self.timeout = timeout
         self.master, slave = os.openpty()
+        if size:
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
         try:
             self.process = subprocess.Popen(args, stdin=slave, stdout=slave,
                                             stderr=subprocess.PIPE, env=env,

@@ -64,7 +64,7 @@ def complete(tmp_path):
                      "--resume", "--version", "-d", "-h", "-l", "-m", "-r", "-v"]),
     ("quillset --p", ["--pass-file", "--printer"]),
     ("quillset -", ["--help", "--host", "--job", "--json", "--list", "--mark", "--pass-file",
-                    "--printer", "--query", "--set", "--ssl", "--user", "--version",
+                    "--printer", "--query", "--set", "--ssl", "--user", "--version", "--watch",
                     "-E", "-H", "-h", "-j", "-l", "-m", "-p", "-q", "-s", "-u", "-v"]),
 ])
 def test_options(simserver, complete, line, expected):

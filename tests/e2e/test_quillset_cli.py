@@ -20,6 +20,7 @@ Where options are:
   -q, --query    Prints job/printer attribute; job identifier/printer name should be specified by -j/-p option.
   -s, --set      Set job/printer attributes; job identifier/printer name should be specified by -j/-p option.
   -l, --list     Print waiting jobs on screen.
+  --watch        With -l: one line for each job that starts or stops waiting, until interrupted.
   -m, --mark     Send mark command to CUPS; job identifier should be specified by -j option.
   --pass-file    Password file for CUPS authentication.
   --json         Write what was read as JSON.
