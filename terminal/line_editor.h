@@ -1,25 +1,29 @@
 // A typed line with the editing that people expect of a terminal: arrow
 // keys, Home and End, Backspace, Ctrl-U, Ctrl-W, and the lines typed before
-// in this run (Up and Down). Built on libedit's readline-compatible
-// interface, one character at a time, so that the program can wait for the
-// keyboard and the server at once; and text that arrives meanwhile is
-// written above the line being typed, which is drawn again as it was, the
-// cursor where it was.
+// in this run (Up and Down). Built on libedit, read one character at a
+// time, so that the program can wait for the keyboard and the server at
+// once; text that arrives meanwhile is written above the line being typed,
+// which is drawn again as it was, the cursor where it was. libedit's own
+// interface, not its readline emulation: only its own tells where the
+// cursor stands while a line is read that way.
 //
 // Only for standard input and output that are both terminals (see
 // onTerminal); through a pipe or into a file a program reads its lines as
 // they come. Prompts, typed lines and announcements are in the locale's
 // encoding (the program has called setlocale).
 //
-// One editor at a time in a process, on one thread: libedit's readline
-// interface is a single global state. While a line is being read the
-// terminal is in libedit's mode; the destructor gives it back, so a program
-// that ends on a signal ends through it.
+// One editor at a time in a process, on one thread. While a line is being
+// read the terminal is in libedit's mode; finishing the line or the
+// destructor gives it back, so a program that ends on a signal ends through
+// one of them.
 #ifndef TERMINAL_LINE_EDITOR_H
 #define TERMINAL_LINE_EDITOR_H
 
 #include <optional>
 #include <string>
+
+struct editline;
+struct history;
 
 namespace terminal {
 
@@ -44,6 +48,7 @@ public:
 
     // The line that ended, without its line end; empty at the end of
     // input or Ctrl-D on an empty line. A line typed is kept for Up/Down.
+    // A key that is not a character of the locale's encoding is dropped.
     std::optional<std::string> line() const
     {
         return m_line;
@@ -58,6 +63,10 @@ public:
     void announce(const std::string &text);
 
 private:
+    void finish(std::optional<std::string> line);
+
+    editline *m_editor = nullptr;
+    history *m_history = nullptr;
     bool m_reading = false;
     std::string m_prompt;
     std::optional<std::string> m_line;

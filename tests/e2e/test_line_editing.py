@@ -19,10 +19,37 @@ HOME, END = "\x1b[H", "\x1b[F"
 BACKSPACE, CTRL_U, CTRL_W, CTRL_D = "\x7f", "\x15", "\x17", "\x04"
 
 
+class Driver(Terminal):
+    """The program on an 80-column terminal, its output read in order."""
+
+    def __init__(self, prompt, announcement, lang, encoding):
+        env = dict(os.environ, LC_ALL=lang, TERM="xterm")
+        super().__init__([binary("line_editor_driver"), prompt.encode(encoding),
+                          announcement.encode(encoding)], env, timeout=15, size=(80, 24))
+        self.seen = 0
+
+    def drain(self):
+        """Reads until the program has written nothing for a while: every
+        key typed before has been read; it is all seen from then on."""
+        while self._read(time.monotonic() + 0.3):
+            pass
+        self.seen = len(self.screen())
+
+    def until(self, text):
+        """Waits for text after what was seen before; gives the output from
+        there to the end of text, which is seen from then on."""
+        text = text.encode() if isinstance(text, str) else text
+        deadline = time.monotonic() + self.timeout
+        while text not in self.screen()[self.seen:]:
+            if not self._read(deadline):
+                raise AssertionError("no %r after %r" % (text, self.screen()[:self.seen]))
+        start = self.seen
+        self.seen = self.screen().index(text, start) + len(text)
+        return self.screen()[start:self.seen]
+
+
 def driver(prompt=PROMPT, announcement=ANNOUNCEMENT, lang="C.UTF-8", encoding="utf-8"):
-    env = dict(os.environ, LC_ALL=lang, TERM="xterm")
-    return Terminal([binary("line_editor_driver"), prompt.encode(encoding),
-                     announcement.encode(encoding)], env, timeout=15, size=(80, 24))
+    return Driver(prompt, announcement, lang, encoding)
 
 
 def typed(terminal, keys):
@@ -31,7 +58,7 @@ def typed(terminal, keys):
 
 
 def line_of(terminal, text):
-    terminal.expect("line: [%s]\n" % text)
+    terminal.until("line: [%s]\n" % text)
 
 
 # (what is typed, one key sequence per line, and the lines read back)
@@ -52,11 +79,11 @@ EDITS = [
 def test_keys_edit_the_line(what, lines, expected):
     terminal = driver()
     try:
-        terminal.expect(PROMPT)
+        terminal.until(PROMPT)
         for keys, text in zip(lines, expected):
             typed(terminal, keys + "\r")
             line_of(terminal, text)
-            terminal.expect(PROMPT)
+            terminal.until(PROMPT)
         typed(terminal, CTRL_D)
         screen, stderr, status = terminal.finish()
     finally:
@@ -69,7 +96,7 @@ def test_keys_edit_the_line(what, lines, expected):
 def test_end_of_input_ends_the_line(keys):
     terminal = driver()
     try:
-        terminal.expect(PROMPT)
+        terminal.until(PROMPT)
         if keys:
             typed(terminal, keys)
         else:
@@ -82,20 +109,12 @@ def test_end_of_input_ends_the_line(keys):
     assert status == 0
 
 
-def shows_after(terminal, mark, text, timeout=15):
-    """Waits until the output after mark holds text; gives that output."""
-    text = text.encode() if isinstance(text, str) else text
-    deadline = time.monotonic() + timeout
-    while text not in terminal.screen()[mark:]:
-        if not terminal._read(deadline):
-            raise AssertionError("no %r after the announcement; it shows %r"
-                                 % (text, terminal.screen()[mark:]))
-    return terminal.screen()[mark:]
-
-
 def announce(terminal):
+    """Has the program announce; gives what it wrote up to the end of the
+    announcement."""
+    terminal.drain()
     terminal.process.send_signal(signal.SIGUSR1)
-    terminal.expect(ANNOUNCEMENT)
+    return terminal.until(ANNOUNCEMENT + "\n")
 
 
 @pytest.mark.parametrize("before,cursor_keys,after,expected", [
@@ -105,17 +124,13 @@ def announce(terminal):
 def test_announcement_leaves_the_typed_text_and_cursor(before, cursor_keys, after, expected):
     terminal = driver()
     try:
-        terminal.expect(PROMPT)
+        terminal.until(PROMPT)
         typed(terminal, before + cursor_keys)
-        shows_after(terminal, 0, PROMPT + before)
-        time.sleep(0.3)  # every key read before the announcement
-        mark = len(terminal.screen())
-        announce(terminal)
         # The announcement starts on a cleared row, and the prompt and the
         # typed text are drawn again below it; what is typed next goes
         # where the cursor was.
-        shown = shows_after(terminal, mark, ANNOUNCEMENT + "\n" + PROMPT + before)
-        assert shown.startswith(b"\r\x1b[J" + ANNOUNCEMENT.encode() + b"\n")
+        assert announce(terminal) == b"\r\x1b[J" + ANNOUNCEMENT.encode() + b"\n"
+        terminal.until(PROMPT + before)
         typed(terminal, after + "\r")
         line_of(terminal, expected)
         typed(terminal, CTRL_D)
@@ -127,10 +142,10 @@ def test_announcement_leaves_the_typed_text_and_cursor(before, cursor_keys, afte
 def test_announcement_between_lines_is_written_as_it_is():
     terminal = driver()
     try:
-        terminal.expect(PROMPT)
+        terminal.until(PROMPT)
         typed(terminal, "first\r")
         line_of(terminal, "first")
-        terminal.expect(PROMPT)
+        terminal.until(PROMPT)
         announce(terminal)
         typed(terminal, "second\r")
         line_of(terminal, "second")
@@ -145,16 +160,13 @@ def test_announcement_between_lines_is_written_as_it_is():
 def test_a_line_longer_than_the_terminal_is_kept_above_an_announcement():
     terminal = driver()
     try:
-        terminal.expect(PROMPT)
+        terminal.until(PROMPT)
         # 80 columns: the prompt and the line fill two rows and a half.
         long = "x" * 200
         typed(terminal, long)
-        time.sleep(0.3)
-        mark = len(terminal.screen())
-        announce(terminal)
-        shown = shows_after(terminal, mark, long[-10:])
         # Up to the prompt's row (two rows up) before the screen is cleared.
-        assert shown.startswith(b"\r\x1b[2A\x1b[J" + ANNOUNCEMENT.encode() + b"\n")
+        assert announce(terminal) == b"\r\x1b[2A\x1b[J" + ANNOUNCEMENT.encode() + b"\n"
+        terminal.until(PROMPT + "x" * 78)
         typed(terminal, "\r")
         line_of(terminal, long)
         typed(terminal, CTRL_D)
@@ -170,9 +182,9 @@ def test_prompt_and_text_in_an_eight_bit_locale():
     prompt = "Номер задания: "
     terminal = driver(prompt=prompt, lang="ru_RU.KOI8-R", encoding="koi8-r")
     try:
-        terminal.expect(prompt.encode("koi8-r"))
+        terminal.until(prompt.encode("koi8-r"))
         typed(terminal, "да".encode("koi8-r") + b"\x7f" + "ё\r".encode("koi8-r"))
-        terminal.expect(b"line: [" + "дё".encode("koi8-r") + b"]\n")
+        terminal.until(b"line: [" + "дё".encode("koi8-r") + b"]\n")
         typed(terminal, CTRL_D)
         _, stderr, status = terminal.finish()
     finally:
