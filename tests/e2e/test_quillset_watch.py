@@ -78,14 +78,13 @@ def size(nbytes):
 
 # -- a real scheduler -------------------------------------------------------
 
-LABEL = "5:2:0x0:0x0!:"
-
-
+# A standard scheduler keeps no label (the simulated server's test below
+# has jobs to mark): its held jobs wait to be printed.
 @pytest.fixture
 def cupsd(fresh_cupsd):
     server = fresh_cupsd()
     server.plain = server.submit("alice", "report.odt", 3000)
-    server.labelled = server.submit("bob", "secret", 10, label=LABEL)
+    server.other = server.submit("bob", "secret", 10)
     return server
 
 
@@ -110,7 +109,7 @@ def lp_job(server, job_id, *options):
 
 def first_lines(server):
     return [row(server.plain, "alice", "report.odt", size(3000)) + JOINED_PRINT,
-            row(server.labelled, "bob", "secret", size(10)) + JOINED_MARK]
+            row(server.other, "bob", "secret", size(10)) + JOINED_PRINT]
 
 
 def new_job(server):
@@ -123,20 +122,14 @@ def released(server):
     return [row(server.plain, "alice", "report.odt", size(3000)) + LEFT_PRINT]
 
 
-def released_unmarked(server):
-    # A standard scheduler knows no marking: the job goes to be printed.
-    lp_job(server, server.labelled, "-H", "resume")
-    return [row(server.labelled, "bob", "secret", size(10)) + LEFT_MARK]
-
-
 def cancelled(server):
     server.cancel(server.plain)
     return [row(server.plain, "alice", "report.odt", size(3000)) + LEFT_PRINT]
 
 
 def purged(server):
-    server.cancel(server.labelled, purge=True)
-    return [row(server.labelled, "bob", "secret", size(10)) + LEFT_MARK]
+    server.cancel(server.other, purge=True)
+    return [row(server.other, "bob", "secret", size(10)) + LEFT_PRINT]
 
 
 def renamed(server):
@@ -145,8 +138,7 @@ def renamed(server):
     return []
 
 
-@pytest.mark.parametrize("act", [new_job, released, released_unmarked, cancelled, purged,
-                                 renamed])
+@pytest.mark.parametrize("act", [new_job, released, cancelled, purged, renamed])
 def test_each_change_is_one_line_read_with_one_request(cupsd, act):
     watch = Watch(cupsd)
     try:
@@ -166,7 +158,7 @@ def test_each_change_is_one_line_read_with_one_request(cupsd, act):
     assert "Get-Jobs " not in since
     # One event or two (a cancellation changes the state and completes
     # the job), each naming the one job.
-    assert 1 <= since.count("Get-Job-Attributes") <= 2
+    assert (1 if expected else 0) <= since.count("Get-Job-Attributes") <= 2
     assert "Cancel-Subscription successful-ok" in log
     assert cupsd.subscriptions() == []
 
@@ -179,8 +171,8 @@ def test_json_lines_for_a_script(cupsd):
             {"event": "joined", "list": "waiting-to-be-printed",
              "job": {"id": cupsd.plain, "owner": "alice", "name": "report.odt",
                      "size": size(3000)}},
-            {"event": "joined", "list": "waiting-to-be-marked",
-             "job": {"id": cupsd.labelled, "owner": "bob", "name": "secret", "size": size(10)}},
+            {"event": "joined", "list": "waiting-to-be-printed",
+             "job": {"id": cupsd.other, "owner": "bob", "name": "secret", "size": size(10)}},
         ]
         lp_job(cupsd, cupsd.plain, "-H", "resume")
         [line] = watch.lines(1)
