@@ -212,50 +212,27 @@ TEST_P(Poll, JudgesTheAnswer)
     EXPECT_EQ(s.id(), c.idAfter) << c.what;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Subscription, Poll,
     ::testing::Values(
         PollCase{"no news", events({}), Notice::None, false, {}, 1, kId},
-        PollCase{"another subscription's events",
-                 events({{kId + 3, 1, 4}}),
-                 Notice::None,
-                 false,
-                 {},
-                 1,
-                 kId},
-        PollCase{"an event without a job",
-                 events({{kId, 1, 0}, {kId, 2, 6}}),
-                 Notice::None,
-                 false,
-                 {6},
-                 1,
-                 kId},
-        PollCase{
-            "events dropped by the server", events({{kId, 3, 4}}), Notice::None, true, {4}, 1, kId},
-        PollCase{"a restarted server lost it",
-                 answer(IPP_STATUS_ERROR_NOT_FOUND),
-                 Notice::Resubscribed,
-                 true,
-                 {},
-                 2,
-                 kId + 1},
-        PollCase{"the server ended it",
-                 answer(IPP_STATUS_OK_EVENTS_COMPLETE),
-                 Notice::Resubscribed,
-                 true,
-                 {},
-                 2,
-                 kId + 1},
-        PollCase{"a refusal of this one request",
-                 answer(IPP_STATUS_ERROR_BUSY),
-                 Notice::Failing,
-                 false,
-                 {},
-                 1,
-                 kId}),
+        PollCase{"another subscription's events", events({{kId + 3, 1, 4}}), Notice::None,
+                 false, {}, 1, kId},
+        PollCase{"an event without a job", events({{kId, 1, 0}, {kId, 2, 6}}), Notice::None,
+                 false, {6}, 1, kId},
+        PollCase{"events dropped by the server", events({{kId, 3, 4}}), Notice::None, true,
+                 {4}, 1, kId},
+        PollCase{"a restarted server lost it", answer(IPP_STATUS_ERROR_NOT_FOUND),
+                 Notice::Resubscribed, true, {}, 2, kId + 1},
+        PollCase{"the server ended it", answer(IPP_STATUS_OK_EVENTS_COMPLETE),
+                 Notice::Resubscribed, true, {}, 2, kId + 1},
+        PollCase{"a refusal of this one request", answer(IPP_STATUS_ERROR_BUSY),
+                 Notice::Failing, false, {}, 1, kId}),
     [](const ::testing::TestParamInfo<PollCase> &param) {
         return "Case" + std::to_string(param.index);
     });
+// clang-format on
 
 TEST_F(SubscriptionTest, ASubscriptionMadeAnewIsPulledFromItsFirstEvent)
 {
