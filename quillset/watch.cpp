@@ -240,6 +240,11 @@ int watch_held_jobs()
 
     while (!caught_signal) {
         const Clock::time_point now = Clock::now();
+        // A wait cut short by another signal asks nothing early.
+        if (now < subscription.due()) {
+            wait_until(subscription.due());
+            continue;
+        }
         ippclient::WatchStep step = subscription.step(now);
         say(step, settings);
         reread = reread || step.reread;
