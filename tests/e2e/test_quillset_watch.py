@@ -13,8 +13,9 @@ import time
 
 import pytest
 
+from overlay import overlaid
 from programs import binary, row
-from quillset import HINT, assert_result, job, quillset
+from quillset import HINT, assert_result, catalogue_dir, job, quillset
 
 JOINED_PRINT = " joined: waiting to be printed"
 LEFT_PRINT = " left: waiting to be printed"
@@ -25,9 +26,10 @@ LEFT_MARK = " left: waiting to be marked"
 class Watch:
     """quillset -l --watch running against a server while the test acts."""
 
-    def __init__(self, server, *options, **env):
+    def __init__(self, server, *options, wrap=None, **env):
+        argv = [binary("quillset"), "-l", "--watch"] + list(options)
         self.process = subprocess.Popen(
-            [binary("quillset"), "-l", "--watch"] + list(options), env=server.env(**env),
+            wrap(argv) if wrap else argv, env=server.env(**env),
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             start_new_session=True)
         self.pending = b""
@@ -205,6 +207,59 @@ def test_a_shell_loop_reads_each_event_as_it_comes(cupsd):
     finally:
         os.killpg(loop.pid, signal.SIGTERM)
         loop.wait(30)
+
+
+def test_idle_it_asks_once_a_second_and_renews_its_lease(cupsd):
+    watch = Watch(cupsd, PRINTSERVER_TEST_LEASE_SECONDS="4")
+    try:
+        watch.lines(2)
+        log_before = cupsd.access_log()
+        started = time.monotonic()
+        time.sleep(5)
+        asked = cupsd.access_log()[len(log_before):]
+        elapsed = time.monotonic() - started
+        assert len(cupsd.subscriptions()) == 1
+        out, err, status = watch.end(signal.SIGTERM)
+    finally:
+        watch.kill()
+    assert (out, err, status) == (b"", b"", -signal.SIGTERM)
+    operations = re.findall(r'"POST (\S+) HTTP/1.1" \d+ \d+ (\S+) (\S+)', asked)
+    # Get-Notifications at most once a second; the lease of 4 seconds
+    # renewed every 2, each renewal in place of that second's question.
+    assert {op for _, op, _ in operations} == {"Get-Notifications", "Renew-Subscription"}
+    assert all(resource == "/" and status == "successful-ok" for resource, _, status in operations)
+    assert len(operations) <= elapsed + 1
+    assert 2 <= sum(op == "Renew-Subscription" for _, op, _ in operations) <= 3
+
+
+def test_a_reader_gone_ends_it_by_sigpipe_without_a_subscription_left(cupsd):
+    watch = Watch(cupsd)
+    try:
+        watch.lines(2)
+        watch.process.stdout.close()
+        submit_held(cupsd, "carol", "minutes")
+        out, err, status = watch.end(None)
+    finally:
+        watch.kill()
+    assert (err, status) == (b"", -signal.SIGPIPE)
+    assert cupsd.subscriptions() == []
+
+
+def test_lines_in_the_operators_language(cupsd):
+    def german(argv):
+        return overlaid(argv, {"/usr/share/locale/de/LC_MESSAGES": catalogue_dir("de")})
+
+    watch = Watch(cupsd, wrap=german, LC_ALL="de_DE.UTF-8")
+    try:
+        assert watch.lines(2) == [
+            row(cupsd.plain, "alice", "report.odt", size(3000)) + " hinzugekommen: wartet auf Druck",
+            row(cupsd.other, "bob", "secret", size(10)) + " hinzugekommen: wartet auf Druck"]
+        lp_job(cupsd, cupsd.plain, "-H", "resume")
+        assert watch.lines(1) == [
+            row(cupsd.plain, "alice", "report.odt", size(3000)) + " ausgeschieden: wartet auf Druck"]
+        watch.end(signal.SIGTERM)
+    finally:
+        watch.kill()
 
 
 @pytest.mark.parametrize("number", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP])
