@@ -5,6 +5,7 @@
 #include <printserver/printserver.h>
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 namespace ippclient {
@@ -14,6 +15,13 @@ namespace ps = printserver;
 
 // The subscription is the server's, not a printer's.
 constexpr const char *kServerUri = "ipp://localhost/";
+
+// The number after the last one seen; a server that has reached the
+// highest has no later event to give.
+int nextSequence(int last)
+{
+    return last < INT_MAX ? last + 1 : INT_MAX;
+}
 
 } // namespace
 
@@ -177,7 +185,7 @@ void Subscription::poll(Clock::time_point now, WatchStep &out)
 {
     ipp_t *request = newRequest(ps::kGetNotifications);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, ps::kAttrNotifySequenceNumbers,
-                  m_lastSequence + 1);
+                  nextSequence(m_lastSequence));
     ipp_t *answer = send(request, now, out);
     if (!answer)
         return;
@@ -247,7 +255,7 @@ void Subscription::readEvents(ipp_t *answer, WatchStep &out)
     for (const Event &e : events) {
         if (e.subscription != m_id || e.sequence <= m_lastSequence)
             continue; // another subscription's, or one seen before
-        if (e.sequence > m_lastSequence + 1)
+        if (e.sequence > nextSequence(m_lastSequence))
             out.reread = true;
         m_lastSequence = e.sequence;
         if (e.job > 0 && std::find(out.jobs.begin(), out.jobs.end(), e.job) == out.jobs.end())

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -223,6 +224,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false, {6}, 1, kId},
         PollCase{"events dropped by the server", events({{kId, 3, 4}}), Notice::None, true,
                  {4}, 1, kId},
+        PollCase{"the highest number there is", events({{kId, 1, 4}, {kId, INT_MAX, 5}}),
+                 Notice::None, true, {4, 5}, 1, kId},
         PollCase{"a restarted server lost it", answer(IPP_STATUS_ERROR_NOT_FOUND),
                  Notice::Resubscribed, true, {}, 2, kId + 1},
         PollCase{"the server ended it", answer(IPP_STATUS_OK_EVENTS_COMPLETE),
