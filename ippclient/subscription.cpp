@@ -1,5 +1,6 @@
 #include <ippclient/subscription.h>
 
+#include <ippclient/job_pages.h>
 #include <ippclient/lowered_bound.h>
 #include <ippclient/request.h>
 #include <printserver/printserver.h>
@@ -260,6 +261,12 @@ void Subscription::readEvents(ipp_t *answer, WatchStep &out)
         m_lastSequence = e.sequence;
         if (e.job > 0 && std::find(out.jobs.begin(), out.jobs.end(), e.job) == out.jobs.end())
             out.jobs.push_back(e.job);
+    }
+    // More jobs than a page of the listing are read in fewer requests as
+    // the listing.
+    if (out.jobs.size() > static_cast<std::size_t>(JobPages::kPageJobs)) {
+        out.jobs.clear();
+        out.reread = true;
     }
 }
 

@@ -6,8 +6,9 @@
 // keep track of, it hands back as "read every held job again": the first
 // subscription, one made anew after the server lost the old one (a
 // restarted scheduler answers client-error-not-found), events lost in a gap
-// of sequence numbers or while the server did not answer, and every tick
-// of a server that refuses subscriptions.
+// of sequence numbers or while the server did not answer, more jobs named
+// at once than a page of the listing holds, and every tick of a server
+// that refuses subscriptions.
 //
 // Single-threaded, like the request path: every request goes through
 // exchangeRequest on the caller's connection, within its bounds. The

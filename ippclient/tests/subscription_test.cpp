@@ -2,6 +2,7 @@
 
 #include "scripted_server.h"
 
+#include <ippclient/job_pages.h>
 #include <ippclient/testsupport/ipp_memory.h>
 
 #include <gtest/gtest.h>
@@ -236,6 +237,27 @@ INSTANTIATE_TEST_SUITE_P(
         return "Case" + std::to_string(param.index);
     });
 // clang-format on
+
+TEST_F(SubscriptionTest, MoreJobsThanAPageAreReadAsTheListing)
+{
+    const int many = ippclient::JobPages::kPageJobs;
+    std::vector<Event> page;
+    for (int i = 1; i <= many; ++i)
+        page.push_back({kId, i, 1000 + i});
+    std::vector<Event> more = page;
+    for (Event &e : more)
+        e.sequence += many;
+    more.push_back({kId, 2 * many + 1, 1});
+    ScriptedServer server({subscribed(), events(page), events(more)});
+    Subscription &s = start(server);
+    s.step(m_now);
+    const WatchStep full = s.step(m_now + 1s);
+    EXPECT_FALSE(full.reread);
+    EXPECT_EQ(full.jobs.size(), static_cast<std::size_t>(many));
+    const WatchStep beyond = s.step(m_now + 2s);
+    EXPECT_TRUE(beyond.reread);
+    EXPECT_TRUE(beyond.jobs.empty());
+}
 
 TEST_F(SubscriptionTest, ASubscriptionMadeAnewIsPulledFromItsFirstEvent)
 {
