@@ -5,6 +5,7 @@
 
 #include <quillset/options.h>
 #include <quillset/state.h>
+#include <quillset/testsupport/state_reset.h>
 
 #include <string>
 #include <vector>

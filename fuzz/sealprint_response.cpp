@@ -25,14 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         shown += filterJobs(jobs, filter, someId);
     static_cast<void>(findJob(shown, someId));
 
-    QList<int> widths = JobTable::standardWidths();
-    QByteArray text = JobTable::borderLine(widths).toLocal8Bit();
-    text += JobTable::headerLine(widths, {QStringLiteral("Job ID"), QStringLiteral("Owner"),
-                                          QStringLiteral("Name"), QStringLiteral("Total Size")})
-                .toLocal8Bit();
-    const QString hidden = QStringLiteral("<hidden>");
+    terminal::TableLayout layout = JobTable::standardLayout();
+    QByteArray text = JobTable::borderLine(layout);
+    text += JobTable::headerLine(layout, {QStringLiteral("Job ID"), QStringLiteral("Owner"),
+                                          QStringLiteral("Name"), QStringLiteral("Total Size")});
+    const QByteArray hidden("<hidden>");
     for (const JobInfo &job : shown)
-        text += JobTable::jobRow(widths, job, hidden).toLocal8Bit();
+        text += JobTable::jobRow(layout, job, hidden);
     // No control character may survive into a row.
     for (char c : text)
         if ((static_cast<unsigned char>(c) < 0x20))

@@ -94,7 +94,7 @@ int parse_options(int argc, char *argv[])
                         return strdup(static_cast<const char *>(name));
                     },
                     [](void *name, void *) { free(name); });
-            set_mode = false;
+            updates_attributes = false;
             cupsArrayAdd(query_names, const_cast<char *>(text.c_str()));
             break;
         case 'h':
@@ -185,7 +185,7 @@ static bool add_set_argument(const char *argument)
         list = &mac_options;
         kind = OPTION_KIND_MAC;
     }
-    set_mode = true;
+    updates_attributes = true;
     list->num_options = cupsParseOptions(text.c_str(), list->num_options, &list->options);
     option_kinds |= kind;
     if (general_options.num_options < 0 || mac_options.num_options < 0) {
@@ -227,11 +227,11 @@ static bool refuse(const char *reason)
 // The first row of the table that applies wins.
 quillset_action choose_action()
 {
-    if (printer_name && set_mode)
+    if (printer_name && updates_attributes)
         return ACTION_UPDATE_PRINTER;
     if (printer_name)
         return ACTION_PRINT_PRINTER;
-    if (set_mode)
+    if (updates_attributes)
         return ACTION_UPDATE_JOB;
     if (mark_job)
         return ACTION_MARK_JOB;

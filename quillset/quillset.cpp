@@ -9,6 +9,7 @@
 #include "attributes.h"
 #include "catalogue.h"
 #include "listing.h"
+#include "marking.h"
 #include "options.h"
 #include "password.h"
 #include "state.h"

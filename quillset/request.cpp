@@ -7,6 +7,7 @@
 
 #include <ippclient/job_pages.h>
 #include <printserver/printserver.h>
+#include <printserver/request_uri.h>
 #include <ippclient/request.h>
 
 #include <cstdio>
@@ -113,7 +114,7 @@ static int check_printer_exists()
 // the target cannot be named.
 static ipp_t *new_request(ipp_op_t operation, int job)
 {
-    char uri[1024];
+    char uri[HTTP_MAX_URI];
     if (!assemble_target(operation, job, uri, sizeof(uri)))
         return nullptr;
 
@@ -187,19 +188,17 @@ int modify_printer(option_list *options)
 }
 
 // The target URI of the operation: the printer for the printer operations,
-// the server for Get-Jobs, the job otherwise.
+// the server for Get-Jobs, the job otherwise. Only a printer is named with
+// the port, as this program has always named them.
 static bool assemble_target(ipp_op_t operation, int job, char *uri, int size)
 {
     http_uri_status_t status;
     if (is_printer_operation(operation))
-        status = httpAssembleURIf(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost",
-                                  ippPort(), "/printers/%s", printer_name ? printer_name : "");
+        status = printserver::printerUri(uri, size, ippPort(), printer_name ? printer_name : "");
     else if (operation == printserver::kGetJobs)
-        status =
-            httpAssembleURI(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0, "/");
+        status = printserver::serverUri(uri, size, printserver::kNoPort);
     else
-        status = httpAssembleURIf(HTTP_URI_CODING_ALL, uri, size, "ipp", nullptr, "localhost", 0,
-                                  "/jobs/%d", job);
+        status = printserver::jobUri(uri, size, printserver::kNoPort, job);
 
     if (status < HTTP_URI_STATUS_OK) {
         fprintf(stderr, _("Error while requesting: %s\n"), httpURIStatusString(status));

@@ -15,7 +15,7 @@ bool use_ssl = false;
 bool list_jobs = false;
 bool watch_jobs = false;
 bool mark_job = false;
-bool set_mode = false;
+bool updates_attributes = false;
 bool json_output = false;
 int option_kinds = 0;
 option_list general_options = {0, nullptr};
@@ -69,21 +69,4 @@ void free_state()
     }
     free_option_sets();
     clear_password();
-}
-
-// Puts every variable back to its initial value, so that the command line
-// can be read more than once in one process (the unit tests do).
-void reset_state()
-{
-    free_state();
-    program_path = "quillset";
-    job_id = -1;
-    use_ssl = false;
-    list_jobs = false;
-    watch_jobs = false;
-    mark_job = false;
-    set_mode = false;
-    json_output = false;
-    option_kinds = 0;
-    password_tries = 0;
 }

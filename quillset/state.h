@@ -14,13 +14,6 @@ struct option_list
     cups_option_t *options;
 };
 
-// Bits of option_kinds.
-enum
-{
-    OPTION_KIND_GENERAL = 1,
-    OPTION_KIND_MAC = 2
-};
-
 extern const char *program_path;
 extern int job_id;
 extern char *printer_name;
@@ -31,11 +24,21 @@ extern bool use_ssl;
 extern bool list_jobs;
 extern bool watch_jobs;
 extern bool mark_job;
-extern bool set_mode;
+// Whether the job's or printer's attributes are updated rather than
+// printed: the later of -s and -q decides.
+extern bool updates_attributes;
 extern bool json_output;
+
+// Which lists the -s arguments filled: bits of these.
+enum
+{
+    OPTION_KIND_GENERAL = 1,
+    OPTION_KIND_MAC = 2
+};
 extern int option_kinds;
 extern option_list general_options;
 extern option_list mac_options;
+// The attributes -q named.
 extern cups_array_t *query_names;
 extern http_t *connection;
 extern int password_tries;
@@ -50,6 +53,5 @@ bool is_queried(const char *name);
 void free_option_sets();
 void clear_password();
 void free_state();
-void reset_state();
 
 #endif

@@ -1,5 +1,5 @@
-// The server's text as the terminal of this locale may show it, and the
-// columns it takes there: the one home of quillset's text helpers.
+// The server's text as the terminal of this locale may show it: the one
+// home of quillset's text helpers.
 #include "terminal.h"
 
 #include <terminal/display.h>
@@ -111,50 +111,6 @@ std::string printable_text(const char *text, std::size_t length)
         i += n;
     }
     return result;
-}
-
-// The length in bytes of the character at text in the locale's character
-// set; a byte that begins no character counts as one.
-std::size_t character_bytes(const char *text, std::size_t length)
-{
-    if (length == 0)
-        return 0;
-    // Every character set of a locale keeps ASCII as single bytes; asking
-    // the C library for each of them cost a seventh of a long listing.
-    if (static_cast<unsigned char>(text[0]) < 0x80)
-        return 1;
-    std::mbstate_t state{};
-    std::size_t n = std::mbrlen(text, length, &state);
-    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2))
-        return 1;
-    return n;
-}
-
-// The columns a text in the locale's character set takes on the terminal:
-// a wide (CJK) character two, a combining mark none, a byte that begins no
-// character one.
-std::size_t text_columns(const char *text, std::size_t length)
-{
-    std::size_t columns = 0;
-    for (std::size_t i = 0; i < length;) {
-        std::size_t n = character_bytes(text + i, length - i);
-        columns += character_columns(text + i, n);
-        i += n;
-    }
-    return columns;
-}
-
-// The columns of the one character of n bytes at text.
-std::size_t character_columns(const char *text, std::size_t n)
-{
-    if (n == 1 && static_cast<unsigned char>(text[0]) < 0x80)
-        return static_cast<std::size_t>(
-            terminal::displayWidth(static_cast<unsigned char>(text[0])));
-    std::mbstate_t state{};
-    wchar_t c;
-    if (std::mbrtowc(&c, text, n, &state) != n)
-        return 1;
-    return static_cast<std::size_t>(terminal::displayWidth(static_cast<char32_t>(c)));
 }
 
 static bool locale_is_utf8()

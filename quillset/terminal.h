@@ -1,5 +1,4 @@
-// The server's text as the terminal of this locale may show it, and the
-// columns it takes there.
+// The server's text as the terminal of this locale may show it.
 #ifndef QUILLSET_TERMINAL_H
 #define QUILLSET_TERMINAL_H
 
@@ -11,8 +10,5 @@ std::string printable_text(const char *text, std::size_t length);
 // length in bytes, with its code point in *code_point; 0 when the bytes
 // begin no such character.
 std::size_t utf8_character(const char *text, std::size_t length, char32_t *code_point);
-std::size_t character_bytes(const char *text, std::size_t length);
-std::size_t text_columns(const char *text, std::size_t length);
-std::size_t character_columns(const char *text, std::size_t n);
 
 #endif

@@ -99,7 +99,7 @@ void JobMarker::dispatch()
         if (number != -1)
             jobId = number;
     }
-    m_interactive = mode != ListMode && !jobId;
+    m_interactive = mode != Mode::ListMode && !jobId;
 
     JobList toPrint;
     JobList toMark;
@@ -107,7 +107,7 @@ void JobMarker::dispatch()
         finish(1);
         return;
     }
-    if (mode == ListMode) {
+    if (mode == Mode::ListMode) {
         if (!printWaitingSections(toPrint, toMark))
             Console::writeLine(stdout, tr("No waiting jobs."));
         finish(0);
@@ -121,7 +121,7 @@ void JobMarker::dispatch()
         return;
     }
     m_jobs = operation.jobs;
-    m_otherJobs = mode == MarkMode ? toPrint : mode == ResumeMode ? toMark : JobList();
+    m_otherJobs = mode == Mode::MarkMode ? toPrint : mode == Mode::ResumeMode ? toMark : JobList();
     m_operation = operation.run;
     if (jobId) {
         finish(runOperation(*jobId) ? 0 : 1);
@@ -138,14 +138,14 @@ JobMarker::Mode JobMarker::chosenMode() const
 {
     // The first option set wins; the others are ignored.
     if (m_parser.isSet(m_resumeOption))
-        return ResumeMode;
+        return Mode::ResumeMode;
     if (m_parser.isSet(m_markOption))
-        return MarkMode;
+        return Mode::MarkMode;
     if (m_parser.isSet(m_listOption))
-        return ListMode;
+        return Mode::ListMode;
     if (m_parser.isSet(m_deleteOption))
-        return DeleteMode;
-    return MarkMode;
+        return Mode::DeleteMode;
+    return Mode::MarkMode;
 }
 
 bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)
@@ -179,10 +179,10 @@ JobMarker::Operation JobMarker::operationFor(Mode mode, const JobList &toPrint,
                                              const JobList &toMark)
 {
     switch (mode) {
-    case ResumeMode:
+    case Mode::ResumeMode:
         return {toPrint, tr("No jobs for printing"), false, tr("Choose job ID to print:"),
                 &JobMarker::releaseHeldJob};
-    case DeleteMode:
+    case Mode::DeleteMode:
         return {toPrint + toMark, tr("No waiting jobs."), true, tr("Choose job ID to delete:"),
                 &JobMarker::deleteHeldJob};
     default:
@@ -212,27 +212,10 @@ void JobMarker::onMessageReceived()
 
 void JobMarker::printJobTable(const JobList &jobs)
 {
-    m_columnWidths = JobTable::standardWidths();
-    printTableHeader({tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")});
-    const QString hidden = tr("<hidden>");
-    for (const JobInfo &job : jobs)
-        m_tableLines.append(JobTable::jobRow(m_columnWidths, job, hidden));
-    printTableBorder();
-    m_tableLines.writeTo(stdout);
-}
-
-void JobMarker::printTableHeader(const QStringList &headers)
-{
-    const QString header = JobTable::headerLine(m_columnWidths, headers);
-    const QString border = JobTable::borderLine(m_columnWidths);
-    m_tableLines.append(border);
-    m_tableLines.append(header);
-    m_tableLines.append(border);
-}
-
-void JobMarker::printTableBorder()
-{
-    m_tableLines.append(JobTable::borderLine(m_columnWidths));
+    Console::LineBlock table;
+    JobTable::appendTable(table, jobs, {tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")},
+                          tr("<hidden>"));
+    table.writeTo(stdout);
 }
 
 bool JobMarker::printWaitingSections(const JobList &toPrint, const JobList &toMark)

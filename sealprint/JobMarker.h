@@ -6,11 +6,9 @@
 #include "client/CupsClient.h"
 #include "client/JobInfo.h"
 #include "client/JobList.h"
-#include "console/Console.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QList>
 #include <QObject>
 #include <QStringList>
 
@@ -22,12 +20,13 @@ class JobMarker : public QObject
     Q_OBJECT
 
 public:
-    enum Mode
+    // What a run does, chosen by the first mode option set.
+    enum class Mode
     {
-        MarkMode = 0,
-        ResumeMode = 1,
-        ListMode = 2,
-        DeleteMode = 3,
+        MarkMode,
+        ResumeMode,
+        ListMode,
+        DeleteMode,
     };
 
     explicit JobMarker(QObject *parent = nullptr);
@@ -70,11 +69,8 @@ private:
     // Says why a job is not among the jobs offered (UnlistedJob.cpp).
     void reportUnlistedJob(int jobId);
 
-    // The waiting-job tables. The header, rows and border gather in
-    // m_tableLines; printJobTable writes the whole table at its end.
+    // One waiting-job table, written whole.
     void printJobTable(const JobList &jobs);
-    void printTableHeader(const QStringList &headers);
-    void printTableBorder();
     // Each non-empty list under its heading; false when both are empty.
     bool printWaitingSections(const JobList &toPrint, const JobList &toMark);
 
@@ -139,8 +135,6 @@ private:
     QCommandLineOption m_listOption;
     QCommandLineOption m_deleteOption;
     QSocketNotifier *m_notifier = nullptr;
-    QList<int> m_columnWidths;
-    Console::LineBlock m_tableLines;
 };
 
 #endif

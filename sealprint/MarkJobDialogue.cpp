@@ -65,8 +65,8 @@ bool JobMarker::markHeldJob(int jobId)
         Console::writeLine(stdout,
                            tr("Attribute with name '%1' is not defined").arg(nameAttribute));
         job.name = QStringLiteral("job %1").arg(job.id);
-        job.heldName = job.name.toUtf8();
-        job.heldNameLanguage.clear();
+        job.storedName = job.name.toUtf8();
+        job.storedNameLanguage.clear();
         Console::writeLine(stdout, tr("Setting missing '%1' to '%2'").arg(nameAttribute, job.name));
     }
     if (job.copies < 1)

@@ -27,9 +27,9 @@ void JobMarker::reportUnlistedJob(int jobId)
         reason = tr("Job %1 does not exist");
     } else {
         const Mode mode = chosenMode();
-        if (mode == MarkMode && jobSelected(*job, JobFilter::WaitingForPrinting))
+        if (mode == Mode::MarkMode && jobSelected(*job, JobFilter::WaitingForPrinting))
             reason = job->marked ? tr("Job %1 is already marked") : tr("Job %1 needs no marking");
-        else if (mode == ResumeMode && jobSelected(*job, JobFilter::WaitingForMarking))
+        else if (mode == Mode::ResumeMode && jobSelected(*job, JobFilter::WaitingForMarking))
             reason = tr("Job %1 waits to be marked first");
         else
             reason = tr("Job %1 is not held");

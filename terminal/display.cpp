@@ -49,4 +49,41 @@ int displayWidth(char32_t c)
     return width < 0 ? 1 : width;
 }
 
+std::size_t characterBytes(const char *text, std::size_t length)
+{
+    if (length == 0)
+        return 0;
+    // Every character set of a locale keeps ASCII as single bytes; asking
+    // the C library for each of them cost a seventh of a long listing.
+    if (static_cast<unsigned char>(text[0]) < 0x80)
+        return 1;
+    std::mbstate_t state{};
+    const std::size_t n = std::mbrlen(text, length, &state);
+    if (n == 0 || n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2))
+        return 1;
+    return n;
+}
+
+std::size_t characterColumns(const char *text, std::size_t n)
+{
+    if (n == 1 && static_cast<unsigned char>(text[0]) < 0x80)
+        return static_cast<std::size_t>(displayWidth(static_cast<unsigned char>(text[0])));
+    std::mbstate_t state{};
+    wchar_t c;
+    if (std::mbrtowc(&c, text, n, &state) != n)
+        return 1;
+    return static_cast<std::size_t>(displayWidth(static_cast<char32_t>(c)));
+}
+
+std::size_t textColumns(std::string_view text)
+{
+    std::size_t columns = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = characterBytes(text.data() + i, text.size() - i);
+        columns += characterColumns(text.data() + i, n);
+        i += n;
+    }
+    return columns;
+}
+
 } // namespace terminal

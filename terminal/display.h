@@ -5,6 +5,7 @@
 #ifndef TERMINAL_DISPLAY_H
 #define TERMINAL_DISPLAY_H
 
+#include <cstddef>
 #include <string_view>
 
 namespace terminal {
@@ -31,6 +32,18 @@ bool showsAsItself(std::string_view encoded, bool multiByteCharset);
 // locale (LC_CTYPE): 2 for a wide one (CJK), 0 for a combining mark, 1 for
 // the rest, also for one the locale does not know.
 int displayWidth(char32_t c);
+
+// Text encoded in the locale's character set (LC_CTYPE), as it reaches the
+// terminal. The length in bytes of the character at its start; a byte that
+// begins no character counts as one.
+std::size_t characterBytes(const char *text, std::size_t length);
+
+// The columns of the one character of n bytes at text; a byte that begins
+// no character takes one.
+std::size_t characterColumns(const char *text, std::size_t n);
+
+// The columns of the whole text.
+std::size_t textColumns(std::string_view text);
 
 } // namespace terminal
 

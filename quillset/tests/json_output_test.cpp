@@ -4,6 +4,7 @@
 #include <quillset/json_output.h>
 #include <quillset/options.h>
 #include <quillset/state.h>
+#include <quillset/testsupport/state_reset.h>
 
 #include <gtest/gtest.h>
 

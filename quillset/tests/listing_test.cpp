@@ -1,7 +1,8 @@
 // The entry split of a Get-Jobs response and the rows of the job tables.
 #include <quillset/job_entries.h>
 #include <quillset/listing.h>
-#include <quillset/terminal.h>
+#include <terminal/display.h>
+#include <terminal/table.h>
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,12 @@ namespace {
 
 std::string row(const char *id, const char *owner, const char *name, const char *size)
 {
-    const char *cells[] = {id, owner, name, size};
-    return format_table_line(cells, 4, true);
+    return terminal::rowLine(job_table_layout(), {id, owner, name, size});
 }
 
 std::string header(const char *id, const char *owner, const char *name, const char *size)
 {
-    const char *cells[] = {id, owner, name, size};
-    return format_table_line(cells, 4, false);
+    return terminal::headerLine(job_table_layout(), {id, owner, name, size});
 }
 
 // The columns of the "|" separators of a line on the terminal.
@@ -29,10 +28,10 @@ std::vector<std::size_t> separators(const std::string &line)
     std::vector<std::size_t> positions;
     std::size_t columns = 0;
     for (std::size_t i = 0; i < line.size();) {
-        std::size_t n = character_bytes(line.data() + i, line.size() - i);
+        std::size_t n = terminal::characterBytes(line.data() + i, line.size() - i);
         if (line[i] == '|')
             positions.push_back(columns);
-        columns += character_columns(line.data() + i, n);
+        columns += terminal::characterColumns(line.data() + i, n);
         i += n;
     }
     return positions;

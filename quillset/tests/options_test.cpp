@@ -2,6 +2,7 @@
 // observed without connecting.
 #include <quillset/options.h>
 #include <quillset/state.h>
+#include <quillset/testsupport/state_reset.h>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(Options, FillTheState)
     EXPECT_STREQ(printer_name, "office");
     EXPECT_EQ(job_id, 42);
     EXPECT_TRUE(use_ssl);
-    EXPECT_FALSE(set_mode);
+    EXPECT_FALSE(updates_attributes);
     ASSERT_NE(query_names, nullptr);
     EXPECT_EQ(cupsArrayCount(query_names), 3);
     EXPECT_STREQ(static_cast<char *>(cupsArrayFirst(query_names)), "copies");
@@ -142,7 +143,7 @@ TEST(Options, SetArgumentsGoToTheListTheirPrefixChooses)
                            "mac-owner-phone='1 2'", "-s", "MAC-x=1 job-priority=3"});
     ASSERT_EQ(parsed.status, OPTIONS_CONTINUE);
     EXPECT_EQ(option_kinds, OPTION_KIND_GENERAL | OPTION_KIND_MAC);
-    EXPECT_TRUE(set_mode);
+    EXPECT_TRUE(updates_attributes);
     EXPECT_EQ(mac_options.num_options, 3);
     EXPECT_EQ(option_value(mac_options, "mac-inv-num"), "77");
     EXPECT_EQ(option_value(mac_options, "copies"), "2");

@@ -1,6 +1,7 @@
 // The password callback: what it reads from the file and when it gives up.
 #include <quillset/password.h>
 #include <quillset/state.h>
+#include <quillset/testsupport/state_reset.h>
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // in terminal columns.
 #include <quillset/listing.h>
 #include <quillset/terminal.h>
+#include <terminal/table.h>
 
 #include <gtest/gtest.h>
 
@@ -95,36 +96,6 @@ TEST(PrintableText, IsInTheLocalesCharacterSetWithoutC1Bytes)
     }
 }
 
-std::size_t columns(const char *text)
-{
-    return text_columns(text, strlen(text));
-}
-
-TEST(TextColumns, CountsTheColumnsOfTheLocalesTerminal)
-{
-    {
-        ScopedLocale locale("C.UTF-8");
-        ASSERT_TRUE(locale.ok());
-        EXPECT_EQ(columns("Владелец"), 8u);
-        EXPECT_EQ(columns("日本語の文書.txt"), 16u);          // wide characters take two
-        EXPECT_EQ(columns("Cafe\xcc\x81 x\xe2\x80\x8b"), 6u); // combining mark, ZWSP: none
-        EXPECT_EQ(columns("a\xff"
-                          "b"),
-                  3u); // a stray byte is one
-    }
-    {
-        ScopedLocale locale("ru_RU.KOI8-R");
-        ASSERT_TRUE(locale.ok());
-        EXPECT_EQ(columns("\xf7\xcc\xc1\xc4\xc5\xcc\xc5\xc3"), 8u); // Владелец
-    }
-    {
-        // 日本 in EUC-JP, and a half-width katakana behind its 0x8E.
-        ScopedLocale locale("ja_JP.EUC-JP");
-        ASSERT_TRUE(locale.ok()) << "the locale ja_JP.EUC-JP is not installed";
-        EXPECT_EQ(columns("\xc6\xfc\xcb\xdc\x8e\xb6"), 5u);
-    }
-}
-
 TEST(TableLine, KeepsItsColumnsInAnEightBitLocale)
 {
     ScopedLocale locale("ru_RU.KOI8-R");
@@ -134,8 +105,7 @@ TEST(TableLine, KeepsItsColumnsInAnEightBitLocale)
     for (int i = 0; i < 45; i++)
         name += "ж";
     name = printable_text(name.c_str(), name.size());
-    const char *cells[] = {"17", owner.c_str(), name.c_str(), "1024"};
-    std::string line = format_table_line(cells, 4, true);
+    std::string line = terminal::rowLine(job_table_layout(), {"17", owner, name, "1024"});
     // One byte is one character here: the separators sit at their bytes.
     EXPECT_EQ(line.size(), 100u);
     EXPECT_EQ(line.substr(11, 32), "| \xe9\xd7\xc1\xce\xcf\xd7" + std::string(23, ' ') + "|");

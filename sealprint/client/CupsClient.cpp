@@ -4,6 +4,7 @@
 #include <ippclient/job_pages.h>
 #include <printserver/jobs.h>
 #include <printserver/printserver.h>
+#include <printserver/request_uri.h>
 #include <ippclient/request.h>
 
 #include <QHash>
@@ -14,21 +15,18 @@ namespace {
 
 namespace ps = printserver;
 
-// Requests name their target on the local scheduler, whichever server the
-// connection actually reaches.
-QByteArray schedulerUri(const char *path)
+// Targets are named with the port, as this program has always named them.
+QByteArray serverUri()
 {
-    char uri[1024];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                     "%s", path);
+    char uri[HTTP_MAX_URI];
+    ps::serverUri(uri, sizeof(uri), ippPort());
     return QByteArray(uri);
 }
 
 QByteArray jobUri(int jobId)
 {
-    char uri[1024];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", ippPort(),
-                     "/jobs/%d", jobId);
+    char uri[HTTP_MAX_URI];
+    ps::jobUri(uri, sizeof(uri), ippPort(), jobId);
     return QByteArray(uri);
 }
 
@@ -66,10 +64,10 @@ void addJobName(ipp_t *request, const JobInfo &job)
 {
     // What the server holds goes back as it came: its bytes, valid UTF-8
     // or not, and its language.
-    const QByteArray name = job.heldName.isNull() ? job.name.toUtf8() : job.heldName;
-    if (!job.heldNameLanguage.isEmpty())
+    const QByteArray name = job.storedName.isNull() ? job.name.toUtf8() : job.storedName;
+    if (!job.storedNameLanguage.isEmpty())
         ippAddString(request, IPP_TAG_JOB, IPP_TAG_NAMELANG, ps::kAttrJobName,
-                     job.heldNameLanguage.constData(), name.constData());
+                     job.storedNameLanguage.constData(), name.constData());
     else
         ippAddString(request, IPP_TAG_JOB, ps::kTagJobName, ps::kAttrJobName, nullptr,
                      name.constData());
@@ -153,7 +151,7 @@ std::optional<JobInfo> CupsClient::getJobAttributes(int jobId)
     if (!isConnected() || !doRequest(ps::kGetJobAttributes, response, jobWithId(jobId)))
         return std::nullopt;
     JobInfo job = parseJobs(response).first();
-    takeHeldName(response, job);
+    takeStoredName(response, job);
     ippclient::releaseAnswer(response);
     // Only the job that was asked for may be acted on.
     if (job.id != jobId)
@@ -237,14 +235,14 @@ bool CupsClient::doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &
         addRequestedJobAttributes(request);
         break;
     case ps::kGetJobs:
-        addUri(request, ps::kAttrPrinterUri, schedulerUri("/"));
+        addUri(request, ps::kAttrPrinterUri, serverUri());
         addRequestedAttributes(request);
         if (page != nullptr)
             page->addTo(request);
         break;
     case ps::kReleaseJob:
         ippAddInteger(request, IPP_TAG_OPERATION, ps::kTagJobId, ps::kAttrJobId, job.id);
-        addUri(request, ps::kAttrPrinterUri, schedulerUri("/"));
+        addUri(request, ps::kAttrPrinterUri, serverUri());
         break;
     case ps::kCancelJob:
         addUri(request, ps::kAttrJobUri, jobUri(job.id));

@@ -42,7 +42,7 @@ public:
     // others are never shown, so they are not kept. None, after the report,
     // when the server could not give them.
     std::optional<JobList> getJobs();
-    // The job with its held name and marking values; none, after the
+    // The job with its stored name and marking values; none, after the
     // report, when the server could not give this very job.
     std::optional<JobInfo> getJobAttributes(int jobId);
     bool setJobAttributes(const JobInfo &job);

@@ -20,11 +20,11 @@ struct JobInfo
     QString owner;
     QString name;
     QString macLabel;
-    // The name as the server holds it, bytes and language (empty for a name
+    // The name as the server stores it, bytes and language (empty for a name
     // without one), so that writing it back changes nothing. Only
     // getJobAttributes fills them: a long listing need not hold each name twice.
-    QByteArray heldName;
-    QByteArray heldNameLanguage;
+    QByteArray storedName;
+    QByteArray storedNameLanguage;
     // The marking values: sent to the server, and read back from it only by
     // getJobAttributes, to see whether they are still the ones sent.
     QString inventoryNumber;

@@ -76,7 +76,7 @@ JobList parseJobs(ipp_t *response)
     return jobs;
 }
 
-void takeHeldName(ipp_t *response, JobInfo &job)
+void takeStoredName(ipp_t *response, JobInfo &job)
 {
     // Within the first record, the last one counts, as in parseJobs.
     for (ipp_attribute_t *attribute = ippFirstAttribute(response);
@@ -86,8 +86,8 @@ void takeHeldName(ipp_t *response, JobInfo &job)
             printserver::JobField::Name)
             continue;
         const char *language = nullptr;
-        job.heldName = QByteArray(ippGetString(attribute, 0, &language));
-        job.heldNameLanguage =
+        job.storedName = QByteArray(ippGetString(attribute, 0, &language));
+        job.storedNameLanguage =
             ippGetValueTag(attribute) == IPP_TAG_NAMELANG ? QByteArray(language) : QByteArray();
     }
 }

@@ -29,9 +29,9 @@ enum class JobFilter
 // One record per job group of the answer; the answer stays the caller's.
 JobList parseJobs(ipp_t *response);
 
-// The job-name of the answer's first record as it came, into job's heldName
-// and heldNameLanguage.
-void takeHeldName(ipp_t *response, JobInfo &job);
+// The job-name of the answer's first record as the server stores it, into
+// job's storedName and storedNameLanguage.
+void takeStoredName(ipp_t *response, JobInfo &job);
 
 // Whether the job is held, and for what.
 printserver::JobWait jobWait(const JobInfo &job);

@@ -132,6 +132,12 @@ void LineBlock::append(const QString &line)
     m_bytes += '\n';
 }
 
+void LineBlock::appendEncoded(const QByteArray &line)
+{
+    m_bytes += line;
+    m_bytes += '\n';
+}
+
 void LineBlock::writeTo(std::FILE *stream)
 {
     write(stream, m_bytes);

@@ -38,6 +38,8 @@ class LineBlock
 public:
     // The line in the locale's encoding and its line end, kept for writeTo.
     void append(const QString &line);
+    // A line already in the locale's encoding, and its line end.
+    void appendEncoded(const QByteArray &line);
 
     // What was gathered, written to stream and flushed; the block is empty
     // afterwards.

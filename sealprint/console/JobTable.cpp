@@ -2,116 +2,96 @@
 
 #include "Console.h"
 
-#include <terminal/display.h>
+#include <printserver/job_table.h>
+
+#include <string>
 
 namespace JobTable {
 
 namespace {
 
-void extendWidths(QList<int> &widths, int cellCount)
+namespace ps = printserver;
+
+const terminal::TableStyle kStyle = {1, true, false};
+
+void extendWidths(terminal::TableLayout &layout, int cellCount)
 {
-    while (widths.size() < cellCount)
-        widths.append(0);
+    while (static_cast<int>(layout.widths.size()) < cellCount)
+        layout.widths.push_back(0);
 }
 
-// The code point at i and how many UTF-16 units it takes; a lone surrogate
-// stands for itself (Console::printable has made it "?").
-char32_t codePointAt(const QString &text, int i, int &units)
+std::string bytes(const QByteArray &text)
 {
-    const QChar unit = text.at(i);
-    units = 1;
-    if (unit.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-        units = 2;
-        return QChar::surrogateToUcs4(unit, text.at(i + 1));
-    }
-    return unit.unicode();
+    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
 }
 
-// Appends the text, or as many of its first characters as take at most
-// maxColumns columns (all when maxColumns is negative); gives the columns
-// appended. A character is never split, and a combining mark stays with the
-// character before it.
-int appendColumns(QString &line, const QString &text, int maxColumns)
+QByteArray fromBytes(const std::string &line)
 {
-    int columns = 0;
-    for (int i = 0; i < text.size();) {
-        int units = 1;
-        const int width = terminal::displayWidth(codePointAt(text, i, units));
-        if (maxColumns >= 0 && columns + width > maxColumns)
-            break;
-        line.append(text.constData() + i, units);
-        columns += width;
-        i += units;
-    }
-    return columns;
+    return QByteArray(line.data(), static_cast<int>(line.size()));
+}
+
+// What the terminal gets of a server's text.
+QByteArray shown(const QString &text)
+{
+    return Console::printable(text).toLocal8Bit();
 }
 
 } // namespace
 
-QList<int> standardWidths()
+terminal::TableLayout layout(std::vector<int> widths, std::vector<std::size_t> uncutColumns)
 {
-    return {10, 30, 42, 13};
+    return {std::move(widths), std::move(uncutColumns), kStyle};
 }
 
-QString borderLine(const QList<int> &widths)
+terminal::TableLayout standardLayout()
 {
-    QString line = QStringLiteral("+");
-    for (int width : widths) {
-        line += QString(width > 0 ? width : 1, QLatin1Char('-'));
-        line += QLatin1Char('+');
-    }
-    return line;
+    return layout({ps::kJobTableWidths.begin(), ps::kJobTableWidths.end()},
+                  {ps::kUncutJobTableColumns.begin(), ps::kUncutJobTableColumns.end()});
 }
 
-QString headerLine(QList<int> &widths, const QStringList &headers)
+QByteArray borderLine(const terminal::TableLayout &layout)
 {
-    extendWidths(widths, headers.size());
-    QString line = QStringLiteral("|");
-    for (int i = 0; i < headers.size(); ++i) {
-        line += QLatin1Char(' ');
-        const int columns = 2 + appendColumns(line, headers.at(i), -1);
-        line += QLatin1Char(' ');
-        if (widths.at(i) > columns)
-            line += QString(widths.at(i) - columns, QLatin1Char(' '));
-        line += QLatin1Char('|');
-    }
-    return line;
+    return fromBytes(terminal::borderLine(layout));
 }
 
-// Built in one string: a table of many rows is printed row by row, and
-// temporaries per cell would cost more than the row itself.
-QString rowLine(QList<int> &widths, const QStringList &cells, const QList<int> &wholeColumns)
+QByteArray headerLine(terminal::TableLayout &layout, const QStringList &headers)
 {
-    extendWidths(widths, cells.size());
-    int capacity = 1;
-    for (int i = 0; i < cells.size(); ++i)
-        capacity += qMax(widths.at(i), cells.at(i).size() + 2) + 1;
-    QString line;
-    line.reserve(capacity);
-    line += QLatin1Char('|');
-    for (int i = 0; i < cells.size(); ++i) {
-        const int width = widths.at(i);
-        const bool cut = width > 0 && !wholeColumns.contains(i);
-        if (cut && width < 2) {
-            line += QLatin1String(" |"); // no room for any text
-            continue;
-        }
-        line += QLatin1Char(' ');
-        const int columns =
-            1 + appendColumns(line, Console::printable(cells.at(i)), cut ? width - 2 : -1);
-        // A blank after the text, and blanks to fill the cell.
-        line += QString(qMax(width - columns, 1), QLatin1Char(' '));
-        line += QLatin1Char('|');
-    }
-    return line;
+    extendWidths(layout, headers.size());
+    std::vector<std::string> texts;
+    for (const QString &header : headers)
+        texts.push_back(bytes(header.toLocal8Bit()));
+    return fromBytes(terminal::headerLine(layout, texts));
 }
 
-QString jobRow(QList<int> &widths, const JobInfo &job, const QString &hidden)
+QByteArray rowLine(terminal::TableLayout &layout, const QStringList &cells)
 {
-    return rowLine(widths,
-                   {QString::number(job.id), job.owner.isEmpty() ? hidden : job.owner,
-                    job.name.isEmpty() ? hidden : job.name, QString::number(job.size)},
-                   {kJobIdColumn, kSizeColumn});
+    extendWidths(layout, cells.size());
+    std::vector<std::string> texts;
+    for (const QString &cell : cells)
+        texts.push_back(bytes(shown(cell)));
+    return fromBytes(terminal::rowLine(layout, texts));
+}
+
+QByteArray jobRow(const terminal::TableLayout &layout, const JobInfo &job, const QByteArray &hidden)
+{
+    const ps::JobTableCells cells = ps::jobTableCells(
+        job.id, bytes(shown(job.owner)), bytes(shown(job.name)), job.size, bytes(hidden));
+    return fromBytes(terminal::rowLine(layout, {cells.begin(), cells.end()}));
+}
+
+void appendTable(Console::LineBlock &lines, const JobList &jobs, const QStringList &headers,
+                 const QString &hidden)
+{
+    terminal::TableLayout table = standardLayout();
+    const QByteArray header = JobTable::headerLine(table, headers);
+    const QByteArray border = JobTable::borderLine(table);
+    lines.appendEncoded(border);
+    lines.appendEncoded(header);
+    lines.appendEncoded(border);
+    const QByteArray hiddenText = shown(hidden);
+    for (const JobInfo &job : jobs)
+        lines.appendEncoded(jobRow(table, job, hiddenText));
+    lines.appendEncoded(border);
 }
 
 } // namespace JobTable

@@ -1,41 +1,51 @@
-// The lines of the fixed-width job table. The column widths are the caller's:
-// header and row lines lengthen them with zeros for extra cells.
+// The lines of sealprint's job table, drawn by the terminal's table writer
+// in this program's style: every text between blanks, a cut one with one
+// blank after it, and a longer cell moving the separators after it. Lines
+// are in the locale's encoding, as the console writes them.
 #ifndef SEALPRINT_CONSOLE_JOBTABLE_H
 #define SEALPRINT_CONSOLE_JOBTABLE_H
 
 #include <sealprint/client/JobInfo.h>
+#include <sealprint/client/JobList.h>
 
-#include <QList>
+#include <terminal/table.h>
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <vector>
+
+namespace Console {
+class LineBlock;
+}
+
 namespace JobTable {
 
-// "Job ID", "Owner", "Name", "Total Size".
-QList<int> standardWidths();
+// A table of these widths in this program's style.
+terminal::TableLayout layout(std::vector<int> widths, std::vector<std::size_t> uncutColumns = {});
 
-QString borderLine(const QList<int> &widths);
+// The server's job table: "Job ID", "Owner", "Name", "Total Size".
+terminal::TableLayout standardLayout();
 
-// A header cell is its text between blanks, padded to the width in
-// columns, never cut.
-QString headerLine(QList<int> &widths, const QStringList &headers);
+QByteArray borderLine(const terminal::TableLayout &layout);
 
-// The columns of the job number and the size: a number cut short would
-// name another job or a wrong size.
-constexpr int kJobIdColumn = 0;
-constexpr int kSizeColumn = 3;
+// Header and row lines lengthen the widths with zeros for cells beyond
+// them, so that the closing border spans every cell.
+QByteArray headerLine(terminal::TableLayout &layout, const QStringList &headers);
 
-// Widths count the columns a text takes on the terminal: a wide (CJK)
-// character takes two, a combining mark none. A row cell of width w takes
-// exactly w columns: a blank, at most w - 2 columns of the text (shown
-// through Console::printable; a cut never splits a character), blanks to
-// fill. A cell of wholeColumns is never cut: a longer text stands whole
-// between blanks, and only this line's later separators move.
-QString rowLine(QList<int> &widths, const QStringList &cells, const QList<int> &wholeColumns = {});
+// Every cell is shown through Console::printable.
+QByteArray rowLine(terminal::TableLayout &layout, const QStringList &cells);
 
-// The row of one job: its number and size whole, an owner or a name that
-// the server did not show as hidden.
-QString jobRow(QList<int> &widths, const JobInfo &job, const QString &hidden);
+// The row of one job in the standard layout.
+QByteArray jobRow(const terminal::TableLayout &layout, const JobInfo &job,
+                  const QByteArray &hidden);
+
+// The whole table of the jobs, in list order: border, header line, border,
+// a row for each job, border.
+void appendTable(Console::LineBlock &lines, const JobList &jobs, const QStringList &headers,
+                 const QString &hidden);
 
 } // namespace JobTable
 

@@ -206,11 +206,11 @@ TEST(ParseJobs, OneJobKeepsItsNameAsHeldAndItsMarkingValues)
     EXPECT_EQ(job.ownerPhone, QStringLiteral("+7"));
     EXPECT_EQ(job.workplaceId, QStringLiteral("WP"));
     EXPECT_TRUE(job.distribution.isEmpty()); // sent as text without language only
-    EXPECT_TRUE(job.heldName.isNull());      // not for a listing
+    EXPECT_TRUE(job.storedName.isNull());    // not for a listing
 
-    takeHeldName(received.get(), job);
-    EXPECT_EQ(job.heldName, QByteArray(" \xff report "));
-    EXPECT_EQ(job.heldNameLanguage, QByteArray("ru"));
+    takeStoredName(received.get(), job);
+    EXPECT_EQ(job.storedName, QByteArray(" \xff report "));
+    EXPECT_EQ(job.storedNameLanguage, QByteArray("ru"));
 }
 
 TEST(ParseJobs, NameWithoutLanguageIsHeldWithoutOne)
@@ -219,9 +219,9 @@ TEST(ParseJobs, NameWithoutLanguageIsHeldWithoutOne)
     ippAddString(response, IPP_TAG_JOB, IPP_TAG_NAME, "job-name", nullptr, "  a  ");
     const Ipp received = overTheWire(response);
     JobInfo job;
-    takeHeldName(received.get(), job);
-    EXPECT_EQ(job.heldName, QByteArray("  a  "));
-    EXPECT_TRUE(job.heldNameLanguage.isEmpty());
+    takeStoredName(received.get(), job);
+    EXPECT_EQ(job.storedName, QByteArray("  a  "));
+    EXPECT_TRUE(job.storedNameLanguage.isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The lines of the job table: widths, padding and cutting by characters,
 // wider headers, extra cells and untrusted text.
+#include <sealprint/console/Console.h>
 #include <sealprint/console/JobTable.h>
 #include "QtPrinters.h"
 
@@ -7,12 +8,19 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 namespace {
 
 QString u(const char *utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// A line as the terminal gets it, here in UTF-8.
+QByteArray b(const char *utf8)
+{
+    return QByteArray(utf8);
 }
 
 // Widths are the columns of the locale's terminal: these tests count them
@@ -24,6 +32,7 @@ public:
     {
         if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
             FAIL() << "the locale C.UTF-8 is not installed";
+        Console::useLocaleEncoding();
     }
 };
 
@@ -31,21 +40,22 @@ const testing::Environment *const utf8_ctype = testing::AddGlobalTestEnvironment
 
 TEST(JobTable, StandardTable)
 {
-    QList<int> widths = JobTable::standardWidths();
+    terminal::TableLayout layout = JobTable::standardLayout();
+    EXPECT_EQ(layout.widths, (std::vector<int>{10, 30, 42, 13}));
     EXPECT_EQ(
-        JobTable::borderLine(widths),
-        u("+----------+------------------------------+------------------------------------------"
+        JobTable::borderLine(layout),
+        b("+----------+------------------------------+------------------------------------------"
           "+-------------+"));
-    EXPECT_EQ(JobTable::borderLine(widths).size(), 100);
+    EXPECT_EQ(JobTable::borderLine(layout).size(), 100);
     EXPECT_EQ(
-        JobTable::headerLine(widths, {u("Job ID"), u("Owner"), u("Name"), u("Total Size")}),
-        u("| Job ID   | Owner                        | Name                                     "
+        JobTable::headerLine(layout, {u("Job ID"), u("Owner"), u("Name"), u("Total Size")}),
+        b("| Job ID   | Owner                        | Name                                     "
           "| Total Size  |"));
     EXPECT_EQ(
-        JobTable::rowLine(widths, {u("17"), u("operator"), u("report-2021-final.odt"), u("10240")}),
-        u("| 17       | operator                     | report-2021-final.odt                    "
+        JobTable::rowLine(layout, {u("17"), u("operator"), u("report-2021-final.odt"), u("10240")}),
+        b("| 17       | operator                     | report-2021-final.odt                    "
           "| 10240       |"));
-    EXPECT_EQ(widths, JobTable::standardWidths());
+    EXPECT_EQ(layout.widths, JobTable::standardLayout().widths);
 }
 
 struct CellCase
@@ -61,8 +71,8 @@ class RowCell : public testing::TestWithParam<CellCase>
 TEST_P(RowCell, IsPaddedOrCutToItsWidth)
 {
     const CellCase c = GetParam();
-    QList<int> widths{c.width};
-    EXPECT_EQ(JobTable::rowLine(widths, {u(c.text)}), u("|") + u(c.cell) + u("|"));
+    terminal::TableLayout layout = JobTable::layout({c.width});
+    EXPECT_EQ(JobTable::rowLine(layout, {u(c.text)}), b("|") + b(c.cell) + b("|"));
 }
 
 // clang-format off
@@ -101,11 +111,10 @@ class JobNumber : public testing::TestWithParam<JobNumberCase>
 // separators move, the widths stay those of the other rows.
 TEST_P(JobNumber, IsNeverCut)
 {
-    QList<int> widths = JobTable::standardWidths();
-    EXPECT_EQ(JobTable::rowLine(widths, {u(GetParam().id), u("alice"), u("a.pdf"), u("12")},
-                                {JobTable::kJobIdColumn}),
-              u(GetParam().line));
-    EXPECT_EQ(widths, JobTable::standardWidths());
+    terminal::TableLayout layout = JobTable::standardLayout();
+    EXPECT_EQ(JobTable::rowLine(layout, {u(GetParam().id), u("alice"), u("a.pdf"), u("12")}),
+              b(GetParam().line));
+    EXPECT_EQ(layout.widths, JobTable::standardLayout().widths);
 }
 
 // clang-format off
@@ -141,49 +150,49 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(JobTable, HeaderIsPaddedByColumns)
 {
-    QList<int> widths{8, 3};
-    EXPECT_EQ(JobTable::headerLine(widths, {u("\xe6\x97\xa5\xe6\x9c\xac"), u("B")}),
-              u("| \xe6\x97\xa5\xe6\x9c\xac   | B |"));
+    terminal::TableLayout layout = JobTable::layout({8, 3});
+    EXPECT_EQ(JobTable::headerLine(layout, {u("\xe6\x97\xa5\xe6\x9c\xac"), u("B")}),
+              b("| \xe6\x97\xa5\xe6\x9c\xac   | B |"));
 }
 
 TEST(JobTable, SizeIsNeverCut)
 {
-    QList<int> widths = JobTable::standardWidths();
+    const terminal::TableLayout layout = JobTable::standardLayout();
     JobInfo job;
     job.id = 7;
     job.owner = u("alice");
     job.name = u("disk.img");
     job.size = Q_INT64_C(107374182400); // 100 GiB
     EXPECT_EQ(
-        JobTable::jobRow(widths, job, u("<hidden>")),
-        u("| 7        | alice                        | disk.img                                 "
+        JobTable::jobRow(layout, job, b("<hidden>")),
+        b("| 7        | alice                        | disk.img                                 "
           "| 107374182400 |"));
-    EXPECT_EQ(widths, JobTable::standardWidths());
 }
 
 TEST(JobTable, OnlyTheWholeColumnKeepsItsLength)
 {
-    QList<int> widths{4, 4};
-    EXPECT_EQ(JobTable::rowLine(widths, {u("12345"), u("abcde")}, {0}), u("| 12345 | ab |"));
-    EXPECT_EQ(JobTable::rowLine(widths, {u("12345"), u("abcde")}, {1}), u("| 12 | abcde |"));
+    terminal::TableLayout first = JobTable::layout({4, 4}, {0});
+    EXPECT_EQ(JobTable::rowLine(first, {u("12345"), u("abcde")}), b("| 12345 | ab |"));
+    terminal::TableLayout second = JobTable::layout({4, 4}, {1});
+    EXPECT_EQ(JobTable::rowLine(second, {u("12345"), u("abcde")}), b("| 12 | abcde |"));
 }
 
 TEST(JobTable, WideHeaderIsNotCutAndPushesLaterSeparators)
 {
-    QList<int> widths{10, 5};
-    EXPECT_EQ(JobTable::headerLine(widths, {u("Auftragsnummer"), u("B")}),
-              u("| Auftragsnummer | B   |"));
-    EXPECT_EQ(JobTable::borderLine(widths), u("+----------+-----+"));
+    terminal::TableLayout layout = JobTable::layout({10, 5});
+    EXPECT_EQ(JobTable::headerLine(layout, {u("Auftragsnummer"), u("B")}),
+              b("| Auftragsnummer | B   |"));
+    EXPECT_EQ(JobTable::borderLine(layout), b("+----------+-----+"));
 }
 
 TEST(JobTable, ExtraCellsGetWidthZero)
 {
-    QList<int> widths{4};
-    EXPECT_EQ(JobTable::headerLine(widths, {u("A"), u("Extra")}), u("| A  | Extra |"));
-    EXPECT_EQ(widths, (QList<int>{4, 0}));
-    EXPECT_EQ(JobTable::rowLine(widths, {u("1"), u("2"), u("third")}), u("| 1  | 2 | third |"));
-    EXPECT_EQ(widths, (QList<int>{4, 0, 0}));
-    EXPECT_EQ(JobTable::borderLine(widths), u("+----+-+-+"));
+    terminal::TableLayout layout = JobTable::layout({4});
+    EXPECT_EQ(JobTable::headerLine(layout, {u("A"), u("Extra")}), b("| A  | Extra |"));
+    EXPECT_EQ(layout.widths, (std::vector<int>{4, 0}));
+    EXPECT_EQ(JobTable::rowLine(layout, {u("1"), u("2"), u("third")}), b("| 1  | 2 | third |"));
+    EXPECT_EQ(layout.widths, (std::vector<int>{4, 0, 0}));
+    EXPECT_EQ(JobTable::borderLine(layout), b("+----+-+-+"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #ifndef SEALPRINT_TESTS_QTPRINTERS_H
 #define SEALPRINT_TESTS_QTPRINTERS_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -10,6 +11,11 @@
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toUtf8().constData() << '"';
+}
+
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << '"' << bytes.constData() << '"';
 }
 
 inline void PrintTo(const QList<int> &list, std::ostream *os)

@@ -115,4 +115,52 @@ TEST(DisplayWidthInTheCLocale, EveryCharacterIsOneColumn)
     EXPECT_EQ(terminal::displayWidth(0x65e5), 1);
 }
 
+// Switches LC_CTYPE for one block and back.
+class ScopedCtype
+{
+public:
+    explicit ScopedCtype(const char *name) : m_previous(std::setlocale(LC_CTYPE, nullptr))
+    {
+        m_ok = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~ScopedCtype()
+    {
+        std::setlocale(LC_CTYPE, m_previous.c_str());
+    }
+    bool ok() const
+    {
+        return m_ok;
+    }
+
+private:
+    std::string m_previous;
+    bool m_ok = false;
+};
+
+TEST(TextColumns, CountsTheColumnsOfTheLocalesTerminal)
+{
+    using terminal::textColumns;
+    {
+        ScopedCtype locale("C.UTF-8");
+        ASSERT_TRUE(locale.ok());
+        EXPECT_EQ(textColumns("Владелец"), 8u);
+        EXPECT_EQ(textColumns("日本語の文書.txt"), 16u);          // wide characters take two
+        EXPECT_EQ(textColumns("Cafe\xcc\x81 x\xe2\x80\x8b"), 6u); // combining mark, ZWSP: none
+        EXPECT_EQ(textColumns("a\xff"
+                              "b"),
+                  3u); // a stray byte is one
+    }
+    {
+        ScopedCtype locale("ru_RU.KOI8-R");
+        ASSERT_TRUE(locale.ok());
+        EXPECT_EQ(textColumns("\xf7\xcc\xc1\xc4\xc5\xcc\xc5\xc3"), 8u); // Владелец
+    }
+    {
+        // 日本 in EUC-JP, and a half-width katakana behind its 0x8E.
+        ScopedCtype locale("ja_JP.EUC-JP");
+        ASSERT_TRUE(locale.ok()) << "the locale ja_JP.EUC-JP is not installed";
+        EXPECT_EQ(textColumns("\xc6\xfc\xcb\xdc\x8e\xb6"), 5u);
+    }
+}
+
 } // namespace
