@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a plain build, a build with
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer, and a
-# bounded fuzzing run; then writes docs/robustness.md from the results.
-# Installs what is missing first (as root). Usage: scripts/test.sh
+# bounded fuzzing run; then writes the robustness report from the results
+# into the plain build directory, and with --docs into docs/robustness.md.
+# Installs what is missing first (as root). Usage: scripts/test.sh [--docs]
 # Build directories: BUILD_DIR, SANITIZE_BUILD_DIR, FUZZ_BUILD_DIR.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+to_docs=0
+for argument in "$@"; do
+  case $argument in
+    --docs) to_docs=1 ;;
+    *) echo "usage: scripts/test.sh [--docs]" >&2; exit 2 ;;
+  esac
+done
 build=${BUILD_DIR:-$top/build}
 asan=${SANITIZE_BUILD_DIR:-$top/build-asan}
 export FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-$top/build-fuzz}
@@ -63,7 +71,7 @@ stage install "$top/scripts/install-deps.sh"
 format_status=0
 stage format format_check || format_status=$?
 
-cmake -S "$top" -B "$build" -DWARNINGS_AS_ERRORS=ON
+stage plain-configure cmake -S "$top" -B "$build" -DWARNINGS_AS_ERRORS=ON
 stage plain-build cmake --build "$build" -j"$(nproc)"
 rm -rf "$build/robustness"
 plain_status=0
@@ -80,7 +88,8 @@ mkdir -p "$reports"
 export ASAN_OPTIONS="detect_leaks=1:exitcode=86:log_path=$reports/asan:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:exitcode=86:log_path=$reports/ubsan"
 export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
-cmake -S "$top" -B "$asan" -DSANITIZE=address,undefined -DWARNINGS_AS_ERRORS=ON
+stage sanitizer-configure cmake -S "$top" -B "$asan" -DSANITIZE=address,undefined \
+  -DWARNINGS_AS_ERRORS=ON
 stage sanitizer-build cmake --build "$asan" -j"$(nproc)"
 tests_status=0
 rm -rf "$asan/robustness"
@@ -97,6 +106,11 @@ fi
 fuzz_status=0
 stage fuzzing "$top/scripts/fuzz.sh" || fuzz_status=$?
 
-mkdir -p "$top/docs"
-"$top/scripts/robustness-report.py" "$build" "$asan" "$FUZZ_BUILD_DIR" >"$top/docs/robustness.md"
+report=$build/robustness.md
+"$top/scripts/robustness-report.py" "$build" "$asan" "$FUZZ_BUILD_DIR" >"$report"
+if [ "$to_docs" = 1 ]; then
+  cp "$report" "$top/docs/robustness.md"
+  report=$top/docs/robustness.md
+fi
+echo "test: robustness report: $report"
 [ "$tests_status" -eq 0 ] && [ "$fuzz_status" -eq 0 ] && [ "$format_status" -eq 0 ]

@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+103"/>
+        <location filename="../client/CupsClient.cpp" line="+101"/>
         <source>Unable to connect to server:</source>
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
@@ -143,7 +143,7 @@
         <translation>Выберите номер задания для печати:</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+41"/>
         <source>Jobs waiting to be printed:</source>
         <translation>Задания, ожидающие печати:</translation>
     </message>
@@ -153,7 +153,7 @@
         <translation>Задания, ожидающие маркировки:</translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-116"/>
         <location line="+74"/>
         <source>No waiting jobs.</source>
         <translation>Нет ожидающих заданий.</translation>
