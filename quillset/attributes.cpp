@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+static int modify_printer(option_list *options);
 static bool options_fit(const option_list *options);
 static int count_job_options(const option_list *options);
 
@@ -59,6 +60,15 @@ int update_printer_attributes()
         status = modify_printer(&general_options);
     if (option_kinds & OPTION_KIND_MAC)
         status |= modify_printer(&mac_options);
+    return status;
+}
+
+static int modify_printer(option_list *options)
+{
+    ipp_t *response;
+    int status = do_request(printserver::kAddModifyPrinter, options, &response);
+    if (status == 0)
+        ippclient::releaseAnswer(response);
     return status;
 }
 

@@ -1,4 +1,4 @@
-// The one request builder of quillset, and the printer update that uses it.
+// The one request builder of quillset.
 #include "request.h"
 
 #include "catalogue.h"
@@ -176,15 +176,6 @@ int read_held_job(int job, ipp_t **response)
     }
     *response = answer;
     return 0;
-}
-
-int modify_printer(option_list *options)
-{
-    ipp_t *response;
-    int status = do_request(printserver::kAddModifyPrinter, options, &response);
-    if (status == 0)
-        ippclient::releaseAnswer(response);
-    return status;
 }
 
 // The target URI of the operation: the printer for the printer operations,

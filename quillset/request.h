@@ -1,4 +1,4 @@
-// The one request builder of quillset, and the printer update that uses it.
+// The one request builder of quillset.
 #ifndef QUILLSET_REQUEST_H
 #define QUILLSET_REQUEST_H
 
@@ -14,7 +14,6 @@ class JobPages;
 int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
                const ippclient::JobPages *page = nullptr);
 int read_held_job(int job, ipp_t **response);
-int modify_printer(option_list *options);
 int encode_each_option(ipp_t *request, const option_list *options, bool for_printer);
 
 #endif
