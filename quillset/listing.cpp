@@ -71,7 +71,7 @@ const terminal::TableLayout &job_table_layout()
     static const terminal::TableLayout layout = {
         {ps::kJobTableWidths.begin(), ps::kJobTableWidths.end()},
         {ps::kUncutJobTableColumns.begin(), ps::kUncutJobTableColumns.end()},
-        {2, false, true}};
+        {/*blanksAfterCut=*/2, /*blankAfterLongText=*/false, /*separatorsReturn=*/true}};
     return layout;
 }
 

@@ -12,7 +12,8 @@ namespace {
 
 namespace ps = printserver;
 
-const terminal::TableStyle kStyle = {1, true, false};
+const terminal::TableStyle kStyle = {/*blanksAfterCut=*/1, /*blankAfterLongText=*/true,
+                                     /*separatorsReturn=*/false};
 
 void extendWidths(terminal::TableLayout &layout, int cellCount)
 {
