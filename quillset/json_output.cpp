@@ -2,12 +2,10 @@
 #include "json_output.h"
 
 #include "job_entries.h"
-#include "paged_jobs.h"
 #include "state.h"
 #include "terminal.h"
 
 #include <terminal/display.h>
-#include <printserver/jobs.h>
 #include <printserver/printserver.h>
 #include <printserver/resolution.h>
 
@@ -121,24 +119,12 @@ void print_job_lists_json(const std::deque<held_row> &to_print, const std::deque
     write_json(job_lists_json(to_print, to_mark));
 }
 
-static void take_derived_job(const job_entry *entry, void *derived)
+void print_marking_json(int marked_job, const std::deque<held_row> *derived)
 {
-    if (printserver::derivedFrom(entry->state, entry->origin, job_id))
-        static_cast<std::deque<held_row> *>(derived)->push_back(held_row_of(entry));
-}
-
-// The derived jobs are read as sealprint reads them: the server's jobs,
-// those held with the marked job as their origin. When that read fails the
-// marking is still done, so the document says so, with no list.
-int print_marking_json()
-{
-    std::deque<held_row> derived;
-    if (read_job_pages(take_derived_job, &derived) != 0) {
-        write_json({{"marked", job_id}, {"derived", nullptr}});
-        return 2;
-    }
-    write_json(marking_json(job_id, derived));
-    return 0;
+    if (derived)
+        write_json(marking_json(marked_job, *derived));
+    else
+        write_json({{"marked", marked_job}, {"derived", nullptr}});
 }
 
 static json_value value_json(ipp_attribute_t *attribute, int index)

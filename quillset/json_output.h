@@ -45,6 +45,7 @@ json_value wait_change_json(bool joined, bool to_print, const held_row &row);
 void print_attributes_json(ipp_t *response);
 void print_job_lists_json(const std::deque<held_row> &to_print,
                           const std::deque<held_row> &to_mark);
-int print_marking_json();
+// Null derived: the jobs could not be read after the marking.
+void print_marking_json(int marked_job, const std::deque<held_row> *derived);
 
 #endif

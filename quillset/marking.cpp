@@ -2,12 +2,20 @@
 // but, with --json, the jobs the server derived from it.
 #include "marking.h"
 
+#include "job_entries.h"
 #include "json_output.h"
+#include "paged_jobs.h"
 #include "request.h"
 #include "state.h"
 
 #include <ippclient/request.h>
+#include <printserver/jobs.h>
 #include <printserver/printserver.h>
+
+#include <deque>
+
+static int print_derived_jobs();
+static void take_derived_job(const job_entry *entry, void *derived);
 
 int send_mark_command()
 {
@@ -15,5 +23,25 @@ int send_mark_command()
     if (do_request(printserver::kMacMarkJob, nullptr, &response) != 0)
         return 2;
     ippclient::releaseAnswer(response);
-    return json_output ? print_marking_json() : 0;
+    return json_output ? print_derived_jobs() : 0;
+}
+
+// The derived jobs are read as sealprint reads them: the server's jobs,
+// those held with the marked job as their origin. When that read fails the
+// marking is still done, so the document says so, with no list.
+static int print_derived_jobs()
+{
+    std::deque<held_row> derived;
+    if (read_job_pages(take_derived_job, &derived) != 0) {
+        print_marking_json(job_id, nullptr);
+        return 2;
+    }
+    print_marking_json(job_id, &derived);
+    return 0;
+}
+
+static void take_derived_job(const job_entry *entry, void *derived)
+{
+    if (printserver::derivedFrom(entry->state, entry->origin, job_id))
+        static_cast<std::deque<held_row> *>(derived)->push_back(held_row_of(entry));
 }
