@@ -38,7 +38,8 @@ QByteArray headerLine(terminal::TableLayout &layout, const QStringList &headers)
 // Every cell is shown through Console::printable.
 QByteArray rowLine(terminal::TableLayout &layout, const QStringList &cells);
 
-// The row of one job in the standard layout.
+// The row of one job in the standard layout; hidden, in the locale's
+// encoding, stands for an owner or a name that the server did not show.
 QByteArray jobRow(const terminal::TableLayout &layout, const JobInfo &job,
                   const QByteArray &hidden);
 
