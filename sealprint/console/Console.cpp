@@ -126,13 +126,7 @@ void writePrompt(const QString &text)
     flush(stdout);
 }
 
-void LineBlock::append(const QString &line)
-{
-    m_bytes += line.toLocal8Bit();
-    m_bytes += '\n';
-}
-
-void LineBlock::appendEncoded(const QByteArray &line)
+void LineBlock::append(const QByteArray &line)
 {
     m_bytes += line;
     m_bytes += '\n';

@@ -36,10 +36,9 @@ void writePrompt(const QString &text);
 class LineBlock
 {
 public:
-    // The line in the locale's encoding and its line end, kept for writeTo.
-    void append(const QString &line);
-    // A line already in the locale's encoding, and its line end.
-    void appendEncoded(const QByteArray &line);
+    // The line, already in the locale's encoding, and its line end, kept
+    // for writeTo.
+    void append(const QByteArray &line);
 
     // What was gathered, written to stream and flushed; the block is empty
     // afterwards.

@@ -86,13 +86,13 @@ void appendTable(Console::LineBlock &lines, const JobList &jobs, const QStringLi
     terminal::TableLayout table = standardLayout();
     const QByteArray header = JobTable::headerLine(table, headers);
     const QByteArray border = JobTable::borderLine(table);
-    lines.appendEncoded(border);
-    lines.appendEncoded(header);
-    lines.appendEncoded(border);
+    lines.append(border);
+    lines.append(header);
+    lines.append(border);
     const QByteArray hiddenText = shown(hidden);
     for (const JobInfo &job : jobs)
-        lines.appendEncoded(jobRow(table, job, hiddenText));
-    lines.appendEncoded(border);
+        lines.append(jobRow(table, job, hiddenText));
+    lines.append(border);
 }
 
 } // namespace JobTable

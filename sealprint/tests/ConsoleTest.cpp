@@ -198,7 +198,7 @@ TEST_P(LineBlock, WritesATableAsItsLinesInOnePiece)
     CapturedStream whole;
     Console::LineBlock block;
     for (const QString &line : lines)
-        block.append(line);
+        block.append(line.toLocal8Bit());
     EXPECT_EQ(whole.writes, 0) << "a table leaves only when it is whole";
     block.writeTo(whole.stream());
     EXPECT_EQ(whole.bytes, lineByLine.bytes);
@@ -206,7 +206,7 @@ TEST_P(LineBlock, WritesATableAsItsLinesInOnePiece)
     EXPECT_LE(whole.writes, 2);
 
     // The block is empty again: the next table does not repeat this one.
-    block.append(QStringLiteral("+"));
+    block.append(QByteArrayLiteral("+"));
     block.writeTo(whole.stream());
     EXPECT_EQ(whole.bytes, lineByLine.bytes + "+\n");
 }
