@@ -1,93 +1,145 @@
 #include <ippclient/connection.h>
 
-#include <algorithm>
+#include <ippclient/addresses.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <strings.h>
+#include <utility>
 
 namespace ippclient {
-
 namespace {
 
-// The error of one connection attempt to the address, 0 when it connects.
-int connectError(const http_addr_t &address, int timeoutMsec)
+using Clock = std::chrono::steady_clock;
+
+int msecSince(Clock::time_point start)
 {
-    const int fd = socket(httpAddrFamily(const_cast<http_addr_t *>(&address)),
-                          SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (connect(fd, &address.addr, static_cast<socklen_t>(httpAddrLength(&address))) != 0) {
-        error = errno;
-        if (error == EINPROGRESS) {
-            pollfd waiting{fd, POLLOUT, 0};
-            const int ready = poll(&waiting, 1, timeoutMsec);
-            socklen_t length = sizeof(error);
-            if (ready == 0)
-                error = ETIMEDOUT;
-            else if (ready < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-                error = errno;
-        }
-    }
-    close(fd);
-    return error;
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// An error that says only that this kind of address is not in use here.
-bool isAddressFamilyError(int error)
+std::string lastErrorText()
 {
-    return error == EAFNOSUPPORT || error == EADDRNOTAVAIL || error == EPROTONOSUPPORT;
+    const char *message = cupsLastErrorString();
+    return message ? message : "";
 }
 
-// What the addresses of the server answer when tried again one by one: the
-// first error that concerns the server rather than the kind of address, 0
-// when one of them connects now.
-int firstConnectError(const char *server, int port, int timeoutMsec)
+// libcups gives up before the time-out is spent when every address failed
+// at once ("Host is down") or when its count of 100 ms for each address
+// started ran out ("Connection timed out"): neither need be true.
+bool gaveUpEarly(const std::string &reason)
 {
-    const std::string service = std::to_string(port);
-    http_addrlist_t *addresses = httpAddrGetList(server, AF_UNSPEC, service.c_str());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMsec);
-    int found = 0;
-    for (http_addrlist_t *address = addresses; address; address = address->next) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        const int error = connectError(address->addr, std::max<int>(0, int(left.count())));
-        if (error == 0) {
-            found = 0;
-            break;
-        }
-        if (found == 0 || (isAddressFamilyError(found) && !isAddressFamilyError(error)))
-            found = error;
-    }
-    httpAddrFreeList(addresses);
-    return found;
+    return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE &&
+           (reason == std::strerror(EHOSTDOWN) || reason == std::strerror(ETIMEDOUT));
+}
+
+// A connection to just this one address.
+http_t *connectTo(const char *server, int port, const http_addr_t &address,
+                  http_encryption_t encryption, int timeoutMsec)
+{
+    http_addrlist_t only = {nullptr, address};
+    return httpConnect2(server, port, &only, AF_UNSPEC, encryption, 1, timeoutMsec, nullptr);
 }
 
 } // namespace
 
-http_t *openConnection(int timeoutMsec, ConnectFailure &failure)
+Result<Connection, ConnectFailure> Connection::open(const Timeouts &timeouts)
 {
+    const Clock::time_point start = Clock::now();
     const char *server = cupsServer();
     const int port = ippPort();
-    http_t *http =
-        httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMsec, nullptr);
-    if (http)
-        return http;
-
-    failure.server = server;
-    failure.port = port;
-    failure.localSocket = server[0] == '/';
-    const char *message = cupsLastErrorString();
-    failure.reason = message ? message : "";
-    if (cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE &&
-        failure.reason == std::strerror(EHOSTDOWN)) {
-        if (const int error = firstConnectError(server, port, timeoutMsec))
-            failure.reason = std::strerror(error);
+    const http_encryption_t encryption = cupsEncryption();
+    http_t *http = httpConnect2(server, port, nullptr, AF_UNSPEC, encryption, 1,
+                                timeouts.connectMsec, nullptr);
+    std::string reason = http ? std::string() : lastErrorText();
+    if (!http && gaveUpEarly(reason) && msecSince(start) < timeouts.connectMsec) {
+        // Every address is tried again with what is left of the time-out.
+        const std::vector<http_addr_t> addresses = addressesOf(server, port);
+        const auto first = firstAccepting(addresses, timeouts.connectMsec - msecSince(start));
+        if (!first) {
+            reason = std::strerror(first.failure());
+        } else {
+            const int left = timeouts.connectMsec - msecSince(start);
+            http =
+                connectTo(server, port, addresses[first.value()], encryption, left > 0 ? left : 1);
+            if (!http)
+                reason = lastErrorText();
+        }
     }
-    return nullptr;
+    if (!http) {
+        ConnectFailure failure;
+        failure.server = server;
+        failure.port = port;
+        failure.localSocket = server[0] == '/';
+        failure.reason = reason;
+        return Failed<ConnectFailure>{failure};
+    }
+    Connection connection(http, timeouts, server, port);
+    connection.m_encryption = encryption;
+    return connection;
+}
+
+Connection::Connection(http_t *http, const Timeouts &timeouts, std::string server, int port)
+    : m_http(http), m_timeouts(timeouts), m_server(std::move(server)), m_port(port)
+{
+    if (const http_addr_t *address = httpGetAddress(http))
+        m_address = *address;
+}
+
+Connection::Connection(Connection &&other) noexcept
+    : m_http(std::exchange(other.m_http, nullptr)), m_timeouts(other.m_timeouts),
+      m_server(std::move(other.m_server)), m_port(other.m_port), m_encryption(other.m_encryption),
+      m_address(other.m_address)
+{
+}
+
+Connection &Connection::operator=(Connection &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_http = std::exchange(other.m_http, nullptr);
+        m_timeouts = other.m_timeouts;
+        m_server = std::move(other.m_server);
+        m_port = other.m_port;
+        m_encryption = other.m_encryption;
+        m_address = other.m_address;
+    }
+    return *this;
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::close()
+{
+    if (m_http) {
+        httpSetAuthString(m_http, nullptr, nullptr);
+        httpClose(m_http);
+        m_http = nullptr;
+    }
+}
+
+Result<http_t *, std::string> Connection::reopen()
+{
+    const char *held = m_http ? httpGetAuthString(m_http) : nullptr;
+    std::string credentials = held ? held : "";
+    close();
+    m_http = connectTo(m_server.c_str(), m_port, m_address, m_encryption, m_timeouts.connectMsec);
+    if (m_http && !credentials.empty())
+        httpSetAuthString(m_http, credentials.c_str(), nullptr);
+    explicit_bzero(credentials.data(), credentials.size());
+    if (!m_http)
+        return Failed<std::string>{lastErrorText()};
+    return m_http;
+}
+
+int Connection::requireEncryption()
+{
+    m_encryption = HTTP_ENCRYPTION_REQUIRED;
+    return m_http ? httpEncryption(m_http, HTTP_ENCRYPTION_REQUIRED) : -1;
 }
 
 } // namespace ippclient

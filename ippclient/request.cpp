@@ -7,28 +7,35 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <sys/socket.h>
+#include <strings.h>
 #include <sys/time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ippclient {
 namespace {
 
-RequestError lastError;
-
 // Set by the wait call-back and the alarm, read after each library call.
 volatile std::sig_atomic_t waitTimedOut = 0;
 volatile std::sig_atomic_t limitReached = 0;
+volatile std::sig_atomic_t requestRunning = 0;
 http_t *volatile boundConnection = nullptr;
+
+// The wait and the size bound as the tests may lower them (the request's
+// bound is public: see request.h).
+double silentServerSeconds(const Timeouts &timeouts)
+{
+    return static_cast<double>(
+        loweredBound("PRINTSERVER_TEST_WAIT_SECONDS", timeouts.silentServerSeconds));
+}
 
 std::size_t answerLimitBytes()
 {
     return loweredBound("PRINTSERVER_TEST_ANSWER_BYTES", kAnswerLimitBytes);
 }
-
-// How long the rest of a body after a whole IPP message is waited for.
-constexpr double kDiscardWaitSeconds = 1.0;
 
 int onWaitTimeout(http_t *, void *)
 {
@@ -39,8 +46,8 @@ int onWaitTimeout(http_t *, void *)
 // Shutting the socket down wakes whatever wait or read the request is in,
 // also one that a trickle of bytes keeps alive; shutdown() may be called
 // from a signal handler. The timer fires again and again after the bound,
-// because libcups may open a new connection inside one call (after a 401 it
-// reads the body, asks for the password and connects again): each time the
+// because a request may go on to a new connection (after a 401 the body is
+// read, the password asked for and the link opened again): each time the
 // socket open then is shut down, and a password prompt waiting on the
 // terminal is interrupted.
 void onRequestLimit(int)
@@ -59,17 +66,17 @@ constexpr long kAfterLimitTickMicroseconds = 100 * 1000;
 class RequestLimit
 {
 public:
-    explicit RequestLimit(http_t *http)
+    explicit RequestLimit(unsigned seconds)
     {
         limitReached = 0;
-        boundConnection = http;
+        requestRunning = 1;
         struct sigaction action = {};
         action.sa_handler = onRequestLimit;
         sigemptyset(&action.sa_mask);
         // No SA_RESTART: a read of the terminal ends when the bound passes.
         sigaction(SIGALRM, &action, &m_previous);
         struct itimerval timer = {};
-        timer.it_value.tv_sec = static_cast<time_t>(requestLimitSeconds());
+        timer.it_value.tv_sec = static_cast<time_t>(seconds);
         timer.it_interval.tv_usec = kAfterLimitTickMicroseconds;
         setitimer(ITIMER_REAL, &timer, nullptr);
     }
@@ -79,6 +86,7 @@ public:
         setitimer(ITIMER_REAL, &off, nullptr);
         sigaction(SIGALRM, &m_previous, nullptr);
         boundConnection = nullptr;
+        requestRunning = 0;
     }
     RequestLimit(const RequestLimit &) = delete;
     RequestLimit &operator=(const RequestLimit &) = delete;
@@ -97,35 +105,36 @@ bool outOfTime()
     return limitReached != 0 || waitTimedOut != 0;
 }
 
-void fail(ipp_status_t status, const char *message)
+RequestError failure(ipp_status_t status, const char *message)
 {
-    lastError.status = status;
-    lastError.message = message ? message : "";
+    RequestError error;
+    error.status = status;
+    error.message = message ? message : "";
+    return error;
 }
 
-void failTimedOut()
+RequestError timedOut()
 {
-    fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(ETIMEDOUT));
+    return failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(ETIMEDOUT));
 }
 
-void failTooLarge()
+RequestError tooLarge()
 {
-    fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(EFBIG));
-    lastError.answerTooLarge = true;
+    RequestError error = failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(EFBIG));
+    error.answerTooLarge = true;
+    return error;
 }
 
 // Without an answer the library's error text is stale; the connection
 // knows what went wrong.
-void failTransport(http_t *http)
+RequestError transportFailure(http_t *http)
 {
-    if (outOfTime()) {
-        failTimedOut();
-        return;
-    }
+    if (outOfTime())
+        return timedOut();
     int error = httpError(http);
     if (error == 0)
         error = errno != 0 ? errno : EIO;
-    fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(error));
+    return failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(error));
 }
 
 // The IPP status libcups gives an HTTP status that ends a request.
@@ -157,12 +166,11 @@ ipp_status_t statusForHttp(http_status_t status)
     }
 }
 
-void failHttp(http_t *http, http_status_t status)
+RequestError httpFailure(http_t *http, http_status_t status)
 {
     if (status == HTTP_STATUS_ERROR)
-        failTransport(http);
-    else
-        fail(statusForHttp(status), httpStatus(status));
+        return transportFailure(http);
+    return failure(statusForHttp(status), httpStatus(status));
 }
 
 int onDiscardTimeout(http_t *, void *)
@@ -173,8 +181,8 @@ int onDiscardTimeout(http_t *, void *)
 // The connection is dropped: the next request opens a new one, and nothing
 // of this answer can be read as the start of the next. httpShutdown only
 // stops the reading; an answer marked "Connection: close" is what makes
-// cupsSendRequest connect again, also after a body read to the length its
-// header claimed.
+// the next request open a new link, also after a body read to the length
+// its header claimed.
 void dropConnection(http_t *http)
 {
     httpShutdown(http);
@@ -186,18 +194,18 @@ void dropConnection(http_t *http)
 // body that does not end in them costs the connection. After a whole IPP
 // message the rest is nothing the program reads, so it is waited for only
 // briefly: a server that promised more than it sent is not waited on.
-void discardAnswer(http_t *http, bool afterMessage)
+void discardAnswer(http_t *http, bool afterMessage, const Timeouts &timeouts)
 {
     if (httpGetState(http) == HTTP_STATE_WAITING)
         return;
     // After a time-out, reading on would only wait once more.
     if (!outOfTime()) {
         if (afterMessage)
-            httpSetTimeout(http, kDiscardWaitSeconds, onDiscardTimeout, nullptr);
+            httpSetTimeout(http, timeouts.restOfAnswerMsec / 1000.0, onDiscardTimeout, nullptr);
         BlockReader rest(readBody, http, answerLimitBytes());
         const bool ended = rest.discardRest();
         if (afterMessage)
-            httpSetTimeout(http, kRequestWaitSeconds, onWaitTimeout, nullptr);
+            httpSetTimeout(http, silentServerSeconds(timeouts), onWaitTimeout, nullptr);
         // httpRead2 also gives 0 when a wait timed out: only the state
         // tells a body read to its end.
         if (ended && !outOfTime() && httpGetState(http) == HTTP_STATE_WAITING)
@@ -206,35 +214,179 @@ void discardAnswer(http_t *http, bool afterMessage)
     dropConnection(http);
 }
 
-ipp_t *readAnswer(http_t *http)
+RequestResult readAnswer(http_t *http, const Timeouts &timeouts)
 {
     BlockReader reader(readBody, http, answerLimitBytes());
     ipp_t *response = ippNew();
     if (reader.readMessage(response) != IPP_STATE_DATA) {
         ippDelete(response);
-        if (reader.tooLarge())
-            failTooLarge();
-        else if (outOfTime())
-            failTimedOut();
-        else
-            fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL));
         // What the server sent after a short body would be read as the
         // next answer.
         dropConnection(http);
-        return nullptr;
+        if (reader.tooLarge())
+            return Failed<RequestError>{tooLarge()};
+        if (outOfTime())
+            return Failed<RequestError>{timedOut()};
+        return Failed<RequestError>{failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL))};
     }
-    discardAnswer(http, true);
+    discardAnswer(http, true, timeouts);
 
-    // As the library records every answer, so that a refusal reads as the
-    // server worded it.
+    Answer answer(response);
     const ipp_status_t status = ippGetStatusCode(response);
+    if (status <= IPP_STATUS_OK_CONFLICTING)
+        return answer;
+    // As the library records a refusal, so that it reads as the server
+    // worded it.
     ipp_attribute_t *message = ippFindAttribute(response, "status-message", IPP_TAG_TEXT);
     const char *text = message ? ippGetString(message, 0, nullptr) : nullptr;
-    fail(status, text ? text : ippErrorString(status));
-    return response;
+    RequestError refused = failure(status, text ? text : ippErrorString(status));
+    refused.refusal = std::move(answer);
+    return Failed<RequestError>{std::move(refused)};
+}
+
+// Whether the link cannot carry the next request as it is: libcups would
+// connect again by itself when it is sent, waiting 30 seconds.
+bool needsNewLink(http_t *http)
+{
+    const http_status_t status = httpGetStatus(http);
+    const char *connection = httpGetField(http, HTTP_FIELD_CONNECTION);
+    return httpGetFd(http) < 0 || httpGetState(http) != HTTP_STATE_WAITING ||
+           status == HTTP_STATUS_ERROR || status >= HTTP_STATUS_BAD_REQUEST ||
+           (connection && strcasecmp(connection, "close") == 0);
+}
+
+// Opens the connection's link again; the bound shuts the new one down.
+Result<http_t *, std::string> reopenLink(Connection &connection)
+{
+    boundConnection = nullptr;
+    Result<http_t *, std::string> link = connection.reopen();
+    boundConnection = connection.http();
+    return link;
+}
+
+// Sends the request's header and message as cupsSendRequest does, without
+// ever connecting again: the caller reads the answer's status.
+http_status_t sendRequest(http_t *http, ipp_t *request, const char *resource)
+{
+    httpClearFields(http);
+    httpSetExpect(http, HTTP_STATUS_CONTINUE);
+    httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
+    char date[256];
+    httpSetField(http, HTTP_FIELD_DATE, httpGetDateString2(time(nullptr), date, sizeof(date)));
+    httpSetLength(http, ippLength(request));
+    const char *credentials = httpGetAuthString(http);
+    if (credentials && *credentials)
+        httpSetField(http, HTTP_FIELD_AUTHORIZATION, credentials);
+    if (httpPost(http, resource) != 0)
+        return HTTP_STATUS_ERROR;
+    ippSetState(request, IPP_STATE_IDLE);
+    ipp_state_t state;
+    while ((state = ippWrite(http, request)) != IPP_STATE_DATA) {
+        // A server that answered before it took the whole request has its
+        // answer read.
+        if (state == IPP_STATE_ERROR)
+            return httpWait(http, 0) ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR;
+    }
+    return HTTP_STATUS_CONTINUE;
+}
+
+RequestResult exchange(Connection &connection, ipp_t *request, const char *resource)
+{
+    const Timeouts &timeouts = connection.timeouts();
+    waitTimedOut = 0;
+    RequestLimit limit(requestLimitSeconds(timeouts));
+
+    // Local certificates go stale between requests.
+    if (http_t *http = connection.http()) {
+        const char *auth = httpGetAuthString(http);
+        if (auth && std::strncmp(auth, "Local ", 6) == 0)
+            httpSetAuthString(http, nullptr, nullptr);
+    }
+
+    bool upgraded = false;
+    for (;;) {
+        http_t *http = connection.http();
+        if (!http || needsNewLink(http)) {
+            const Result<http_t *, std::string> link = reopenLink(connection);
+            if (!link)
+                return Failed<RequestError>{
+                    outOfTime()
+                        ? timedOut()
+                        : failure(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, link.failure().c_str())};
+            http = link.value();
+        }
+        boundConnection = http;
+        httpSetTimeout(http, silentServerSeconds(timeouts), onWaitTimeout, nullptr);
+
+        http_status_t status = sendRequest(http, request, resource);
+        while (status == HTTP_STATUS_CONTINUE && !outOfTime())
+            status = httpUpdate(http);
+        if (outOfTime())
+            return Failed<RequestError>{timedOut()};
+
+        if (status == HTTP_STATUS_OK)
+            return readAnswer(http, timeouts);
+        if (status == HTTP_STATUS_UNAUTHORIZED ||
+            (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded)) {
+            discardAnswer(http, false, timeouts);
+            if (outOfTime())
+                return Failed<RequestError>{timedOut()};
+            if (status == HTTP_STATUS_UNAUTHORIZED) {
+                // The credentials go with the new link of the next round.
+                const int refused = cupsDoAuthentication(http, "POST", resource);
+                if (outOfTime())
+                    return Failed<RequestError>{timedOut()};
+                if (refused != 0)
+                    return Failed<RequestError>{
+                        httpFailure(http, HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED)};
+                continue;
+            }
+            // Encryption is required once; a server that asks again
+            // cannot be satisfied.
+            upgraded = true;
+            const Result<http_t *, std::string> link = reopenLink(connection);
+            if (!link)
+                return Failed<RequestError>{
+                    outOfTime()
+                        ? timedOut()
+                        : failure(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, link.failure().c_str())};
+            if (connection.requireEncryption() != 0) {
+                // A failed upgrade leaves the server's answer here.
+                const http_status_t after = httpGetStatus(link.value());
+                if (after == HTTP_STATUS_ERROR ||
+                    (after >= HTTP_STATUS_BAD_REQUEST && after != HTTP_STATUS_UNAUTHORIZED &&
+                     after != HTTP_STATUS_UPGRADE_REQUIRED))
+                    return Failed<RequestError>{httpFailure(link.value(), after)};
+            }
+            continue;
+        }
+        // Anything else ends the request: sending it again would only get
+        // the same answer, for ever.
+        if (status >= HTTP_STATUS_BAD_REQUEST)
+            discardAnswer(http, false, timeouts);
+        return Failed<RequestError>{httpFailure(http, status)};
+    }
 }
 
 } // namespace
+
+Answer::Answer(Answer &&other) noexcept : m_ipp(std::exchange(other.m_ipp, nullptr))
+{
+}
+
+Answer &Answer::operator=(Answer &&other) noexcept
+{
+    if (this != &other) {
+        releaseAnswer(m_ipp);
+        m_ipp = std::exchange(other.m_ipp, nullptr);
+    }
+    return *this;
+}
+
+Answer::~Answer()
+{
+    releaseAnswer(m_ipp);
+}
 
 // libcups keeps every text it reads in one string pool, a sorted array: a
 // text that no other value shares is removed with a move of every entry
@@ -266,103 +418,26 @@ void releaseAnswer(ipp_t *answer)
     ippDelete(answer);
 }
 
-unsigned requestLimitSeconds()
+unsigned requestLimitSeconds(const Timeouts &timeouts)
 {
     return static_cast<unsigned>(
-        loweredBound("PRINTSERVER_TEST_REQUEST_SECONDS", kRequestLimitSeconds));
+        loweredBound("PRINTSERVER_TEST_REQUEST_SECONDS", timeouts.requestLimitSeconds));
 }
 
 bool requestOutOfTime()
 {
-    return boundConnection != nullptr && outOfTime();
+    return requestRunning != 0 && outOfTime();
 }
 
-const RequestError &lastRequestError()
+RequestResult exchangeRequest(Connection &connection, ipp_t *request, const char *resource)
 {
-    return lastError;
-}
-
-ipp_t *exchangeRequest(http_t *http, ipp_t *request, const char *resource)
-{
-    lastError = RequestError();
-    if (!http || !request || !resource) {
+    if (!request || !resource) {
         ippDelete(request);
-        fail(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL));
-        return nullptr;
+        return Failed<RequestError>{failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL))};
     }
-
-    waitTimedOut = 0;
-    httpSetTimeout(http, kRequestWaitSeconds, onWaitTimeout, nullptr);
-    RequestLimit limit(http);
-
-    // Local certificates go stale between requests.
-    const char *auth = httpGetAuthString(http);
-    if (auth && std::strncmp(auth, "Local ", 6) == 0)
-        httpSetAuthString(http, nullptr, nullptr);
-
-    ipp_t *response = nullptr;
-    bool upgraded = false;
-    for (;;) {
-        http_status_t status = cupsSendRequest(http, request, resource, ippLength(request));
-        if (status == HTTP_STATUS_CONTINUE || status == HTTP_STATUS_OK) {
-            do
-                status = httpUpdate(http);
-            while (status == HTTP_STATUS_CONTINUE && !outOfTime());
-        }
-        if (outOfTime()) {
-            failTimedOut();
-            break;
-        }
-
-        if (status == HTTP_STATUS_OK) {
-            response = readAnswer(http);
-            break;
-        }
-        if (status == HTTP_STATUS_UNAUTHORIZED ||
-            (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded)) {
-            discardAnswer(http, false);
-            if (outOfTime()) {
-                failTimedOut();
-                break;
-            }
-            if (status == HTTP_STATUS_UNAUTHORIZED) {
-                const int refused = cupsDoAuthentication(http, "POST", resource);
-                if (outOfTime()) {
-                    failTimedOut();
-                    break;
-                }
-                if (refused != 0) {
-                    failHttp(http, HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED);
-                    break;
-                }
-                httpReconnect2(http, 30000, nullptr);
-            } else {
-                // Encryption is required once; a server that asks again
-                // cannot be satisfied.
-                upgraded = true;
-                if (httpReconnect2(http, 30000, nullptr) == 0)
-                    httpEncryption(http, HTTP_ENCRYPTION_REQUIRED);
-            }
-            // A failed reconnection or upgrade leaves its answer here.
-            const http_status_t after = httpGetStatus(http);
-            if (after == HTTP_STATUS_ERROR ||
-                (after >= HTTP_STATUS_BAD_REQUEST && after != HTTP_STATUS_UNAUTHORIZED &&
-                 after != HTTP_STATUS_UPGRADE_REQUIRED)) {
-                failHttp(http, after);
-                break;
-            }
-            continue;
-        }
-        // Anything else ends the request: sending it again would only get
-        // the same answer, for ever.
-        if (status >= HTTP_STATUS_BAD_REQUEST)
-            discardAnswer(http, false);
-        failHttp(http, status);
-        break;
-    }
-
+    RequestResult result = exchange(connection, request, resource);
     ippDelete(request);
-    return response;
+    return result;
 }
 
 } // namespace ippclient

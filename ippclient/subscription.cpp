@@ -37,8 +37,8 @@ WatchSettings watchSettings()
     return settings;
 }
 
-Subscription::Subscription(http_t *http, const WatchSettings &settings)
-    : m_http(http), m_settings(settings)
+Subscription::Subscription(Connection &connection, const WatchSettings &settings)
+    : m_connection(connection), m_settings(settings)
 {
 }
 
@@ -74,13 +74,17 @@ ipp_t *Subscription::newRequest(ipp_op_t operation) const
     return request;
 }
 
-// The answer, or null once the failure is said.
-ipp_t *Subscription::send(ipp_t *request, Clock::time_point now, WatchStep &out)
+// The answer, also a refusal (the callers tell them apart by the status),
+// or none once the failure is said.
+Answer Subscription::send(ipp_t *request, Clock::time_point now, WatchStep &out)
 {
-    ipp_t *answer = exchangeRequest(m_http, request, ps::kRootResource);
-    if (!answer)
-        failed(now, out, lastRequestError().message);
-    return answer;
+    RequestResult answer = exchangeRequest(m_connection, request, ps::kRootResource);
+    if (answer)
+        return std::move(answer.value());
+    if (answer.failure().refusal)
+        return std::move(answer.failure().refusal);
+    failed(now, out, answer.failure().message);
+    return {};
 }
 
 // A request that failed, said at the first of a run of failures.
@@ -121,18 +125,18 @@ void Subscription::subscribe(Clock::time_point now, WatchStep &out)
                   static_cast<int>(ps::kJobEventCount), nullptr, ps::kJobEvents);
     ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, ps::kAttrNotifyLeaseDuration,
                   static_cast<int>(m_settings.lease.count()));
-    ipp_t *answer = send(request, now, out);
+    const Answer answer = send(request, now, out);
     if (!answer)
         return; // no refusal: subscribed at the next step
     answered(out);
     ipp_attribute_t *id =
-        ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING
-            ? ippFindAttribute(answer, ps::kAttrNotifySubscriptionId, IPP_TAG_INTEGER)
+        ippGetStatusCode(answer.get()) <= IPP_STATUS_OK_CONFLICTING
+            ? ippFindAttribute(answer.get(), ps::kAttrNotifySubscriptionId, IPP_TAG_INTEGER)
             : nullptr;
     m_id = id ? std::max(0, ippGetInteger(id, 0)) : 0;
     if (m_id > 0) {
         m_lastSequence = 0;
-        leaseGranted(answer, now);
+        leaseGranted(answer.get(), now);
     } else {
         // Also a server that accepts and cannot name the subscription.
         m_refused = true;
@@ -140,7 +144,6 @@ void Subscription::subscribe(Clock::time_point now, WatchStep &out)
         m_due = now + m_settings.rereadInterval;
     }
     out.reread = true;
-    releaseAnswer(answer);
 }
 
 // The lease the server granted, when it says so (RFC 3995 has it answer
@@ -163,23 +166,21 @@ void Subscription::renew(Clock::time_point now, WatchStep &out)
     ipp_t *request = newRequest(ps::kRenewSubscription);
     ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, ps::kAttrNotifyLeaseDuration,
                   static_cast<int>(m_settings.lease.count()));
-    ipp_t *answer = send(request, now, out);
+    const Answer answer = send(request, now, out);
     if (!answer)
         return; // renewed at the next step
-    const ipp_status_t status = ippGetStatusCode(answer);
+    const ipp_status_t status = ippGetStatusCode(answer.get());
     if (status == IPP_STATUS_ERROR_NOT_FOUND) {
         answered(out);
-        releaseAnswer(answer);
         lost(now, out);
         return;
     }
     if (status <= IPP_STATUS_OK_CONFLICTING) {
         answered(out);
-        leaseGranted(answer, now);
+        leaseGranted(answer.get(), now);
     } else {
-        failedAnswer(now, out, answer); // renewed at the next step; the lease still runs
+        failedAnswer(now, out, answer.get()); // renewed at the next step; the lease still runs
     }
-    releaseAnswer(answer);
 }
 
 void Subscription::poll(Clock::time_point now, WatchStep &out)
@@ -187,25 +188,23 @@ void Subscription::poll(Clock::time_point now, WatchStep &out)
     ipp_t *request = newRequest(ps::kGetNotifications);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, ps::kAttrNotifySequenceNumbers,
                   nextSequence(m_lastSequence));
-    ipp_t *answer = send(request, now, out);
+    const Answer answer = send(request, now, out);
     if (!answer)
         return;
-    const ipp_status_t status = ippGetStatusCode(answer);
+    const ipp_status_t status = ippGetStatusCode(answer.get());
     // Not found: the server does not know the subscription (any more);
     // events-complete: it has ended the subscription.
     if (status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_OK_EVENTS_COMPLETE) {
         answered(out);
-        releaseAnswer(answer);
         lost(now, out);
         return;
     }
     if (status <= IPP_STATUS_OK_CONFLICTING) {
         answered(out);
-        readEvents(answer, out);
+        readEvents(answer.get(), out);
     } else {
-        failedAnswer(now, out, answer);
+        failedAnswer(now, out, answer.get());
     }
-    releaseAnswer(answer);
 }
 
 // A new subscription in the same step: the held jobs are read again
@@ -274,10 +273,10 @@ bool Subscription::cancel()
 {
     if (m_id == 0)
         return true;
-    ipp_t *answer = exchangeRequest(m_http, newRequest(ps::kCancelSubscription), ps::kRootResource);
-    const bool gone = answer && (ippGetStatusCode(answer) <= IPP_STATUS_OK_CONFLICTING ||
-                                 ippGetStatusCode(answer) == IPP_STATUS_ERROR_NOT_FOUND);
-    releaseAnswer(answer);
+    const RequestResult answer =
+        exchangeRequest(m_connection, newRequest(ps::kCancelSubscription), ps::kRootResource);
+    const bool gone = answer || (answer.failure().refusal &&
+                                 answer.failure().status == IPP_STATUS_ERROR_NOT_FOUND);
     m_id = 0;
     m_renewAt.reset();
     return gone;

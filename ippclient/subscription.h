@@ -18,6 +18,9 @@
 #ifndef IPPCLIENT_SUBSCRIPTION_H
 #define IPPCLIENT_SUBSCRIPTION_H
 
+#include <ippclient/connection.h>
+#include <ippclient/request.h>
+
 #include <cups/cups.h>
 
 #include <chrono>
@@ -77,7 +80,7 @@ public:
     using Clock = std::chrono::steady_clock;
 
     // The connection stays the caller's. Nothing is sent before step().
-    Subscription(http_t *http, const WatchSettings &settings);
+    Subscription(Connection &connection, const WatchSettings &settings);
     // Sends nothing: only cancel() does; the lease bounds what is left.
     ~Subscription() = default;
     Subscription(const Subscription &) = delete;
@@ -118,7 +121,7 @@ private:
     void renew(Clock::time_point now, WatchStep &out);
     void poll(Clock::time_point now, WatchStep &out);
     ipp_t *newRequest(ipp_op_t operation) const;
-    ipp_t *send(ipp_t *request, Clock::time_point now, WatchStep &out);
+    Answer send(ipp_t *request, Clock::time_point now, WatchStep &out);
     void failed(Clock::time_point now, WatchStep &out, const std::string &reason);
     void answered(WatchStep &out);
     void failedAnswer(Clock::time_point now, WatchStep &out, ipp_t *answer);
@@ -126,7 +129,7 @@ private:
     void leaseGranted(ipp_t *answer, Clock::time_point now);
     void readEvents(ipp_t *answer, WatchStep &out);
 
-    http_t *m_http;
+    Connection &m_connection;
     WatchSettings m_settings;
     int m_id = 0;
     int m_lastSequence = 0; // the highest sequence number seen

@@ -8,7 +8,6 @@
 #include "terminal.h"
 
 #include <printserver/printserver.h>
-#include <ippclient/request.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,12 +24,12 @@ int print_attributes()
 {
     ipp_op_t operation =
         printer_name ? printserver::kGetPrinterAttributes : printserver::kGetJobAttributes;
-    ipp_t *response;
-    if (do_request(operation, nullptr, &response) != 0)
+    const ippclient::Answer answer = do_request(operation, nullptr);
+    if (!answer)
         return 2;
+    ipp_t *response = answer.get();
     if (json_output) {
         print_attributes_json(response);
-        ippclient::releaseAnswer(response);
         return 0;
     }
 
@@ -45,8 +44,6 @@ int print_attributes()
         printf("%s=%s\n", name ? printable_text(name, strlen(name)).c_str() : "", text);
         free(text);
     }
-
-    ippclient::releaseAnswer(response);
     return 0;
 }
 
@@ -65,11 +62,7 @@ int update_printer_attributes()
 
 static int modify_printer(option_list *options)
 {
-    ipp_t *response;
-    int status = do_request(printserver::kAddModifyPrinter, options, &response);
-    if (status == 0)
-        ippclient::releaseAnswer(response);
-    return status;
+    return do_request(printserver::kAddModifyPrinter, options) ? 0 : 2;
 }
 
 // Nothing is sent when one of the two requests could not carry what was
@@ -85,18 +78,12 @@ int update_job_attributes()
     }
 
     int status = 0;
-    ipp_t *response;
-    if (option_kinds & OPTION_KIND_GENERAL) {
-        status = do_request(printserver::kSetJobAttributes, &general_options, &response);
-        if (status == 0)
-            ippclient::releaseAnswer(response);
-    }
-    if (option_kinds & OPTION_KIND_MAC) {
-        int mac_status = do_request(printserver::kMacSetJobAttributes, &mac_options, &response);
-        if (mac_status == 0)
-            ippclient::releaseAnswer(response);
-        status |= mac_status;
-    }
+    if ((option_kinds & OPTION_KIND_GENERAL) &&
+        !do_request(printserver::kSetJobAttributes, &general_options))
+        status = 2;
+    if ((option_kinds & OPTION_KIND_MAC) &&
+        !do_request(printserver::kMacSetJobAttributes, &mac_options))
+        status = 2;
     return status;
 }
 

@@ -8,7 +8,6 @@
 #include "request.h"
 #include "state.h"
 
-#include <ippclient/request.h>
 #include <printserver/jobs.h>
 #include <printserver/printserver.h>
 
@@ -19,10 +18,8 @@ static void take_derived_job(const job_entry *entry, void *derived);
 
 int send_mark_command()
 {
-    ipp_t *response;
-    if (do_request(printserver::kMacMarkJob, nullptr, &response) != 0)
+    if (!do_request(printserver::kMacMarkJob, nullptr))
         return 2;
-    ippclient::releaseAnswer(response);
     return json_output ? print_derived_jobs() : 0;
 }
 

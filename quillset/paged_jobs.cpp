@@ -5,7 +5,6 @@
 
 #include <ippclient/job_pages.h>
 #include <printserver/printserver.h>
-#include <ippclient/request.h>
 
 // The server's jobs are asked for page by page, so that no answer grows with
 // the number of jobs; a job that a page repeats is handed on once.
@@ -14,17 +13,16 @@ int read_job_pages(void (*take)(const job_entry *entry, void *context), void *co
     ippclient::JobPages pages;
     bool more = true;
     while (more) {
-        ipp_t *response;
-        if (do_request(printserver::kGetJobs, nullptr, &response, &pages) != 0)
+        const ippclient::Answer response = do_request(printserver::kGetJobs, nullptr, &pages);
+        if (!response)
             return 2;
-        more = pages.next(response);
-        cups_array_t *entries = split_job_entries(response);
+        more = pages.next(response.get());
+        cups_array_t *entries = split_job_entries(response.get());
         for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
              entry = static_cast<job_entry *>(cupsArrayNext(entries)))
             if (pages.belongs(entry->id))
                 take(entry, context);
         free_job_entries(entries);
-        ippclient::releaseAnswer(response);
     }
     return 0;
 }

@@ -26,11 +26,15 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/prctl.h>
+#include <utility>
 
 // The directory the program binds its text domain to.
 #ifndef QUILLSET_LOCALEDIR
 #define QUILLSET_LOCALEDIR "/usr/share/locale"
 #endif
+
+// How long quillset waits for each connection to the server.
+static const int kConnectTimeoutMsec = 30000;
 
 static int connect_and_run();
 static int run_action(quillset_action action);
@@ -66,9 +70,9 @@ static int connect_and_run()
     if (use_ssl)
         cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
 
-    ippclient::ConnectFailure failure;
-    connection = ippclient::openConnection(30000, failure);
-    if (!connection) {
+    auto opened = ippclient::Connection::open(ippclient::Timeouts{kConnectTimeoutMsec});
+    if (!opened) {
+        const ippclient::ConnectFailure &failure = opened.failure();
         const std::string server = shown_argument(failure.server.c_str());
         if (failure.localSocket)
             fprintf(stderr, _("Unable to connect to server \"%s\" - %s\n"), server.c_str(),
@@ -78,6 +82,7 @@ static int connect_and_run()
                     server.c_str(), failure.port, failure.reason.c_str());
         return 2;
     }
+    connection.emplace(std::move(opened.value()));
 
     cupsSetPasswordCB(password_callback);
     return run_action(choose_action());

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 static int check_printer_exists();
 static ipp_t *new_request(ipp_op_t operation, int job = job_id);
@@ -19,19 +20,15 @@ static bool is_printer_operation(ipp_op_t operation);
 static const char *resource_of(ipp_op_t operation);
 static bool assemble_target(ipp_op_t operation, int job, char *uri, int size);
 static int count_attributes(ipp_t *request);
-static void report_request_error();
+static void report_request_error(const ippclient::RequestError &error);
 static void report_unsupported_attributes(ipp_op_t operation, ipp_t *answer);
 
-// Builds the request for the operation, sends it on the connection and
-// judges the answer. On success (0) *response holds the answer and belongs
-// to the caller; on failure (2) it is empty and the error has been written.
-int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
-               const ippclient::JobPages *page)
+ippclient::Answer do_request(ipp_op_t operation, option_list *options,
+                             const ippclient::JobPages *page)
 {
-    *response = nullptr;
     ipp_t *request = new_request(operation);
     if (!request)
-        return 2;
+        return {};
 
     if (page)
         page->addTo(request);
@@ -42,12 +39,12 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
                 // The scheduler would answer an empty update with success.
                 fputs(_("No printer attribute to set; nothing was sent\n"), stderr);
                 ippDelete(request);
-                return 2;
+                return {};
             }
             // An update never creates the printer.
             if (check_printer_exists() != 0) {
                 ippDelete(request);
-                return 2;
+                return {};
             }
         } else if (operation == printserver::kMacSetJobAttributes) {
             // libcups encodes nothing for an operation it does not know, so
@@ -60,21 +57,16 @@ int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
         }
     }
 
-    ipp_t *answer = ippclient::exchangeRequest(connection, request, resource_of(operation));
+    ippclient::RequestResult answer =
+        ippclient::exchangeRequest(*connection, request, resource_of(operation));
     if (!answer) {
-        report_request_error();
-        return 2;
+        report_request_error(answer.failure());
+        if (answer.failure().refusal)
+            report_unsupported_attributes(operation, answer.failure().refusal.get());
+        return {};
     }
-    const bool failed = ippGetStatusCode(answer) > IPP_STATUS_OK_CONFLICTING;
-    if (failed)
-        report_request_error();
-    report_unsupported_attributes(operation, answer);
-    if (failed) {
-        ippclient::releaseAnswer(answer);
-        return 2;
-    }
-    *response = answer;
-    return 0;
+    report_unsupported_attributes(operation, answer.value().get());
+    return std::move(answer.value());
 }
 
 // Whether the server has the printer named by -p: 0 when it has; 2, said
@@ -89,24 +81,17 @@ static int check_printer_exists()
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, printserver::kAttrRequestedAttributes,
                  nullptr, "printer-name");
 
-    ipp_t *answer = ippclient::exchangeRequest(connection, request,
-                                               resource_of(printserver::kGetPrinterAttributes));
-    if (!answer) {
-        report_request_error();
-        return 2;
-    }
-    const ipp_status_t status = ippGetStatusCode(answer);
-    ippclient::releaseAnswer(answer);
-    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
+    const ippclient::RequestResult answer = ippclient::exchangeRequest(
+        *connection, request, resource_of(printserver::kGetPrinterAttributes));
+    if (answer)
+        return 0;
+    const ippclient::RequestError &error = answer.failure();
+    if (error.refusal && error.status == IPP_STATUS_ERROR_NOT_FOUND)
         fprintf(stderr, _("Printer \"%s\" does not exist on the server; no attribute was set\n"),
                 printable_text(printer_name, strlen(printer_name)).c_str());
-        return 2;
-    }
-    if (status > IPP_STATUS_OK_CONFLICTING) {
-        report_request_error();
-        return 2;
-    }
-    return 0;
+    else
+        report_request_error(error);
+    return 2;
 }
 
 // The request for the operation with its target and requesting user, as
@@ -146,36 +131,27 @@ static const char *resource_of(ipp_op_t operation)
                                            : printserver::kJobsResource;
 }
 
-// One job's attributes as the tables read them, for --watch: 0 with the
-// answer in *response, 1 when the server no longer has the job (nothing is
-// said), 2 once the failure has been said.
-int read_held_job(int job, ipp_t **response)
+// One job's attributes as the tables read them, for --watch: the answer, or
+// 1 when the server no longer has the job (nothing is said), 2 once the
+// failure has been said.
+ippclient::Result<ippclient::Answer, int> read_held_job(int job)
 {
-    *response = nullptr;
     ipp_t *request = new_request(printserver::kGetJobAttributes, job);
     if (!request)
-        return 2;
+        return ippclient::Failed<int>{2};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
                   printserver::kAttrRequestedAttributes,
                   static_cast<int>(printserver::kRequestedJobAttributeCount), nullptr,
                   printserver::kRequestedJobAttributes);
-    ipp_t *answer = ippclient::exchangeRequest(connection, request, printserver::kJobsResource);
-    if (!answer) {
-        report_request_error();
-        return 2;
-    }
-    const ipp_status_t status = ippGetStatusCode(answer);
-    if (status == IPP_STATUS_ERROR_NOT_FOUND) {
-        ippclient::releaseAnswer(answer);
-        return 1;
-    }
-    if (status > IPP_STATUS_OK_CONFLICTING) {
-        report_request_error();
-        ippclient::releaseAnswer(answer);
-        return 2;
-    }
-    *response = answer;
-    return 0;
+    ippclient::RequestResult answer =
+        ippclient::exchangeRequest(*connection, request, printserver::kJobsResource);
+    if (answer)
+        return std::move(answer.value());
+    const ippclient::RequestError &error = answer.failure();
+    if (error.refusal && error.status == IPP_STATUS_ERROR_NOT_FOUND)
+        return ippclient::Failed<int>{1};
+    report_request_error(error);
+    return ippclient::Failed<int>{2};
 }
 
 // The target URI of the operation: the printer for the printer operations,
@@ -231,11 +207,11 @@ static int count_attributes(ipp_t *request)
     return count;
 }
 
-// The text is the library's, or the server's own status-message; a
-// refusal without one is named by its status.
-static void report_request_error()
+// The one place where a failed request is told. The text is the library's,
+// or the server's own status-message; a refusal without one is named by its
+// status.
+static void report_request_error(const ippclient::RequestError &error)
 {
-    const ippclient::RequestError &error = ippclient::lastRequestError();
     const char *reason = error.message.c_str();
     if (error.answerTooLarge)
         reason = _("The server's answer is too large");

@@ -4,16 +4,22 @@
 
 #include "state.h"
 
+#include <ippclient/request.h>
+
 #include <cups/ipp.h>
 
 namespace ippclient {
 class JobPages;
 }
 
+// Builds the request for the operation, sends it on the connection and
+// judges the answer: the answer, or none once the failure has been written.
 // With a page, the request asks for that page of the server's jobs.
-int do_request(ipp_op_t operation, option_list *options, ipp_t **response,
-               const ippclient::JobPages *page = nullptr);
-int read_held_job(int job, ipp_t **response);
+ippclient::Answer do_request(ipp_op_t operation, option_list *options,
+                             const ippclient::JobPages *page = nullptr);
+// One job's attributes as the tables read them, for --watch: the answer, or
+// 1 when the server no longer has the job, 2 once the failure has been said.
+ippclient::Result<ippclient::Answer, int> read_held_job(int job);
 int encode_each_option(ipp_t *request, const option_list *options, bool for_printer);
 
 #endif

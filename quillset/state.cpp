@@ -21,7 +21,7 @@ int option_kinds = 0;
 option_list general_options = {0, nullptr};
 option_list mac_options = {0, nullptr};
 cups_array_t *query_names = nullptr;
-http_t *connection = nullptr;
+std::optional<ippclient::Connection> connection;
 int password_tries = 0;
 
 bool is_queried(const char *name)
@@ -56,11 +56,7 @@ void clear_password()
 // connection forgets its credentials before it closes.
 void free_state()
 {
-    if (connection) {
-        httpSetAuthString(connection, nullptr, nullptr);
-        httpClose(connection);
-        connection = nullptr;
-    }
+    connection.reset();
     cupsArrayDelete(query_names);
     query_names = nullptr;
     for (char **text : {&printer_name, &password_file, &server_name, &user_name}) {

@@ -3,9 +3,12 @@
 #ifndef QUILLSET_STATE_H
 #define QUILLSET_STATE_H
 
+#include <ippclient/connection.h>
+
 #include <cups/cups.h>
 
 #include <cstddef>
+#include <optional>
 
 // An option list as cupsParseOptions keeps it.
 struct option_list
@@ -40,7 +43,7 @@ extern option_list general_options;
 extern option_list mac_options;
 // The attributes -q named.
 extern cups_array_t *query_names;
-extern http_t *connection;
+extern std::optional<ippclient::Connection> connection;
 extern int password_tries;
 
 // The copy of the password that libcups is handed.

@@ -137,21 +137,19 @@ int read_all(held_jobs &held)
 // One job read again: as read_all.
 int read_one(held_jobs &held, int id)
 {
-    ipp_t *answer;
-    const int status = read_held_job(id, &answer);
-    if (status == 2)
+    const ippclient::Result<ippclient::Answer, int> answer = read_held_job(id);
+    if (!answer && answer.failure() == 2)
         return 2;
     JobWait wait = JobWait::None;
     held_row row = {};
-    if (status == 0) {
-        cups_array_t *entries = split_job_entries(answer);
+    if (answer) {
+        cups_array_t *entries = split_job_entries(answer.value().get());
         if (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries))) {
             wait = wait_of(entry);
             row = held_row_of(entry);
             row.id = id;
         }
         free_job_entries(entries);
-        ippclient::releaseAnswer(answer);
     }
     return change(held, id, wait, row) ? 0 : 1;
 }
@@ -230,8 +228,9 @@ int watch_held_jobs()
         sigaction(number, &action, nullptr);
 
     const ippclient::WatchSettings settings = ippclient::watchSettings();
-    const auto gone_after = std::chrono::seconds(ippclient::requestLimitSeconds());
-    ippclient::Subscription subscription(connection, settings);
+    const auto gone_after =
+        std::chrono::seconds(ippclient::requestLimitSeconds(connection->timeouts()));
+    ippclient::Subscription subscription(*connection, settings);
     held_jobs held;
     bool reread = false;
     // Since when our own reads have failed; max while they do not.
@@ -270,7 +269,7 @@ int watch_held_jobs()
         const Clock::time_point failing =
             std::min(subscription.failingSince().value_or(Clock::time_point::max()), reads_failing);
         if (failing != Clock::time_point::max() && now - failing > gone_after) {
-            const unsigned seconds = ippclient::requestLimitSeconds();
+            const unsigned seconds = ippclient::requestLimitSeconds(connection->timeouts());
             fprintf(stderr,
                     ngettext("The server has not answered for %u second; giving up\n",
                              "The server has not answered for %u seconds; giving up\n", seconds),

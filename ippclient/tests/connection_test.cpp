@@ -35,8 +35,9 @@ TEST(OpenConnection, RefusedPortGivesTheTrueReason)
     const int port = closedPort();
     const std::string server = "127.0.0.1:" + std::to_string(port);
     cupsSetServer(server.c_str());
-    ippclient::ConnectFailure failure;
-    EXPECT_EQ(ippclient::openConnection(1000, failure), nullptr);
+    const auto opened = ippclient::Connection::open(ippclient::Timeouts{1000});
+    ASSERT_FALSE(opened);
+    const ippclient::ConnectFailure &failure = opened.failure();
     EXPECT_EQ(failure.server, "127.0.0.1");
     EXPECT_EQ(failure.port, port);
     EXPECT_FALSE(failure.localSocket);
@@ -47,8 +48,9 @@ TEST(OpenConnection, RefusedPortGivesTheTrueReason)
 TEST(OpenConnection, MissingLocalSocket)
 {
     cupsSetServer("/nonexistent/cups.sock");
-    ippclient::ConnectFailure failure;
-    EXPECT_EQ(ippclient::openConnection(1000, failure), nullptr);
+    const auto opened = ippclient::Connection::open(ippclient::Timeouts{1000});
+    ASSERT_FALSE(opened);
+    const ippclient::ConnectFailure &failure = opened.failure();
     EXPECT_EQ(failure.server, "/nonexistent/cups.sock");
     EXPECT_TRUE(failure.localSocket);
     EXPECT_EQ(failure.reason, std::strerror(ENOENT));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -79,27 +80,26 @@ class RequestBound : public ::testing::TestWithParam<Bounded>
 protected:
     void TearDown() override
     {
-        if (m_http)
-            httpClose(m_http);
+        m_connection.reset();
+        cupsSetServer(nullptr);
     }
-    http_t *m_http = nullptr;
+    std::optional<ippclient::Connection> m_connection;
 };
 
 TEST_P(RequestBound, EndsTheRequestAndLeavesTheNextItsOwnAnswer)
 {
     const Bounded &bounded = GetParam();
     ScriptedServer server({bounded.reply, {httpOk(ippAnswer(IPP_STATUS_OK, kSecondJob))}});
-    m_http = server.connect();
-    ASSERT_NE(m_http, nullptr);
+    m_connection.emplace(server.connect());
 
-    const Outcome first = exchange(m_http);
+    const Outcome first = exchange(*m_connection);
     EXPECT_EQ(first.jobId, bounded.jobId);
     EXPECT_EQ(first.status, bounded.jobId ? IPP_STATUS_OK : IPP_STATUS_ERROR_INTERNAL);
     EXPECT_EQ(first.message, bounded.message);
     EXPECT_EQ(first.answerTooLarge, bounded.answerTooLarge);
     EXPECT_FALSE(ippclient::requestOutOfTime());
 
-    const Outcome second = exchange(m_http);
+    const Outcome second = exchange(*m_connection);
     EXPECT_EQ(second.jobId, kSecondJob);
     EXPECT_EQ(second.status, IPP_STATUS_OK);
     EXPECT_EQ(server.received().size(), 2u);
@@ -128,10 +128,9 @@ TEST(RequestBound, HoldsForAChallengeWhoseBodyTrickles)
                                   "Content-Length: 100\r\n\r\n" +
                                   std::string(100, 'x');
     ScriptedServer server({{challenge, 50}, {httpOk(kAnswer)}});
-    http_t *http = server.connect();
-    ASSERT_NE(http, nullptr);
+    ippclient::Connection connection = server.connect();
 
-    const Outcome first = exchange(http);
+    const Outcome first = exchange(connection);
     EXPECT_EQ(first.jobId, 0);
     EXPECT_EQ(first.status, IPP_STATUS_ERROR_INTERNAL);
     EXPECT_EQ(first.message, std::strerror(ETIMEDOUT));
@@ -140,7 +139,6 @@ TEST(RequestBound, HoldsForAChallengeWhoseBodyTrickles)
     EXPECT_EQ(askedOutOfTime, passwordCalls == 1);
     EXPECT_FALSE(ippclient::requestOutOfTime());
     EXPECT_EQ(server.received().size(), 1u);
-    httpClose(http);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -60,28 +61,27 @@ protected:
     }
     void TearDown() override
     {
-        if (m_http)
-            httpClose(m_http);
+        m_connection.reset();
+        cupsSetServer(nullptr);
     }
-    http_t *connect(ScriptedServer &server)
+    ippclient::Connection &connect(ScriptedServer &server)
     {
-        m_http = server.connect();
-        EXPECT_NE(m_http, nullptr);
-        return m_http;
+        m_connection.emplace(server.connect());
+        return *m_connection;
     }
 
     // The request after any answer is judged by its own answer.
     void expectSecondRequestAnswered(ScriptedServer &server)
     {
         const std::size_t before = server.received().size();
-        const Outcome second = exchange(m_http);
+        const Outcome second = exchange(*m_connection);
         EXPECT_EQ(second.jobId, kSecondJob);
         EXPECT_EQ(second.status, IPP_STATUS_OK);
         EXPECT_EQ(server.received().size(), before + 1);
     }
 
 private:
-    http_t *m_http = nullptr;
+    std::optional<ippclient::Connection> m_connection;
 };
 
 const std::string kAnswer = ippAnswer(IPP_STATUS_OK, kFirstJob);
@@ -178,10 +178,9 @@ TEST_P(AnswerFraming, GivesWhatWasSentAndTheNextRequestItsOwnAnswer)
 {
     const Framing &framing = GetParam();
     ScriptedServer server({framing.reply, secondAnswer()});
-    http_t *http = connect(server);
-    ASSERT_NE(http, nullptr);
+    ippclient::Connection &connection = connect(server);
 
-    const Outcome first = exchange(http);
+    const Outcome first = exchange(connection);
     EXPECT_EQ(first.jobId, framing.jobId);
     EXPECT_EQ(first.status, framing.status);
     EXPECT_EQ(first.message, framing.message);
@@ -250,10 +249,9 @@ TEST_P(BareStatus, EndsTheRequestAfterOneTry)
     const Bare &bare = std::get<0>(GetParam());
     const std::string prefix = std::get<1>(GetParam()) ? kContinue : "";
     ScriptedServer server({{prefix + httpBare(bare.status, bare.reason)}, secondAnswer()});
-    http_t *http = connect(server);
-    ASSERT_NE(http, nullptr);
+    ippclient::Connection &connection = connect(server);
 
-    const Outcome first = exchange(http);
+    const Outcome first = exchange(connection);
     EXPECT_EQ(first.jobId, 0);
     EXPECT_EQ(first.status, bare.ippStatus);
     EXPECT_EQ(first.message, bare.message);
@@ -285,10 +283,9 @@ TEST_P(Challenge, IsAnsweredWithThePassword)
 {
     givenPassword = "pw";
     ScriptedServer server({{prefix() + kChallenge}, {httpOk(kAnswer)}, secondAnswer()});
-    http_t *http = connect(server);
-    ASSERT_NE(http, nullptr);
+    ippclient::Connection &connection = connect(server);
 
-    const Outcome first = exchange(http);
+    const Outcome first = exchange(connection);
     EXPECT_EQ(first.jobId, kFirstJob);
     EXPECT_EQ(first.status, IPP_STATUS_OK);
     EXPECT_EQ(passwordCalls, 1);
@@ -305,10 +302,9 @@ TEST_P(Challenge, IsAnsweredWithThePassword)
 TEST_P(Challenge, WithoutAPasswordEndsTheRequestUnsentAgain)
 {
     ScriptedServer server({{prefix() + kChallenge}, secondAnswer()});
-    http_t *http = connect(server);
-    ASSERT_NE(http, nullptr);
+    ippclient::Connection &connection = connect(server);
 
-    const Outcome first = exchange(http);
+    const Outcome first = exchange(connection);
     EXPECT_EQ(first.jobId, 0);
     EXPECT_EQ(first.status, IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED);
     EXPECT_EQ(first.message, "Unauthorized");
@@ -322,8 +318,7 @@ TEST_P(Challenge, WithoutAPasswordEndsTheRequestUnsentAgain)
 INSTANTIATE_TEST_SUITE_P(Timings, Challenge, ::testing::Bool(),
                          [](const auto &test) { return timingName(test.param); });
 
-class UpgradeRequired : public ExchangeRequest,
-                        public ::testing::WithParamInterface<std::tuple<bool, const char *>>
+class UpgradeRequired : public ExchangeRequest, public ::testing::WithParamInterface<bool>
 {};
 
 TEST_P(UpgradeRequired, IsFollowedOnceAndTheRequestNeverSentInPlainTextAgain)
@@ -331,20 +326,19 @@ TEST_P(UpgradeRequired, IsFollowedOnceAndTheRequestNeverSentInPlainTextAgain)
     // The client asks to upgrade the connection (OPTIONS with Upgrade:
     // TLS), which this server refuses as cupsd refuses a request it cannot
     // serve: closing the connection.
-    const bool afterContinue = std::get<0>(GetParam());
+    const bool afterContinue = GetParam();
     ScriptedServer server(
         {{(afterContinue ? kContinue : "") +
           httpBare(426, "Upgrade Required",
                    "Upgrade: TLS/1.2,TLS/1.1,TLS/1.0\r\nConnection: Upgrade\r\n")},
          {httpBare(400, "Bad Request", "Connection: close\r\n"), 0, true}});
-    http_t *http = connect(server);
-    ASSERT_NE(http, nullptr);
+    ippclient::Connection &connection = connect(server);
 
-    const Outcome first = exchange(http);
+    const Outcome first = exchange(connection);
     EXPECT_EQ(first.jobId, 0);
-    EXPECT_EQ(first.status,
-              afterContinue ? IPP_STATUS_ERROR_BAD_REQUEST : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
-    EXPECT_EQ(first.message, std::get<1>(GetParam()));
+    // The refusal of the upgrade is the server's, whenever the 426 came.
+    EXPECT_EQ(first.status, IPP_STATUS_ERROR_BAD_REQUEST);
+    EXPECT_EQ(first.message, "Bad Request");
     const std::vector<Received> received = server.received();
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].requestLine, "POST /jobs HTTP/1.1");
@@ -352,18 +346,19 @@ TEST_P(UpgradeRequired, IsFollowedOnceAndTheRequestNeverSentInPlainTextAgain)
     EXPECT_NE(received[1].header.find("Upgrade: TLS"), std::string::npos) << received[1].header;
 }
 
-// libcups words a failed upgrade within its own call as the server being
-// unavailable; after a 100 Continue the refusal is the server's.
-INSTANTIATE_TEST_SUITE_P(Timings, UpgradeRequired,
-                         ::testing::Values(std::make_tuple(false, "Service Unavailable"),
-                                           std::make_tuple(true, "Bad Request")),
-                         [](const auto &test) { return timingName(std::get<0>(test.param)); });
+INSTANTIATE_TEST_SUITE_P(Timings, UpgradeRequired, ::testing::Bool(),
+                         [](const auto &test) { return timingName(test.param); });
 
 TEST_F(ExchangeRequest, NothingToSendIsAnError)
 {
-    EXPECT_EQ(ippclient::exchangeRequest(nullptr, testsupport::getJobsRequest(), "/jobs"), nullptr);
-    EXPECT_EQ(ippclient::lastRequestError().status, IPP_STATUS_ERROR_INTERNAL);
-    EXPECT_EQ(ippclient::lastRequestError().message, std::strerror(EINVAL));
+    ScriptedServer server({secondAnswer()});
+    ippclient::Connection &connection = connect(server);
+    const ippclient::RequestResult result =
+        ippclient::exchangeRequest(connection, nullptr, "/jobs");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.failure().status, IPP_STATUS_ERROR_INTERNAL);
+    EXPECT_EQ(result.failure().message, std::strerror(EINVAL));
+    EXPECT_TRUE(server.received().empty());
 }
 
 } // namespace

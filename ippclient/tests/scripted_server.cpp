@@ -15,6 +15,7 @@
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace testsupport {
 namespace {
@@ -135,10 +136,16 @@ ScriptedServer::~ScriptedServer()
     close(m_listener);
 }
 
-http_t *ScriptedServer::connect() const
+ippclient::Connection ScriptedServer::connect(int connectMsec) const
 {
-    return httpConnect2("127.0.0.1", m_port, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                        5000, nullptr);
+    const std::string server = "127.0.0.1:" + std::to_string(m_port);
+    cupsSetServer(server.c_str());
+    cupsSetEncryption(HTTP_ENCRYPTION_IF_REQUESTED);
+    auto opened = ippclient::Connection::open(ippclient::Timeouts{connectMsec});
+    if (!opened)
+        throw std::runtime_error("cannot connect to the scripted server: " +
+                                 opened.failure().reason);
+    return std::move(opened.value());
 }
 
 std::vector<Received> ScriptedServer::received()
@@ -273,13 +280,20 @@ ipp_t *getJobsRequest()
     return request;
 }
 
-Outcome exchange(http_t *http)
+Outcome exchange(ippclient::Connection &connection)
 {
-    ipp_t *answer = ippclient::exchangeRequest(http, getJobsRequest(), "/jobs");
-    const ippclient::RequestError &error = ippclient::lastRequestError();
-    Outcome outcome{firstJobId(answer), error.status, error.message, error.answerTooLarge};
-    ippclient::releaseAnswer(answer);
-    return outcome;
+    const ippclient::RequestResult result =
+        ippclient::exchangeRequest(connection, getJobsRequest(), "/jobs");
+    if (!result) {
+        const ippclient::RequestError &error = result.failure();
+        return {firstJobId(error.refusal.get()), error.status, error.message, error.answerTooLarge};
+    }
+    // A successful answer in the terms libcups records for it.
+    ipp_t *answer = result.value().get();
+    const ipp_status_t status = ippGetStatusCode(answer);
+    ipp_attribute_t *message = ippFindAttribute(answer, "status-message", IPP_TAG_TEXT);
+    const char *text = message ? ippGetString(message, 0, nullptr) : nullptr;
+    return {firstJobId(answer), status, text ? text : ippErrorString(status), false};
 }
 
 } // namespace testsupport

@@ -7,6 +7,8 @@
 #ifndef IPPCLIENT_TESTS_SCRIPTED_SERVER_H
 #define IPPCLIENT_TESTS_SCRIPTED_SERVER_H
 
+#include <ippclient/connection.h>
+
 #include <cups/http.h>
 #include <cups/ipp.h>
 
@@ -52,8 +54,9 @@ public:
         return m_port;
     }
 
-    // A connection to this server, for the caller to close with httpClose.
-    http_t *connect() const;
+    // A connection to this server, with the given connect time-out; the
+    // client settings name the server from now on.
+    ippclient::Connection connect(int connectMsec = 5000) const;
 
     // The requests read so far.
     std::vector<Received> received();
@@ -104,8 +107,8 @@ struct Outcome
     bool answerTooLarge = false;
 };
 
-// Sends a Get-Jobs request on http through exchangeRequest.
-Outcome exchange(http_t *http);
+// Sends a Get-Jobs request on the connection through exchangeRequest.
+Outcome exchange(ippclient::Connection &connection);
 
 } // namespace testsupport
 

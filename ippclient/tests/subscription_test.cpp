@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -130,17 +131,18 @@ protected:
     }
     void TearDown() override
     {
-        if (m_http)
-            httpClose(m_http);
+        m_subscription.reset();
+        m_connection.reset();
+        cupsSetServer(nullptr);
     }
     Subscription &start(ScriptedServer &server, WatchSettings settings = {})
     {
-        m_http = server.connect();
-        m_subscription = std::make_unique<Subscription>(m_http, settings);
+        m_connection.emplace(server.connect());
+        m_subscription = std::make_unique<Subscription>(*m_connection, settings);
         return *m_subscription;
     }
 
-    http_t *m_http = nullptr;
+    std::optional<ippclient::Connection> m_connection;
     std::unique_ptr<Subscription> m_subscription;
     Clock::time_point m_now = Clock::now();
 };

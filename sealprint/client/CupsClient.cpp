@@ -86,16 +86,16 @@ CupsClient::~CupsClient()
 
 bool CupsClient::isConnected() const
 {
-    return m_connection != nullptr;
+    return m_connection.has_value();
 }
 
 bool CupsClient::connectToServer()
 {
-    if (m_connection != nullptr)
+    if (m_connection)
         return true;
-    ippclient::ConnectFailure failure;
-    m_connection = ippclient::openConnection(kConnectTimeoutMsec, failure);
-    if (m_connection == nullptr) {
+    auto opened = ippclient::Connection::open(ippclient::Timeouts{kConnectTimeoutMsec});
+    if (!opened) {
+        const ippclient::ConnectFailure &failure = opened.failure();
         const QString server = QString::fromLocal8Bit(failure.server.c_str());
         const QString reason = QString::fromLocal8Bit(failure.reason.c_str());
         m_report(tr("Unable to connect to server:"),
@@ -104,16 +104,13 @@ bool CupsClient::connectToServer()
                      : tr("%1 on port %2: %3").arg(server).arg(failure.port).arg(reason));
         return false;
     }
+    m_connection.emplace(std::move(opened.value()));
     return true;
 }
 
 void CupsClient::closeConnection()
 {
-    if (m_connection != nullptr) {
-        httpSetAuthString(m_connection, nullptr, nullptr);
-        httpClose(m_connection);
-        m_connection = nullptr;
-    }
+    m_connection.reset();
 }
 
 std::optional<JobList> CupsClient::getJobs()
@@ -124,12 +121,16 @@ std::optional<JobList> CupsClient::getJobs()
     constexpr int kSharedOwners = 4096;
     QHash<QString, QString> owners;
     for (;;) {
-        ipp_t *response = nullptr;
-        if (!isConnected() || !doRequest(ps::kGetJobs, response, JobInfo(), &pages))
+        if (!isConnected())
             return std::nullopt;
-        const bool more = pages.next(response);
-        const JobList page = parseJobs(response);
-        ippclient::releaseAnswer(response);
+        ippclient::RequestResult answer = doRequest(ps::kGetJobs, JobInfo(), &pages);
+        if (!answer) {
+            reportFailure(answer.failure());
+            return std::nullopt;
+        }
+        const bool more = pages.next(answer->get());
+        const JobList page = parseJobs(answer->get());
+        answer.value() = {};
         for (JobInfo job : page) {
             if (!pages.belongs(job.id) || jobWait(job) == ps::JobWait::None)
                 continue;
@@ -147,12 +148,15 @@ std::optional<JobList> CupsClient::getJobs()
 
 std::optional<JobInfo> CupsClient::getJobAttributes(int jobId)
 {
-    ipp_t *response = nullptr;
-    if (!isConnected() || !doRequest(ps::kGetJobAttributes, response, jobWithId(jobId)))
+    if (!isConnected())
         return std::nullopt;
-    JobInfo job = parseJobs(response).first();
-    takeStoredName(response, job);
-    ippclient::releaseAnswer(response);
+    const ippclient::RequestResult answer = doRequest(ps::kGetJobAttributes, jobWithId(jobId));
+    if (!answer) {
+        reportFailure(answer.failure());
+        return std::nullopt;
+    }
+    JobInfo job = parseJobs(answer.value().get()).first();
+    takeStoredName(answer.value().get(), job);
     // Only the job that was asked for may be acted on.
     if (job.id != jobId)
         return std::nullopt;
@@ -189,17 +193,19 @@ bool CupsClient::deleteJob(int jobId)
 CupsClient::LookUp CupsClient::lookUpJob(int jobId)
 {
     LookUp lookUp;
-    ipp_t *response = nullptr;
     if (!isConnected())
         return lookUp;
-    if (!doRequest(ps::kGetJobAttributes, response, jobWithId(jobId), nullptr,
-                   IPP_STATUS_ERROR_NOT_FOUND)) {
-        lookUp.answered = m_lastStatus == IPP_STATUS_ERROR_NOT_FOUND;
+    const ippclient::RequestResult answer = doRequest(ps::kGetJobAttributes, jobWithId(jobId));
+    if (!answer) {
+        // The server's word that it holds no such job is an answer.
+        const ippclient::RequestError &failure = answer.failure();
+        lookUp.answered = failure.refusal && failure.status == IPP_STATUS_ERROR_NOT_FOUND;
+        if (!lookUp.answered)
+            reportFailure(failure);
         return lookUp;
     }
     lookUp.answered = true;
-    const JobInfo job = parseJobs(response).first();
-    ippclient::releaseAnswer(response);
+    const JobInfo job = parseJobs(answer.value().get()).first();
     if (job.id == jobId)
         lookUp.job = job;
     return lookUp;
@@ -214,15 +220,16 @@ JobInfo CupsClient::jobWithId(int jobId)
 
 bool CupsClient::sendOperation(ipp_op_t operation, const JobInfo &job)
 {
-    ipp_t *response = nullptr;
-    if (!isConnected() || !doRequest(operation, response, job))
+    if (!isConnected())
         return false;
-    ippclient::releaseAnswer(response);
-    return true;
+    const ippclient::RequestResult answer = doRequest(operation, job);
+    if (!answer)
+        reportFailure(answer.failure());
+    return answer.ok();
 }
 
-bool CupsClient::doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &job,
-                           const ippclient::JobPages *page, ipp_status_t unreported)
+ippclient::RequestResult CupsClient::doRequest(ipp_op_t operation, const JobInfo &job,
+                                               const ippclient::JobPages *page)
 {
     ipp_t *request = ippNewRequest(operation);
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, ps::kAttrRequestingUserName, nullptr,
@@ -268,23 +275,17 @@ bool CupsClient::doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &
     }
 
     // The request is consumed.
-    response = ippclient::exchangeRequest(m_connection, request, ps::kJobsResource);
-    const ippclient::RequestError &error = ippclient::lastRequestError();
-    if (response == nullptr) {
-        m_lastStatus = IPP_STATUS_ERROR_INTERNAL;
+    return ippclient::exchangeRequest(*m_connection, request, ps::kJobsResource);
+}
+
+void CupsClient::reportFailure(const ippclient::RequestError &error)
+{
+    // A refusal's text is the server's status-message, which may not be
+    // clean; any other is the library's, in the locale's character set.
+    if (error.refusal)
+        m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
+    else
         m_report(tr("Can not do request:"), error.answerTooLarge
                                                 ? tr("The server's answer is too large")
                                                 : QString::fromLocal8Bit(error.message.c_str()));
-        return false;
-    }
-    m_lastStatus = ippGetStatusCode(response);
-    if (m_lastStatus > IPP_STATUS_OK_CONFLICTING) {
-        // The text is the server's status-message, which may not be clean.
-        if (m_lastStatus != unreported)
-            m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
-        ippclient::releaseAnswer(response);
-        response = nullptr;
-        return false;
-    }
-    return true;
 }

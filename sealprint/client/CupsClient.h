@@ -7,6 +7,9 @@
 #include "JobInfo.h"
 #include "JobList.h"
 
+#include <ippclient/connection.h>
+#include <ippclient/request.h>
+
 #include <QCoreApplication>
 
 #include <cups/cups.h>
@@ -23,6 +26,7 @@ class CupsClient
     Q_DECLARE_TR_FUNCTIONS(CupsClient)
 
 public:
+    // For every connection, also one opened again within a request.
     static constexpr int kConnectTimeoutMsec = 3000;
 
     // What failed, and the reason as the library or the server gave it: the
@@ -64,16 +68,15 @@ private:
     static JobInfo jobWithId(int jobId);
     // An operation whose answer holds nothing to read.
     bool sendOperation(ipp_op_t operation, const JobInfo &job);
-    // A refusal with the status unreported is left to the caller to tell.
-    bool doRequest(ipp_op_t operation, ipp_t *&response, const JobInfo &job,
-                   const ippclient::JobPages *page = nullptr,
-                   ipp_status_t unreported = IPP_STATUS_OK);
+    // Builds and sends one request: its answer, or the failure for the
+    // caller to report or to take as an answer.
+    ippclient::RequestResult doRequest(ipp_op_t operation, const JobInfo &job,
+                                       const ippclient::JobPages *page = nullptr);
+    // The one place where a failed request is told.
+    void reportFailure(const ippclient::RequestError &error);
 
     FailureReport m_report;
-    // The server's status for the last request; an internal error when no
-    // answer came.
-    ipp_status_t m_lastStatus = IPP_STATUS_OK;
-    http_t *m_connection = nullptr;
+    std::optional<ippclient::Connection> m_connection;
 };
 
 #endif
