@@ -39,10 +39,11 @@ def test_wrong_password_is_tried_three_times(server, tmp_path):
     done = modify(server, tmp_path, "not-" + server.operator.password)
     assert (done.stdout, done.stderr, done.status) == (b"", b"Incorrect password\n", 1)
     assert server.printer()["printer-info"] == "Office printer"
-    # Every password handed out reached PAM and was refused (libcups 2.4
-    # offers each one twice before it asks the callback again).
+    # Every password handed out reached PAM once and was refused: each try
+    # goes on a new link, where libcups has no password of its own to offer
+    # again before it asks the callback.
     failures = server.error_log().count("pam_authenticate() returned 7")
-    assert failures == 6, server.error_log()[-4000:]
+    assert failures == 3, server.error_log()[-4000:]
 
 
 def test_without_password_file_nothing_is_sent_twice(server, tmp_path):

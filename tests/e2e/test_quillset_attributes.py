@@ -354,7 +354,7 @@ def test_a_stalled_server_times_out(simserver):
     through the one message instead of blocking for ever."""
     server = simserver(scenario(faults=[{"operation": "Get-Job-Attributes", "action": "stall",
                                          "seconds": 600}]))
-    result = quillset(server, "-j", "17", timeout=300)
+    result = quillset(server, "-j", "17", timeout=60, PRINTSERVER_TEST_WAIT_SECONDS="2")
     assert result.status == 2
     assert result.stdout == b""
     err = result.err
