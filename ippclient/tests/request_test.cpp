@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <optional>
 #include <cstring>
@@ -59,6 +60,8 @@ protected:
         passwordCalls = 0;
         givenPassword = nullptr;
     }
+    std::optional<ippclient::Connection> m_connection;
+
     void TearDown() override
     {
         m_connection.reset();
@@ -81,7 +84,6 @@ protected:
     }
 
 private:
-    std::optional<ippclient::Connection> m_connection;
 };
 
 const std::string kAnswer = ippAnswer(IPP_STATUS_OK, kFirstJob);
@@ -348,6 +350,61 @@ TEST_P(UpgradeRequired, IsFollowedOnceAndTheRequestNeverSentInPlainTextAgain)
 
 INSTANTIATE_TEST_SUITE_P(Timings, UpgradeRequired, ::testing::Bool(),
                          [](const auto &test) { return timingName(test.param); });
+
+struct Reopening
+{
+    const char *name;
+    Reply reply;        // after which no connection is let in
+    bool secondRequest; // the new link is wanted only by the next request
+};
+
+// Every link opened again within a request, or for the next one, is opened
+// within the connect time-out the program gave, not within libcups's own
+// 30 seconds.
+const Reopening kReopenings[] = {
+    {"AfterAChallenge", {kChallenge, 0, false, true}, false},
+    {"AfterAnUpgradeRequest",
+     {httpBare(426, "Upgrade Required", "Upgrade: TLS/1.2\r\nConnection: Upgrade\r\n"), 0, false,
+      true},
+     false},
+    {"AfterAnAnswerThatClosedTheConnection",
+     {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/ipp\r\n"
+      "Content-Length: " +
+          std::to_string(kAnswer.size()) + "\r\n\r\n" + kAnswer,
+      0, true, true},
+     true},
+};
+
+void PrintTo(const Reopening &reopening, std::ostream *out)
+{
+    *out << reopening.name;
+}
+
+class Reopen : public ExchangeRequest, public ::testing::WithParamInterface<Reopening>
+{};
+
+TEST_P(Reopen, WaitsForTheNewLinkNoLongerThanTheConnectTimeOut)
+{
+    constexpr int kConnectMsec = 500;
+    givenPassword = "pw";
+    ScriptedServer server({GetParam().reply});
+    m_connection.emplace(server.connect(kConnectMsec));
+    if (GetParam().secondRequest) {
+        EXPECT_EQ(exchange(*m_connection).jobId, kFirstJob);
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = exchange(*m_connection);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.jobId, 0);
+    EXPECT_EQ(outcome.message, std::strerror(ETIMEDOUT));
+    // A bound, with room for a slow machine: libcups would wait 30 s.
+    EXPECT_LT(took, std::chrono::milliseconds(kConnectMsec) + std::chrono::seconds(5));
+    EXPECT_EQ(server.received().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, Reopen, ::testing::ValuesIn(kReopenings),
+                         [](const auto &test) { return std::string(test.param.name); });
 
 TEST_F(ExchangeRequest, NothingToSendIsAnError)
 {

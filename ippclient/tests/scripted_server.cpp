@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
 #include <stdexcept>
 #include <strings.h>
@@ -128,11 +129,18 @@ ScriptedServer::ScriptedServer(std::vector<Reply> script) : m_script(script.begi
 
 ScriptedServer::~ScriptedServer()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_stopped.notify_all();
     shutdown(m_listener, SHUT_RDWR);
     const int current = m_current.load();
     if (current >= 0)
         shutdown(current, SHUT_RDWR);
     m_thread.join();
+    for (const int fd : m_fillers)
+        close(fd);
     close(m_listener);
 }
 
@@ -171,6 +179,31 @@ void ScriptedServer::serve()
         serveConnection(fd, number);
         m_current = -1;
         close(fd);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_doorClosed) {
+            m_stopped.wait(lock, [this] { return m_stopping; });
+            return;
+        }
+    }
+}
+
+// Connects to the listener until a connection no longer completes: the
+// system then drops each new connection's first packet, and the client's
+// connect waits.
+void ScriptedServer::fillBacklog()
+{
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(m_port));
+    for (int i = 0; i < 64; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        m_fillers.push_back(fd);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0)
+            continue;
+        pollfd waiting{fd, POLLOUT, 0};
+        if (errno != EINPROGRESS || poll(&waiting, 1, 200) == 0)
+            return;
     }
 }
 
@@ -190,6 +223,10 @@ void ScriptedServer::serveConnection(int fd, int number)
                 return;
             reply = m_script.front();
             m_script.pop_front();
+            if (reply.closeTheDoor) {
+                fillBacklog();
+                m_doorClosed = true;
+            }
         }
         if (reply.trickleMilliseconds > 0) {
             for (const char byte : reply.bytes) {

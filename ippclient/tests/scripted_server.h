@@ -3,7 +3,8 @@
 // that is well-formed, cut, lying about its length or never ending. It
 // listens on 127.0.0.1 at a port of the system's choosing and serves one
 // connection at a time on its own thread; a request beyond the script
-// closes its connection unanswered.
+// closes its connection unanswered. After a reply that closes the door, a
+// new connection is never accepted: its connect waits unanswered.
 #ifndef IPPCLIENT_TESTS_SCRIPTED_SERVER_H
 #define IPPCLIENT_TESTS_SCRIPTED_SERVER_H
 
@@ -13,6 +14,7 @@
 #include <cups/ipp.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
@@ -30,6 +32,9 @@ struct Reply
     int trickleMilliseconds = 0;
     // End the connection after the bytes.
     bool close = false;
+    // Let no later connection in (before the bytes are sent, so that none
+    // comes first).
+    bool closeTheDoor = false;
 };
 
 // A request as it reached the server.
@@ -64,6 +69,7 @@ public:
 private:
     void serve();
     void serveConnection(int fd, int number);
+    void fillBacklog();
 
     int m_listener = -1;
     int m_port = 0;
@@ -71,6 +77,10 @@ private:
     std::mutex m_mutex;
     std::deque<Reply> m_script;
     std::vector<Received> m_received;
+    std::vector<int> m_fillers; // connections that keep the backlog full
+    bool m_doorClosed = false;
+    bool m_stopping = false;
+    std::condition_variable m_stopped;
     std::thread m_thread;
 };
 
