@@ -255,6 +255,11 @@ bool needsNewLink(http_t *http)
            (connection && strcasecmp(connection, "close") == 0);
 }
 
+RequestError linkFailure(const std::string &reason)
+{
+    return outOfTime() ? timedOut() : failure(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, reason.c_str());
+}
+
 // Opens the connection's link again; the bound shuts the new one down.
 Result<http_t *, std::string> reopenLink(Connection &connection)
 {
@@ -309,10 +314,7 @@ RequestResult exchange(Connection &connection, ipp_t *request, const char *resou
         if (!http || needsNewLink(http)) {
             const Result<http_t *, std::string> link = reopenLink(connection);
             if (!link)
-                return Failed<RequestError>{
-                    outOfTime()
-                        ? timedOut()
-                        : failure(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, link.failure().c_str())};
+                return Failed<RequestError>{linkFailure(link.failure())};
             http = link.value();
         }
         boundConnection = http;
@@ -346,10 +348,7 @@ RequestResult exchange(Connection &connection, ipp_t *request, const char *resou
             upgraded = true;
             const Result<http_t *, std::string> link = reopenLink(connection);
             if (!link)
-                return Failed<RequestError>{
-                    outOfTime()
-                        ? timedOut()
-                        : failure(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, link.failure().c_str())};
+                return Failed<RequestError>{linkFailure(link.failure())};
             if (connection.requireEncryption() != 0) {
                 // A failed upgrade leaves the server's answer here.
                 const http_status_t after = httpGetStatus(link.value());
