@@ -70,6 +70,36 @@ int reasonOf(const std::vector<int> &errors)
     return found != 0 ? found : EHOSTDOWN;
 }
 
+// Waits at most msec for the addresses being tried; those that answered
+// leave trying, with their error, or as the one accepted. False when the
+// wait itself failed.
+bool waitForAnswers(std::vector<Trying> &trying, int msec, std::vector<int> &errors, long &accepted)
+{
+    std::vector<pollfd> waiting;
+    for (const Trying &t : trying)
+        waiting.push_back({t.fd, POLLOUT, 0});
+    if (poll(waiting.data(), waiting.size(), msec) < 0)
+        return errno == EINTR;
+    std::vector<Trying> still;
+    for (std::size_t i = 0; i < trying.size(); ++i) {
+        if (waiting[i].revents == 0 || accepted >= 0) {
+            still.push_back(trying[i]);
+            continue;
+        }
+        int error = 0;
+        socklen_t length = sizeof(error);
+        if (getsockopt(trying[i].fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            error = errno;
+        if (error == 0)
+            accepted = static_cast<long>(trying[i].index);
+        else
+            errors[trying[i].index] = error;
+        close(trying[i].fd);
+    }
+    trying.swap(still);
+    return true;
+}
+
 } // namespace
 
 std::vector<http_addr_t> addressesOf(const char *server, int port)
@@ -114,30 +144,12 @@ Result<std::size_t, int> firstAccepting(const std::vector<http_addr_t> &addresse
         if (accepted >= 0 || trying.empty() || Clock::now() >= deadline)
             break;
 
-        std::vector<pollfd> waiting;
-        for (const Trying &t : trying)
-            waiting.push_back({t.fd, POLLOUT, 0});
-        const Clock::time_point until =
-            next < addresses.size() ? std::min(nextStart, deadline) : deadline;
-        if (poll(waiting.data(), waiting.size(), msecUntil(until)) < 0 && errno != EINTR)
+        // With no address left to start, or no room for one, only an answer
+        // or the end of the time-out ends the wait.
+        const bool mayStartMore = next < addresses.size() && trying.size() < kMostTrying;
+        const Clock::time_point until = mayStartMore ? std::min(nextStart, deadline) : deadline;
+        if (!waitForAnswers(trying, msecUntil(until), errors, accepted))
             break;
-        std::vector<Trying> still;
-        for (std::size_t i = 0; i < trying.size(); ++i) {
-            if (waiting[i].revents == 0 || accepted >= 0) {
-                still.push_back(trying[i]);
-                continue;
-            }
-            int error = 0;
-            socklen_t length = sizeof(error);
-            if (getsockopt(trying[i].fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-                error = errno;
-            if (error == 0)
-                accepted = static_cast<long>(trying[i].index);
-            else
-                errors[trying[i].index] = error;
-            close(trying[i].fd);
-        }
-        trying.swap(still);
     }
 
     for (const Trying &t : trying)
