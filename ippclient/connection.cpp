@@ -34,12 +34,33 @@ bool gaveUpEarly(const std::string &reason)
            (reason == std::strerror(EHOSTDOWN) || reason == std::strerror(ETIMEDOUT));
 }
 
+int giveUp(http_t *, void *)
+{
+    return 0;
+}
+
+// Connects to the first of the addresses (all of the server's when none are
+// given) that accepts. The waits for the server are set before: a TLS
+// upgrade or handshake within the connect ends with the time-out too.
+http_t *connectWithin(const char *server, int port, http_addrlist_t *addresses,
+                      http_encryption_t encryption, int timeoutMsec)
+{
+    http_t *http = httpConnect2(server, port, addresses, AF_UNSPEC, encryption, 1, 0, nullptr);
+    if (!http)
+        return nullptr;
+    httpSetTimeout(http, timeoutMsec / 1000.0, giveUp, nullptr);
+    if (httpReconnect2(http, timeoutMsec, nullptr) == 0)
+        return http;
+    httpClose(http);
+    return nullptr;
+}
+
 // A connection to just this one address.
 http_t *connectTo(const char *server, int port, const http_addr_t &address,
                   http_encryption_t encryption, int timeoutMsec)
 {
     http_addrlist_t only = {nullptr, address};
-    return httpConnect2(server, port, &only, AF_UNSPEC, encryption, 1, timeoutMsec, nullptr);
+    return connectWithin(server, port, &only, encryption, timeoutMsec);
 }
 
 } // namespace
@@ -50,8 +71,7 @@ Result<Connection, ConnectFailure> Connection::open(const Timeouts &timeouts)
     const char *server = cupsServer();
     const int port = ippPort();
     const http_encryption_t encryption = cupsEncryption();
-    http_t *http = httpConnect2(server, port, nullptr, AF_UNSPEC, encryption, 1,
-                                timeouts.connectMsec, nullptr);
+    http_t *http = connectWithin(server, port, nullptr, encryption, timeouts.connectMsec);
     std::string reason = http ? std::string() : lastErrorText();
     if (!http && gaveUpEarly(reason) && msecSince(start) < timeouts.connectMsec) {
         // Every address is tried again with what is left of the time-out.

@@ -2,6 +2,8 @@
 // where the library says only "Host is down".
 #include <ippclient/connection.h>
 
+#include "scripted_server.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -12,6 +14,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -55,6 +58,25 @@ TEST(OpenConnection, MissingLocalSocket)
     EXPECT_TRUE(failure.localSocket);
     EXPECT_EQ(failure.reason, std::strerror(ENOENT));
     cupsSetServer(nullptr);
+}
+
+TEST(OpenConnection, AnUpgradeNeverAnsweredEndsWithinTheConnectTimeOut)
+{
+    constexpr int kConnectMsec = 500;
+    testsupport::ScriptedServer server({{""}});
+    const std::string address = "127.0.0.1:" + std::to_string(server.port());
+    cupsSetServer(address.c_str());
+    cupsSetEncryption(HTTP_ENCRYPTION_REQUIRED);
+    const auto start = std::chrono::steady_clock::now();
+    const auto opened = ippclient::Connection::open(ippclient::Timeouts{kConnectMsec});
+    const auto took = std::chrono::steady_clock::now() - start;
+    cupsSetEncryption(HTTP_ENCRYPTION_IF_REQUESTED);
+    cupsSetServer(nullptr);
+    EXPECT_FALSE(opened);
+    // A bound, with room for a slow machine: without it the wait is endless.
+    EXPECT_LT(took, std::chrono::milliseconds(kConnectMsec) + std::chrono::seconds(5));
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(server.received()[0].requestLine, "OPTIONS * HTTP/1.1");
 }
 
 } // namespace
