@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <strings.h>
 #include <utility>
 
 namespace ippclient {
