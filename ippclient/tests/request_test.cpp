@@ -388,7 +388,7 @@ TEST_P(Reopen, WaitsForTheNewLinkNoLongerThanTheConnectTimeOut)
     constexpr int kConnectMsec = 500;
     givenPassword = "pw";
     ScriptedServer server({GetParam().reply});
-    m_connection.emplace(server.connect(kConnectMsec));
+    m_connection.emplace(server.connect({kConnectMsec}));
     if (GetParam().secondRequest) {
         EXPECT_EQ(exchange(*m_connection).jobId, kFirstJob);
     }
@@ -405,6 +405,23 @@ TEST_P(Reopen, WaitsForTheNewLinkNoLongerThanTheConnectTimeOut)
 
 INSTANTIATE_TEST_SUITE_P(Links, Reopen, ::testing::ValuesIn(kReopenings),
                          [](const auto &test) { return std::string(test.param.name); });
+
+// The wait for a silent server is the connection's own, as the program
+// passed it in.
+TEST_F(ExchangeRequest, ASilentServerIsWaitedForAsLongAsTheConnectionSays)
+{
+    ippclient::Timeouts timeouts{5000};
+    timeouts.silentServerSeconds = 1;
+    ScriptedServer server({{""}});
+    m_connection.emplace(server.connect(timeouts));
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = exchange(*m_connection);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.jobId, 0);
+    EXPECT_EQ(outcome.message, std::strerror(ETIMEDOUT));
+    // A bound, with room for a slow machine: the default wait is 30 s.
+    EXPECT_LT(took, std::chrono::seconds(timeouts.silentServerSeconds + 5));
+}
 
 TEST_F(ExchangeRequest, NothingToSendIsAnError)
 {

@@ -144,12 +144,12 @@ ScriptedServer::~ScriptedServer()
     close(m_listener);
 }
 
-ippclient::Connection ScriptedServer::connect(int connectMsec) const
+ippclient::Connection ScriptedServer::connect(const ippclient::Timeouts &timeouts) const
 {
     const std::string server = "127.0.0.1:" + std::to_string(m_port);
     cupsSetServer(server.c_str());
     cupsSetEncryption(HTTP_ENCRYPTION_IF_REQUESTED);
-    auto opened = ippclient::Connection::open(ippclient::Timeouts{connectMsec});
+    auto opened = ippclient::Connection::open(timeouts);
     if (!opened)
         throw std::runtime_error("cannot connect to the scripted server: " +
                                  opened.failure().reason);

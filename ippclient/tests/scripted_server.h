@@ -59,9 +59,9 @@ public:
         return m_port;
     }
 
-    // A connection to this server, with the given connect time-out; the
-    // client settings name the server from now on.
-    ippclient::Connection connect(int connectMsec = 5000) const;
+    // A connection to this server with the given time-outs; the client
+    // settings name the server from now on.
+    ippclient::Connection connect(const ippclient::Timeouts &timeouts = {5000}) const;
 
     // The requests read so far.
     std::vector<Received> received();
