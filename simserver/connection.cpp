@@ -328,6 +328,23 @@ bool wantsKeepAlive(http_t *http)
     return connection && strcasecmp(connection, "keep-alive") == 0;
 }
 
+// What cupsd without its web interface answers a GET with its page (200):
+// the paths of its web pages, but not a queue's PPD file or icon, which
+// are files it does not have for a raw queue (404, as any other path).
+bool isWebPage(const std::string &resource)
+{
+    const std::string path = resource.substr(0, resource.find('?'));
+    const auto ends = [&](const char *suffix) {
+        const std::size_t size = std::strlen(suffix);
+        return path.size() >= size && path.compare(path.size() - size, size, suffix) == 0;
+    };
+    const auto starts = [&](const char *prefix) { return path.rfind(prefix, 0) == 0; };
+    if ((starts("/printers/") || starts("/classes/")) && (ends(".ppd") || ends(".png")))
+        return false;
+    return starts("/admin") || starts("/classes") || starts("/help") || starts("/jobs") ||
+           starts("/printers");
+}
+
 // Reads and answers one request; false when the connection is to end.
 bool serveRequest(http_t *http, Service &service, StopSignal &stop)
 {
@@ -369,7 +386,9 @@ bool serveRequest(http_t *http, Service &service, StopSignal &stop)
         if (status == HTTP_STATUS_OK)
             drainBody(http);
         if (status == HTTP_STATUS_OK && !hostless && !(upgrade && *upgrade))
-            in.notIppStatus = HTTP_STATUS_OK;
+            in.notIppStatus = state == HTTP_STATE_GET && !isWebPage(in.resource)
+                                  ? HTTP_STATUS_NOT_FOUND
+                                  : HTTP_STATUS_OK;
         const Reply reply = service.handle(in); // logged
         sendPage(http, reply.httpStatus, state, false);
         return false;

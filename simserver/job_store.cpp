@@ -90,9 +90,9 @@ bool isFinished(int state)
     return state >= IPP_JSTATE_CANCELED;
 }
 
-// What cupsd records when a job ends: the time, and no documents kept (it
-// keeps none of a finished job's files, PreserveJobFiles No).
-void markFinished(ipp_t *a, std::time_t when, bool replace)
+// What cupsd records when a job ends: the time, and whether it keeps the
+// documents (PreserveJobFiles).
+void markFinished(ipp_t *a, std::time_t when, bool replace, bool preserve)
 {
     const auto put = [&](const char *name) {
         if (!replace && has(a, name))
@@ -105,15 +105,15 @@ void markFinished(ipp_t *a, std::time_t when, bool replace)
     if (put("date-time-at-completed"))
         ippAddDate(a, IPP_TAG_JOB, "date-time-at-completed", ippTimeToDate(when));
     if (put("job-preserved"))
-        ippAddBoolean(a, IPP_TAG_JOB, "job-preserved", 0);
-    if (put("number-of-documents"))
+        ippAddBoolean(a, IPP_TAG_JOB, "job-preserved", preserve ? 1 : 0);
+    if (!preserve && put("number-of-documents"))
         ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, "number-of-documents", 0);
 }
 
 } // namespace
 
-JobStore::JobStore(std::string host, int port, std::time_t startTime)
-    : host_(std::move(host)), port_(port), startTime_(startTime)
+JobStore::JobStore(std::string host, int port, std::time_t startTime, bool preserveFiles)
+    : host_(std::move(host)), port_(port), startTime_(startTime), preserveFiles_(preserveFiles)
 {
 }
 
@@ -206,7 +206,7 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given)
     if (given)
         copyAttributes(job.attributes, given);
     if (isFinished(givenState))
-        markFinished(a, startTime_, false);
+        markFinished(a, startTime_, false, preserveFiles_);
     integer("number-of-documents", 1);
     integer("job-media-progress", 0);
     uri("job-more-info",
@@ -214,6 +214,10 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given)
     integer("job-printer-up-time", static_cast<int>(startTime_));
     uri(printserver::kAttrJobPrinterUri, printerUri(printer));
     uri(printserver::kAttrJobUri, jobUri(id));
+    uri(printserver::kAttrPrinterUri, printerUri(printer));
+    if (!has(a, "job-originating-host-name"))
+        ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_NAME), "job-originating-host-name", nullptr,
+                     "localhost");
     if (!has(a, "job-hold-until"))
         ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-hold-until", nullptr,
                      givenState == IPP_JSTATE_HELD ? "indefinite" : "no-hold");
@@ -273,16 +277,47 @@ int JobStore::jobState(const Job &job)
         ippFindAttribute(job.attributes.get(), printserver::kAttrJobState, IPP_TAG_ZERO));
 }
 
+bool JobStore::preserved(const Job &job)
+{
+    ipp_attribute_t *kept =
+        ippFindAttribute(job.attributes.get(), "job-preserved", IPP_TAG_BOOLEAN);
+    return kept && ippGetBoolean(kept, 0);
+}
+
 void JobStore::setJobState(Job &job, int state)
 {
+    setJobState(job, state, stateReason(state));
+}
+
+void JobStore::setJobState(Job &job, int state, const char *reason)
+{
     ipp_t *a = job.attributes.get();
+    const bool wasFinished = isFinished(jobState(job));
     deleteAttributes(a, printserver::kAttrJobState);
     ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState, state);
-    deleteAttributes(a, "job-state-reasons");
-    ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr,
-                 stateReason(state));
-    if (isFinished(state))
-        markFinished(a, std::time(nullptr), true);
+    if (reason) {
+        deleteAttributes(a, "job-state-reasons");
+        ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-state-reasons", nullptr,
+                     reason);
+    }
+    if (isFinished(state)) {
+        markFinished(a, std::time(nullptr), true, preserveFiles_);
+    } else if (wasFinished) {
+        // Restarted from its kept documents: cupsd keeps the times of the
+        // last end and no longer says whether the documents are kept.
+        deleteAttributes(a, "job-preserved");
+        deleteAttributes(a, "number-of-documents");
+        ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_INTEGER, "number-of-documents", 1);
+    }
+    if (state == IPP_JSTATE_PENDING) {
+        // cupsd clears the hold of a job that is to print.
+        ipp_attribute_t *holdUntil = ippFindAttribute(a, "job-hold-until", IPP_TAG_ZERO);
+        if (holdUntil) {
+            deleteAttributes(a, "job-hold-until");
+            ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_KEYWORD), "job-hold-until", nullptr,
+                         "no-hold");
+        }
+    }
     arrange(job.attributes, false);
 }
 

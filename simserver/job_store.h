@@ -33,8 +33,10 @@ struct Printer
 class JobStore
 {
 public:
-    // URIs name the server as ipp://host:port.
-    JobStore(std::string host, int port, std::time_t startTime);
+    // URIs name the server as ipp://host:port. With preserveFiles, a job
+    // that ends keeps its documents (cupsd's PreserveJobFiles), so that
+    // it can be restarted.
+    JobStore(std::string host, int port, std::time_t startTime, bool preserveFiles = false);
 
     // Adds a printer with the usual attributes; those in extra (may be null)
     // replace them.
@@ -82,9 +84,15 @@ public:
 
     // job-state as an enum or integer; 0 when the job has none usable.
     static int jobState(const Job &job);
-    // Sets job-state and job-state-reasons, and what cupsd records when a
-    // job ends; the job group keeps cupsd's order.
-    static void setJobState(Job &job, int state);
+    // Sets job-state, job-state-reasons (the state's usual one) and what
+    // cupsd records when a job ends or starts again; the job group keeps
+    // cupsd's order.
+    void setJobState(Job &job, int state);
+    // The same with the reason given (a string that lives on, as a
+    // literal); null leaves the reasons as they are.
+    void setJobState(Job &job, int state, const char *reason);
+    // Whether a job keeps its documents once it ended (job-preserved).
+    static bool preserved(const Job &job);
 
 private:
     std::string host_;
@@ -94,6 +102,7 @@ private:
     std::list<Job> jobs_;
     std::map<int, std::list<Job>::iterator> index_; // in job-number order
     int nextId_ = 1;
+    bool preserveFiles_;
 };
 
 template <class Predicate> std::size_t JobStore::removeJobsIf(Predicate remove)

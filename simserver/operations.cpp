@@ -9,6 +9,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -23,8 +25,6 @@ constexpr int kLastActiveState = IPP_JSTATE_STOPPED; // 6: not completed
 // Attributes that Set-Job-Attributes may not change (as cupsd).
 const char *const kReadOnlyJobAttributes[] = {"attributes-charset",
                                               "attributes-natural-language",
-                                              "document-compression",
-                                              "document-format",
                                               "job-detailed-status-messages",
                                               "job-document-access-errors",
                                               "job-id",
@@ -42,9 +42,20 @@ const char *const kReadOnlyJobAttributes[] = {"attributes-charset",
                                               "number-of-documents",
                                               "number-of-intervening-jobs",
                                               "output-device-assigned",
-                                              "time-at-completed",
-                                              "time-at-creation",
-                                              "time-at-processing"};
+                                              "job-k-octets-completed",
+                                              "job-media-sheets-completed"};
+
+bool isReadOnlyJobAttribute(const char *name)
+{
+    // cupsd also refuses whole families by their beginning.
+    for (const char *prefix :
+         {"date-time-at-", "time-at-", "document-compression", "document-format"}) {
+        if (!std::strncmp(name, prefix, std::strlen(prefix)))
+            return true;
+    }
+    return std::any_of(std::begin(kReadOnlyJobAttributes), std::end(kReadOnlyJobAttributes),
+                       [name](const char *readOnly) { return !std::strcmp(name, readOnly); });
+}
 
 std::string format(const char *text, const std::string &value)
 {
@@ -121,14 +132,33 @@ public:
     {
         return all_;
     }
+    // Whether every name asked for is one of these; true when none was asked.
+    bool onlyAmong(std::initializer_list<const char *> names) const
+    {
+        if (!names_)
+            return true;
+        for (auto *name = static_cast<const char *>(cupsArrayFirst(names_)); name;
+             name = static_cast<const char *>(cupsArrayNext(names_))) {
+            if (std::none_of(names.begin(), names.end(),
+                             [name](const char *known) { return !std::strcmp(known, name); }))
+                return false;
+        }
+        return true;
+    }
     bool wants(const char *name) const
     {
         if (!name)
             return false;
         if (all_)
             return true;
-        if (names_)
+        if (names_) {
+            // As cupsd: "printer-defaults" names every printer default.
+            const std::size_t length = std::strlen(name);
+            if (length > 8 && !std::strcmp(name + length - 8, "-default") &&
+                cupsArrayFind(names_, const_cast<char *>("printer-defaults")))
+                return true;
             return cupsArrayFind(names_, const_cast<char *>(name)) != nullptr;
+        }
         for (const char *wanted : defaults_) {
             if (!std::strcmp(wanted, name))
                 return true;
@@ -160,6 +190,75 @@ void storeAttribute(AttributeSet &target, ipp_attribute_t *attr, ipp_tag_t group
     if (ippGetValueTag(attr) == IPP_TAG_DELETEATTR)
         return;
     copyAttribute(target.get(), attr, group, target.strings.get());
+}
+
+bool isDefault(const char *name)
+{
+    const std::size_t length = std::strlen(name);
+    return length > 8 && !std::strcmp(name + length - 8, "-default");
+}
+
+// Stores a printer attribute where cupsd lists it: in the place of the one
+// it replaces, and a default that was not there before the others, where
+// cupsd lists the defaults an administrator set. delete-attribute removes it.
+void storePrinterAttribute(AttributeSet &printer, ipp_attribute_t *attr)
+{
+    const char *name = ippGetName(attr);
+    const bool remove = ippGetValueTag(attr) == IPP_TAG_DELETEATTR;
+    const bool present = ippFindAttribute(printer.get(), name, IPP_TAG_ZERO) != nullptr;
+    AttributeSet rebuilt;
+    rebuilt.strings = std::move(printer.strings);
+    bool placed = remove;
+    for (ipp_attribute_t *old = ippFirstAttribute(printer.get()); old;
+         old = ippNextAttribute(printer.get())) {
+        const char *oldName = ippGetName(old);
+        const bool same = oldName && !std::strcmp(oldName, name);
+        if (!placed && (same || (!present && isDefault(name) && oldName && isDefault(oldName)))) {
+            copyAttribute(rebuilt.get(), attr, IPP_TAG_PRINTER, rebuilt.strings.get());
+            placed = true;
+        }
+        if (!same)
+            copyAttribute(rebuilt.get(), old, IPP_TAG_ZERO, rebuilt.strings.get());
+    }
+    if (!placed)
+        copyAttribute(rebuilt.get(), attr, IPP_TAG_PRINTER, rebuilt.strings.get());
+    printer.ipp = std::move(rebuilt.ipp);
+    printer.strings = std::move(rebuilt.strings);
+}
+
+// As cupsd: a stopped printer has the reason "paused", one set idle loses it.
+void setPausedReason(AttributeSet &printer, bool paused)
+{
+    ipp_attribute_t *reasons =
+        ippFindAttribute(printer.get(), "printer-state-reasons", IPP_TAG_ZERO);
+    std::vector<std::string> kept;
+    for (int i = 0; reasons && i < ippGetCount(reasons); ++i) {
+        const char *reason = ippGetString(reasons, i, nullptr);
+        if (reason && std::strcmp(reason, "paused") && std::strcmp(reason, "none"))
+            kept.emplace_back(reason);
+    }
+    if (paused)
+        kept.emplace_back("paused");
+    if (kept.empty())
+        kept.emplace_back("none");
+    std::vector<const char *> values;
+    for (const std::string &reason : kept)
+        values.push_back(printer.strings->keep(reason.c_str()));
+    // Keeps its place among the printer's attributes.
+    if (reasons && ippGetValueTag(reasons) == IPP_TAG_KEYWORD) {
+        const int before = ippGetCount(reasons);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ippSetString(printer.get(), &reasons, static_cast<int>(i), values[i]);
+        const int now = static_cast<int>(values.size());
+        if (before > now)
+            ippDeleteValues(printer.get(), &reasons, now, before - now);
+    } else {
+        deleteAttributes(printer.get(), "printer-state-reasons");
+        ippAddStrings(printer.get(), IPP_TAG_PRINTER,
+                      static_cast<ipp_tag_t>(IPP_TAG_KEYWORD | IPP_TAG_CUPS_CONST),
+                      "printer-state-reasons", static_cast<int>(values.size()), nullptr,
+                      values.data());
+    }
 }
 
 void reportUnsupported(ipp_t *response, ipp_attribute_t *attr)
@@ -205,6 +304,15 @@ bool whichJobsMatches(const std::string &which, int state, bool *known)
         return state == IPP_JSTATE_STOPPED;
     *known = false;
     return false;
+}
+
+// A job-hold-until that cupsd takes: one keyword or name, valid in its
+// syntax (so "23:59" only as a name).
+bool isHoldUntil(ipp_attribute_t *attr)
+{
+    const ipp_tag_t tag = ippGetValueTag(attr);
+    return (tag == IPP_TAG_KEYWORD || tag == IPP_TAG_NAME || tag == IPP_TAG_NAMELANG) &&
+           ippGetCount(attr) == 1 && ippValidateAttribute(attr);
 }
 
 } // namespace
@@ -454,6 +562,10 @@ bool Operations::showsPrivate(const std::string &user, const Job &job)
 
 void Operations::getJobs(Call &call)
 {
+    if (!call.byPrinterUri()) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "No printer-uri in request.");
+        return;
+    }
     // Which printer: "/" and "/jobs" mean all of them, as cupsd.
     std::string printer;
     const std::string &resource = call.resource;
@@ -490,15 +602,25 @@ void Operations::getJobs(Call &call)
         ippFindAttribute(call.request, printserver::kAttrLimit, IPP_TAG_INTEGER);
     int limit = limitAttr ? ippGetInteger(limitAttr, 0) : 0;
     const Requested requested(call.request, {printserver::kAttrJobId, printserver::kAttrJobUri});
-    // cupsd lists at most 500 jobs from its whole history, and says so,
-    // unless every attribute was asked for.
+    // cupsd lists at most 500 jobs from its whole history, and says so, when
+    // it must read the jobs' files for an attribute asked for (not for
+    // these, which it holds in memory; not for "all" either); a larger
+    // limit asked for comes back unsupported.
     constexpr int kHistoryLimit = 500;
     const bool history =
         which == "completed" || which == "all" || which == "aborted" || which == "canceled";
-    if (history && !requested.all() && (limit <= 0 || limit > kHistoryLimit)) {
-        limit = kHistoryLimit;
+    const bool readsFiles = !requested.onlyAmong(
+        {"job-id", "job-k-octets", "job-media-progress", "job-more-info", "job-name",
+         "job-originating-user-name", "job-preserved", "job-printer-up-time", "job-printer-uri",
+         "job-state", "job-state-reasons", "job-uri", "time-at-completed", "time-at-creation",
+         "number-of-documents"});
+    if (history && readsFiles && (limit == 0 || limit > kHistoryLimit)) {
         ippAddInteger(call.response.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER,
-                      printserver::kAttrLimit, limit);
+                      printserver::kAttrLimit, kHistoryLimit);
+        if (limit)
+            ippAddInteger(call.response.get(), IPP_TAG_UNSUPPORTED_GROUP, IPP_TAG_INTEGER,
+                          printserver::kAttrLimit, limit);
+        limit = kHistoryLimit;
     }
     // As cupsd: first-index counts every job of the list, matching or not;
     // without it, first-job-id leaves out the jobs numbered below it.
@@ -624,7 +746,7 @@ void Operations::releaseJob(Call &call)
     }
     if (!mayActOn(call, job))
         return;
-    JobStore::setJobState(*job, IPP_JSTATE_PENDING);
+    store_.setJobState(*job, IPP_JSTATE_PENDING);
     ipp_attribute_t *holdUntil =
         ippFindAttribute(job->attributes.get(), "job-hold-until", IPP_TAG_KEYWORD);
     if (holdUntil && ippGetCount(holdUntil) == 1) // cupsd releases a job by clearing its hold
@@ -643,17 +765,24 @@ void Operations::holdJob(Call &call)
         return;
     }
     ipp_attribute_t *until = ippFindAttribute(call.request, "job-hold-until", IPP_TAG_ZERO);
-    const char *when = until ? ippGetString(until, 0, nullptr) : nullptr;
+    if (until && !isHoldUntil(until)) {
+        call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "Unsupported 'job-hold-until' value.");
+        copyAttribute(call.response.get(), until, IPP_TAG_ZERO, nullptr);
+        return;
+    }
     ipp_t *attributes = job->attributes.get();
     deleteAttributes(attributes, "job-hold-until");
-    ippAddString(attributes, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr,
-                 when ? when : "indefinite");
-    JobStore::setJobState(*job, IPP_JSTATE_HELD);
+    if (until)
+        copyAttribute(attributes, until, IPP_TAG_JOB, job->attributes.strings.get());
+    else
+        ippAddString(attributes, IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr,
+                     "indefinite");
+    store_.setJobState(*job, IPP_JSTATE_HELD);
     call.changed = true;
 }
 
-// A finished job's documents are gone (cupsd keeps none), so no job can be
-// printed again.
+// As cupsd: a job that ended and kept its documents (job-preserved) prints
+// again, or is held when a job-hold-until other than no-hold comes with it.
 void Operations::restartJob(Call &call)
 {
     Job *job = nullptr;
@@ -663,16 +792,63 @@ void Operations::restartJob(Call &call)
         call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage("Job #%s is not complete.", job->id));
         return;
     }
+    if (!JobStore::preserved(*job)) {
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE,
+                  jobMessage("Job #%s cannot be restarted - no files.", job->id));
+        return;
+    }
     if (!mayActOn(call, job))
         return;
-    call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE,
-              jobMessage("Job #%s cannot be restarted - no files.", job->id));
+    ipp_attribute_t *until = ippFindAttribute(call.request, "job-hold-until", IPP_TAG_KEYWORD);
+    if (!until)
+        until = ippFindAttribute(call.request, "job-hold-until", IPP_TAG_NAME);
+    const char *when = until ? ippGetString(until, 0, nullptr) : nullptr;
+    if (when && std::strcmp(when, "no-hold")) {
+        deleteAttributes(job->attributes.get(), "job-hold-until");
+        copyAttribute(job->attributes.get(), until, IPP_TAG_JOB, job->attributes.strings.get());
+        store_.setJobState(*job, IPP_JSTATE_HELD);
+    } else {
+        store_.setJobState(*job, IPP_JSTATE_PENDING, nullptr);
+    }
+    call.changed = true;
 }
 
 void Operations::validateJob(Call &call)
 {
-    if (!printerAt(call.resource))
+    Printer *printer = printerAt(call.resource);
+    if (!printer) {
         call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
+        return;
+    }
+    checkDocumentFormat(call, *printer);
+}
+
+// As cupsd: document-format must read as type/subtype (parameters after
+// ";" aside) and name a type the printer takes.
+bool Operations::checkDocumentFormat(Call &call, Printer &printer)
+{
+    ipp_attribute_t *given = ippFindAttribute(call.request, "document-format", IPP_TAG_MIMETYPE);
+    const char *value = given ? ippGetString(given, 0, nullptr) : nullptr;
+    if (!value)
+        return true;
+    char super[16], type[256];
+    if (std::sscanf(value, "%15[^/]/%255[^;]", super, type) != 2) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST,
+                  format("Bad 'document-format' value \"%s\".", value));
+        return false;
+    }
+    ipp_attribute_t *supported =
+        ippFindAttribute(printer.attributes.get(), "document-format-supported", IPP_TAG_MIMETYPE);
+    const std::string wanted = std::string(super) + "/" + type;
+    for (int i = 0; supported && i < ippGetCount(supported); ++i) {
+        const char *known = ippGetString(supported, i, nullptr);
+        if (known && !strcasecmp(known, wanted.c_str()))
+            return true;
+    }
+    call.fail(IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED,
+              format("Unsupported 'document-format' value \"%s\".", value));
+    reportUnsupported(call.response.get(), given);
+    return false;
 }
 
 void Operations::cancelJob(Call &call)
@@ -724,7 +900,7 @@ void Operations::cancelJob(Call &call)
     if (purge)
         store_.removeJob(job->id);
     else
-        JobStore::setJobState(*job, IPP_JSTATE_CANCELED);
+        store_.setJobState(*job, IPP_JSTATE_CANCELED);
     call.changed = true;
 }
 
@@ -765,7 +941,7 @@ void Operations::purgeJobs(Call &call)
         if (purge)
             store_.removeJob(job.id);
         else if (JobStore::jobState(job) < IPP_JSTATE_CANCELED)
-            JobStore::setJobState(job, IPP_JSTATE_CANCELED);
+            store_.setJobState(job, IPP_JSTATE_CANCELED);
     };
     if (jobIds) {
         for (int i = 0; i < ippGetCount(jobIds); ++i) {
@@ -809,49 +985,98 @@ void Operations::setJobAttributes(Call &call)
     }
     if (!mayActOn(call, job))
         return;
-    // Check everything first, so that a refused request changes nothing.
+    // As cupsd, attribute by attribute: what comes before a refusal stays
+    // done, and after one only a job-hold-until still takes effect.
     ipp_t *request = call.request;
     for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
          attr = ippNextAttribute(request)) {
         const char *name = ippGetName(attr);
         if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name)
             continue;
-        for (const char *readOnly : kReadOnlyJobAttributes) {
-            if (!std::strcmp(name, readOnly)) {
-                call.fail(IPP_STATUS_ERROR_ATTRIBUTES_NOT_SETTABLE,
-                          format("%s cannot be changed.", name));
-                reportUnsupported(call.response.get(), attr);
+        if (isReadOnlyJobAttribute(name)) {
+            call.fail(IPP_STATUS_ERROR_ATTRIBUTES_NOT_SETTABLE,
+                      format("%s cannot be changed.", name));
+            reportUnsupported(call.response.get(), attr);
+            continue;
+        }
+        if (!ippValidateAttribute(attr)) {
+            call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, format("Bad '%s' value.", name));
+            copyAttribute(call.response.get(), attr, IPP_TAG_ZERO, nullptr);
+            return;
+        }
+        const bool ok = call.status() == IPP_STATUS_OK;
+        if (!std::strcmp(name, "job-hold-until")) {
+            if (!isHoldUntil(attr)) {
+                call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES,
+                          "Unsupported 'job-hold-until' value.");
+                copyAttribute(call.response.get(), attr, IPP_TAG_ZERO, nullptr);
+                return;
             }
-        }
-        // cupsd takes any integer as a priority.
-        const bool isInteger = ippGetValueTag(attr) == IPP_TAG_INTEGER && ippGetCount(attr) == 1;
-        if (!std::strcmp(name, printserver::kAttrJobPriority) && !isInteger) {
-            call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Bad job-priority value.");
-            reportUnsupported(call.response.get(), attr);
-        }
-        const bool isEnum = ippGetValueTag(attr) == IPP_TAG_ENUM && ippGetCount(attr) == 1;
-        if (!std::strcmp(name, printserver::kAttrJobState) &&
-            (!isEnum || ippGetInteger(attr, 0) < IPP_JSTATE_PENDING ||
-             ippGetInteger(attr, 0) > IPP_JSTATE_COMPLETED)) {
-            call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, "Bad job-state value.");
-            reportUnsupported(call.response.get(), attr);
+            setHoldUntil(*job, attr);
+            call.changed = true;
+        } else if (!std::strcmp(name, printserver::kAttrJobPriority)) {
+            if (ippGetValueTag(attr) != IPP_TAG_INTEGER) {
+                call.fail(IPP_STATUS_ERROR_REQUEST_VALUE, "Bad job-priority value.");
+                reportUnsupported(call.response.get(), attr);
+            } else if (JobStore::jobState(*job) >= IPP_JSTATE_PROCESSING) {
+                call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, "Job is completed and cannot be changed.");
+                return;
+            } else if (ok) {
+                storeAttribute(job->attributes, attr, IPP_TAG_JOB);
+                call.changed = true;
+            }
+        } else if (!std::strcmp(name, printserver::kAttrJobState)) {
+            if (ippGetValueTag(attr) != IPP_TAG_ENUM) {
+                call.fail(IPP_STATUS_ERROR_REQUEST_VALUE, "Bad job-state value.");
+                reportUnsupported(call.response.get(), attr);
+            } else if (!changeJobState(call, *job, ippGetInteger(attr, 0))) {
+                return;
+            }
+        } else if (ok) {
+            storeAttribute(job->attributes, attr, IPP_TAG_JOB);
+            call.changed = true;
         }
     }
-    if (call.status() != IPP_STATUS_OK)
-        return;
-    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
-         attr = ippNextAttribute(request)) {
-        const char *name = ippGetName(attr);
-        if (ippGetGroupTag(attr) != IPP_TAG_JOB || !name)
-            continue;
-        if (!std::strcmp(name, printserver::kAttrJobState))
-            JobStore::setJobState(*job, ippGetInteger(attr, 0));
-        else if (!std::strcmp(name, "job-hold-until"))
-            setHoldUntil(*job, attr);
-        else
-            storeAttribute(job->attributes, attr, IPP_TAG_JOB);
+}
+
+// job-state set by Set-Job-Attributes, as cupsd allows it: a job not yet
+// printing may be made pending or held, one not yet done may be finished,
+// and a printing or stopped job keeps its state. The reasons stay as they
+// were, but for a finished job; false when refused.
+bool Operations::changeJobState(Call &call, Job &job, int state)
+{
+    const int now = JobStore::jobState(job);
+    bool possible = true;
+    bool changes = true;
+    switch (state) {
+    case IPP_JSTATE_PENDING:
+    case IPP_JSTATE_HELD:
+        possible = now <= IPP_JSTATE_HELD;
+        break;
+    case IPP_JSTATE_PROCESSING:
+    case IPP_JSTATE_STOPPED:
+        possible = now == state;
+        changes = false;
+        break;
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+    case IPP_JSTATE_COMPLETED:
+        possible = now <= IPP_JSTATE_PROCESSING;
+        break;
+    default:
+        changes = false; // cupsd does nothing with another value
+        break;
+    }
+    if (!possible) {
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, "Job state cannot be changed.");
+        return false;
+    }
+    if (changes && call.status() == IPP_STATUS_OK) {
+        store_.setJobState(job, state,
+                           state >= IPP_JSTATE_CANCELED ? "processing-to-stop-point" : nullptr);
         call.changed = true;
     }
+    return true;
 }
 
 // As cupsd: no-hold releases the job; any other time holds it and leaves
@@ -863,9 +1088,9 @@ void Operations::setHoldUntil(Job &job, ipp_attribute_t *attr)
     if (when && !std::strcmp(when, "no-hold")) {
         storeAttribute(job.attributes, attr, IPP_TAG_JOB);
         if (state == IPP_JSTATE_HELD)
-            JobStore::setJobState(job, IPP_JSTATE_PENDING);
+            store_.setJobState(job, IPP_JSTATE_PENDING);
     } else if (state == IPP_JSTATE_PENDING || state == IPP_JSTATE_HELD) {
-        JobStore::setJobState(job, IPP_JSTATE_HELD);
+        store_.setJobState(job, IPP_JSTATE_HELD);
     } else {
         storeAttribute(job.attributes, attr, IPP_TAG_JOB);
     }
@@ -887,15 +1112,27 @@ void Operations::addModifyPrinter(Call &call)
     // policy: Require user @SYSTEM; cupsd also asks them to authenticate).
     if (!mayActOn(call, nullptr))
         return;
+    ipp_t *request = call.request;
+    ipp_attribute_t *state = ippFindAttribute(request, "printer-state", IPP_TAG_ENUM);
+    const int newState = state ? ippGetInteger(state, 0) : 0;
+    if (state && newState != IPP_PSTATE_IDLE && newState != IPP_PSTATE_STOPPED) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Attempt to set " + name +
+                                                    " printer-state to bad value " +
+                                                    std::to_string(newState) + ".");
+        return;
+    }
     Printer *printer = store_.findPrinter(name);
     if (!printer)
         printer = &store_.addPrinter(name, nullptr);
-    ipp_t *request = call.request;
     for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
          attr = ippNextAttribute(request)) {
-        if (ippGetGroupTag(attr) == IPP_TAG_PRINTER && ippGetName(attr))
-            storeAttribute(printer->attributes, attr, IPP_TAG_PRINTER);
+        const char *attrName = ippGetName(attr);
+        if (ippGetGroupTag(attr) != IPP_TAG_PRINTER || !attrName)
+            continue;
+        storePrinterAttribute(printer->attributes, attr);
     }
+    if (state)
+        setPausedReason(printer->attributes, newState == IPP_PSTATE_STOPPED);
     call.changed = true;
 }
 

@@ -50,8 +50,10 @@ private:
     void holdJob(Call &call);
     void restartJob(Call &call);
     void validateJob(Call &call);
+    bool checkDocumentFormat(Call &call, Printer &printer);
     bool showsPrivate(const std::string &user, const Job &job);
     void setHoldUntil(Job &job, ipp_attribute_t *attr);
+    bool changeJobState(Call &call, Job &job, int state);
     void cancelJob(Call &call);
     void purgeJobs(Call &call);
     void setJobAttributes(Call &call);

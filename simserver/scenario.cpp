@@ -496,8 +496,9 @@ Scenario parseScenario(const std::string &text, const std::string &origin)
     try {
         if (!root.is_object())
             fail("the top level", "must be an object");
-        allowOnlyKeys(root, "the top level",
-                      {"printers", "jobs", "auth", "admins", "faults", "marking"});
+        allowOnlyKeys(
+            root, "the top level",
+            {"printers", "jobs", "auth", "admins", "faults", "marking", "preserve-job-files"});
         Scenario scenario;
         scenario.printers = parsePrinters(root);
         scenario.jobs = parseJobs(root, scenario.printers);
@@ -505,6 +506,11 @@ Scenario parseScenario(const std::string &text, const std::string &origin)
         scenario.admins = parseAdmins(root);
         scenario.faults = parseFaults(root);
         scenario.marking = parseMarking(root, scenario.printers);
+        if (root.contains("preserve-job-files")) {
+            if (!root["preserve-job-files"].is_boolean())
+                fail("preserve-job-files", "must be true or false");
+            scenario.preserveJobFiles = root["preserve-job-files"].get<bool>();
+        }
         return scenario;
     } catch (const Problem &problem) {
         throw ScenarioError(origin + ": " + problem.where + ": " + problem.what);

@@ -121,6 +121,7 @@ struct Scenario
     AdminSpec admins;
     std::vector<FaultSpec> faults;
     std::map<int, std::vector<JobSpec>> marking; // marked job -> derived jobs
+    bool preserveJobFiles = false;               // finished jobs keep their documents
 };
 
 // Reads a scenario file. Throws ScenarioError.

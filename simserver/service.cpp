@@ -90,7 +90,8 @@ std::string statusMessage(ipp_t *response)
 
 Service::Service(Scenario scenario, int port, const std::string &logPath,
                  const std::string &statePath, StopSignal &stop)
-    : scenario_(std::move(scenario)), store_("localhost", port, std::time(nullptr)),
+    : scenario_(std::move(scenario)),
+      store_("localhost", port, std::time(nullptr), scenario_.preserveJobFiles),
       operations_(store_, scenario_.marking, scenario_.admins, scenario_.auth.enabled),
       log_(logPath), statePath_(statePath), stop_(stop), port_(port)
 {

@@ -110,12 +110,16 @@ class Cupsd(Server):
 
     operator: the Operator whose group is the SystemGroup.
     location_encryption: "Required" makes every request need TLS.
+    preserve_job_files: "Yes" keeps the documents of finished jobs, so that
+    they can be restarted.
     """
 
-    def __init__(self, workdir, operator, location_encryption="IfRequested"):
+    def __init__(self, workdir, operator, location_encryption="IfRequested",
+                 preserve_job_files="No"):
         self.root = workdir
         self.operator = operator
         self.location_encryption = location_encryption
+        self.preserve_job_files = preserve_job_files
         self.etc = os.path.join(workdir, "etc")
         self.spool = os.path.join(workdir, "spool")
         self.logs = os.path.join(workdir, "log")
@@ -135,6 +139,7 @@ class Cupsd(Server):
             "PORT": str(self.port), "USER": CUPS_USER, "GROUP": CUPS_GROUP,
             "SYSTEM_GROUP": self.operator.group, "QUEUE": QUEUE,
             "ENCRYPTION": self.location_encryption,
+            "PRESERVE_JOB_FILES": self.preserve_job_files,
         }
         for name in ("cupsd.conf", "cups-files.conf", "printers.conf"):
             with open(os.path.join(TEMPLATES, name + ".in"), encoding="utf-8") as f:

@@ -35,7 +35,14 @@ def test_simulated_server_answers_as_cupsd(simserver):
     goldens = load("goldens.json")["records"]
     allowlist = load("allowlist.json")
     scenario = load("scenario.json")
-    records = run_corpus(lambda: simserver(copy.deepcopy(scenario)), SIM_ADMIN)
+
+    def start(preserve=False):
+        given = copy.deepcopy(scenario)
+        if preserve:
+            given["preserve-job-files"] = True
+        return simserver(given)
+
+    records = run_corpus(start, SIM_ADMIN)
     unlisted, stale, counts = compare(goldens, records, allowlist, load("cupsd_varies.json"))
     _report("simserver", unlisted, stale, counts, allowlist)
     assert not unlisted and not stale
@@ -45,8 +52,8 @@ def test_simulated_server_answers_as_cupsd(simserver):
 def test_live_cupsd_still_answers_as_the_goldens(cupsd_operator, tmp_path):
     from take_goldens import start_with_jobs
     goldens = load("goldens.json")["records"]
-    records = run_corpus(lambda: start_with_jobs(str(tmp_path), cupsd_operator),
-                         cupsd_operator.name)
+    records = run_corpus(lambda **options: start_with_jobs(str(tmp_path), cupsd_operator, **options),
+                         cupsd_operator.name, cupsd_operator.password)
     unlisted, stale, counts = compare(goldens, records, LIVE_ONLY, load("cupsd_varies.json"))
     _report("cupsd", unlisted, stale, counts, LIVE_ONLY)
     assert not unlisted

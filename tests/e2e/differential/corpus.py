@@ -7,8 +7,14 @@ each of SEQUENCES runs its steps in order on a fresh server; HTTP holds the
 requests that are wrong at the HTTP level or not IPP at all.
 
 A user is a name, None (no requesting-user-name) or ADMIN, which stands
-for the server's administrator (the scheduler's SystemGroup member).
+for the server's administrator (the scheduler's SystemGroup member). A
+request with auth=True also authenticates as the administrator (HTTP
+Basic), as printer administration needs. A sequence with the option
+"preserve" runs on a server that keeps the documents of finished jobs
+(cupsd's PreserveJobFiles Yes; job-preserved true on the simulated one).
 """
+
+import base64
 
 from records import encode_ipp, exchange, http_request, record
 
@@ -35,12 +41,12 @@ OP = {
     "Unknown-0x4FFF": 0x4FFF, "MAC-Set-Job-Attributes": 0x5000, "MAC-Mark-Job": 0x5001,
 }
 
-CHARSET, LANGUAGE, URI, NAME, KEYWORD, INTEGER, BOOLEAN, ENUM, TEXT = (
-    0x47, 0x48, 0x45, 0x42, 0x44, 0x21, 0x22, 0x23, 0x41)
+CHARSET, LANGUAGE, URI, NAME, KEYWORD, INTEGER, BOOLEAN, ENUM, TEXT, MIME = (
+    0x47, 0x48, 0x45, 0x42, 0x44, 0x21, 0x22, 0x23, 0x41, 0x49)
 
 
 def ipp(op, target="printer", user="alice", attrs=(), job_attrs=(), request_id=1,
-        version=(2, 0), head=None):
+        version=(2, 0), head=None, printer_attrs=None, auth=False):
     """One request as its table row has it. target: "printer", a job number
     (job-uri), ("printer", N) (printer-uri and job-id), a resource such as
     "/printers/nosuch" (printer-uri), or None (no target)."""
@@ -64,7 +70,10 @@ def ipp(op, target="printer", user="alice", attrs=(), job_attrs=(), request_id=1
     groups = [(0x01, operation)]
     if job_attrs:
         groups.append((0x02, list(job_attrs)))
-    return {"op": OP[op], "groups": groups, "request_id": request_id, "version": version}
+    if printer_attrs is not None:
+        groups.append((0x04, list(printer_attrs)))
+    return {"op": OP[op], "groups": groups, "request_id": request_id, "version": version,
+            "auth": auth}
 
 
 def requested(*names):
@@ -76,6 +85,8 @@ def which(value):
 
 
 STATE = requested("job-id", "job-state", "job-state-reasons", "job-hold-until")
+PRINTER_STATE = requested("printer-state", "printer-state-reasons", "printer-state-message",
+                          "printer-is-accepting-jobs")
 
 READ_ONLY = [
     # printers
@@ -88,6 +99,7 @@ READ_ONLY = [
     ("printer-as-lpstat", ipp("Get-Printer-Attributes", user=None, attrs=[requested(
         "printer-info", "printer-location", "printer-state", "printer-state-reasons",
         "printer-type", "printer-uri-supported")])),
+    ("printer-defaults", ipp("Get-Printer-Attributes", attrs=[requested("printer-defaults")])),
     ("printer-unknown", ipp("Get-Printer-Attributes", target="/printers/nosuch")),
     ("printer-root", ipp("Get-Printer-Attributes", target="/")),
     ("default", ipp("CUPS-Get-Default", target=None)),
@@ -123,6 +135,11 @@ READ_ONLY = [
     ("jobs-first-index", ipp("Get-Jobs", attrs=[(INTEGER, "first-index", [2]), STATE])),
     ("jobs-limit-first-index", ipp("Get-Jobs", attrs=[which("all"), (INTEGER, "first-index", [2]),
                                                        (INTEGER, "limit", [2]), STATE])),
+    ("jobs-job-uri", ipp("Get-Jobs", target=1)),
+    ("jobs-all-cheap", ipp("Get-Jobs", attrs=[which("all"), requested("job-id", "job-state")])),
+    ("jobs-all-unasked", ipp("Get-Jobs", attrs=[which("all")])),
+    ("jobs-completed-limit-600", ipp("Get-Jobs", attrs=[which("completed"), (INTEGER, "limit", [600]),
+                                                         STATE])),
     ("jobs-lpstat", ipp("Get-Jobs", user=ADMIN, target="/", attrs=[requested(
         "job-id", "job-k-octets", "job-name", "job-originating-user-name",
         "job-printer-state-message", "job-printer-uri", "job-state-reasons",
@@ -145,6 +162,12 @@ READ_ONLY = [
     # other standard operations
     ("validate-job", ipp("Validate-Job", user="alice",
                          attrs=[(NAME, "job-name", ["check"]), (0x49, "document-format", ["application/octet-stream"])])),
+    ("validate-job-unknown-format", ipp("Validate-Job", user="alice",
+                                        attrs=[(MIME, "document-format", ["application/x-bogus"])])),
+    ("validate-job-bad-format", ipp("Validate-Job", user="alice",
+                                    attrs=[(MIME, "document-format", ["garbage"])])),
+    ("validate-job-format-parameter", ipp("Validate-Job", user="alice", attrs=[
+        (MIME, "document-format", ["text/plain;charset=utf-8"])])),
     ("subscriptions", ipp("Get-Subscriptions", user="alice")),
     ("unknown-operation", ipp("Unknown-0x4FFF")),
     ("hold-canceled-job", ipp("Hold-Job", target=4, user="carol")),
@@ -220,6 +243,44 @@ SEQUENCES = [
         ipp("Restart-Job", target=4, user="carol"), show(4),
         ipp("Restart-Job", target=4, user="carol"),
     ]),
+    ("restart-preserved", {"preserve": True}, [
+        ipp("Cancel-Job", target=2, user="bob"),
+        ipp("Restart-Job", target=2, user="alice"),
+        ipp("Restart-Job", target=2, user="bob"), show(2),
+        ipp("Restart-Job", target=4, user="carol", attrs=[(KEYWORD, "job-hold-until", ["indefinite"])]),
+        show(4),
+        ipp("Get-Job-Attributes", target=4, user="carol"),
+        ipp("Restart-Job", target=4, user="carol"),
+    ]),
+    ("hold-until-values", [
+        ipp("Hold-Job", target=1, user="alice", attrs=[(KEYWORD, "job-hold-until", ["23:59"])]),
+        ipp("Hold-Job", target=1, user="alice", attrs=[(NAME, "job-hold-until", ["23:59"])]), show(1),
+        ipp("Set-Job-Attributes", target=2, user="bob",
+            job_attrs=[(KEYWORD, "job-hold-until", ["23:59"])]), show(2),
+        ipp("Set-Job-Attributes", target=2, user="bob",
+            job_attrs=[(KEYWORD, "job-hold-until", ["weekend"])]), show(2),
+        ipp("Hold-Job", target=3, user="alice", attrs=[(KEYWORD, "job-hold-until", ["bogus"])]), show(3),
+    ]),
+    ("set-job-state", [
+        ipp("Set-Job-Attributes", target=1, user="alice", job_attrs=[(ENUM, "job-state", [5])]),
+        ipp("Set-Job-Attributes", target=1, user="alice", job_attrs=[(ENUM, "job-state", [3])]), show(1),
+        ipp("Set-Job-Attributes", target=3, user="alice", job_attrs=[(ENUM, "job-state", [6])]),
+        ipp("Set-Job-Attributes", target=3, user="alice", job_attrs=[(INTEGER, "job-state", [4])]),
+        ipp("Set-Job-Attributes", target=3, user="alice", job_attrs=[(ENUM, "job-state", [4])]), show(3),
+        ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(ENUM, "job-state", [9])]), show(2),
+        ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(ENUM, "job-state", [3])]),
+    ]),
+    ("printer-idle", [
+        ipp("Hold-Job", target=3, user="alice"),
+        ipp("CUPS-Add-Modify-Printer", user=ADMIN, auth=True, printer_attrs=[(ENUM, "printer-state", [3])]),
+        ipp("Get-Printer-Attributes", attrs=[PRINTER_STATE]),
+        ipp("CUPS-Add-Modify-Printer", user=ADMIN, auth=True, printer_attrs=[(ENUM, "printer-state", [4])]),
+        ipp("CUPS-Add-Modify-Printer", user=ADMIN, auth=True, printer_attrs=[(ENUM, "printer-state", [5])]),
+        ipp("Get-Printer-Attributes", attrs=[PRINTER_STATE]),
+        ipp("CUPS-Add-Modify-Printer", user=ADMIN, auth=True, printer_attrs=[
+            (KEYWORD, "sides-default", ["two-sided-long-edge"])]),
+        ipp("Get-Printer-Attributes", attrs=[requested("printer-defaults")]),
+    ]),
     ("marking", [
         ipp("MAC-Set-Job-Attributes", target=1, user=ADMIN,
             job_attrs=[(TEXT, "mac-inv-num", ["77"])]),
@@ -252,6 +313,10 @@ HTTP = [
     ("http-no-content-type", lambda port: http_request(port, _body(_GET_JOBS), content_type=None)),
     ("http-get", lambda port: http_request(port, b"", method="GET", resource="/printers/office",
                                            content_type=None)),
+    ("http-get-ppd", lambda port: http_request(port, b"", method="GET",
+                                               resource="/printers/office.ppd", content_type=None)),
+    ("http-get-root", lambda port: http_request(port, b"", method="GET", resource="/",
+                                                content_type=None)),
     ("http-head", lambda port: http_request(port, b"", method="HEAD", resource="/",
                                             content_type=None)),
     ("http-options", lambda port: http_request(port, b"", method="OPTIONS", resource="*",
@@ -269,18 +334,33 @@ def substitute(request, admin):
     return dict(request, groups=groups)
 
 
-def encode(request, port, admin):
-    return http_request(port, _body(substitute(request, admin)))
+def encode(request, port, admin, password):
+    headers = []
+    if request.get("auth"):
+        credentials = base64.b64encode(("%s:%s" % (admin, password)).encode()).decode()
+        headers.append("Authorization: Basic " + credentials)
+    return http_request(port, _body(substitute(request, admin)), extra_headers=headers)
 
 
-def run_corpus(start_server, admin):
-    """Runs the whole corpus; start_server() gives a fresh server (with
-    .port and .stop(), which ends it). Gives {name: record}."""
+def sequences():
+    """(name, options, steps) of each sequence."""
+    for entry in SEQUENCES:
+        if len(entry) == 2:
+            yield entry[0], {}, entry[1]
+        else:
+            yield entry
+
+
+def run_corpus(start_server, admin, password=""):
+    """Runs the whole corpus; start_server(**options) gives a fresh server
+    (with .port and .stop(), which ends it) with a sequence's options.
+    password is the administrator's. Gives {name: record}."""
     records = {}
     server = start_server()
     try:
         for name, request in READ_ONLY:
-            records[name] = record(*exchange(server.port, encode(request, server.port, admin)),
+            records[name] = record(*exchange(server.port,
+                                             encode(request, server.port, admin, password)),
                                    server.port, admin)
         for name, raw in HTTP:
             try:
@@ -290,12 +370,13 @@ def run_corpus(start_server, admin):
                 records[name] = {"http": None, "closed": type(error).__name__}
     finally:
         server.stop()
-    for name, steps in SEQUENCES:
-        server = start_server()
+    for name, options, steps in sequences():
+        server = start_server(**options)
         try:
             for i, request in enumerate(steps, 1):
                 key = "%s/%d" % (name, i)
-                records[key] = record(*exchange(server.port, encode(request, server.port, admin)),
+                records[key] = record(*exchange(server.port,
+                                                encode(request, server.port, admin, password)),
                                       server.port, admin)
         finally:
             server.stop()

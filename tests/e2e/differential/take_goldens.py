@@ -31,9 +31,11 @@ def _lp(server, *args):
     return done.stdout
 
 
-def start_with_jobs(directory, operator):
-    """A fresh sandboxed cupsd whose queue holds the jobs of corpus.JOBS."""
-    server = cupsd.start_cupsd(directory, operator)
+def start_with_jobs(directory, operator, preserve=False):
+    """A fresh sandboxed cupsd whose queue holds the jobs of corpus.JOBS;
+    with preserve, it keeps the documents of finished jobs."""
+    server = cupsd.start_cupsd(directory, operator,
+                               preserve_job_files="Yes" if preserve else "No")
     try:
         for number, owner, name, state in JOBS:
             owner = operator.name if owner == ADMIN else owner
@@ -54,7 +56,8 @@ def start_with_jobs(directory, operator):
 
 
 def take(directory, operator):
-    return run_corpus(lambda: start_with_jobs(directory, operator), operator.name)
+    return run_corpus(lambda **options: start_with_jobs(directory, operator, **options),
+                      operator.name, operator.password)
 
 
 def write(path, version, records):
