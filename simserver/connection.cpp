@@ -312,12 +312,16 @@ bool sendReply(http_t *http, const Reply &reply, StopSignal &stop)
 // Reads what is left of the request body, and no further: libcups sends a
 // response body only once the request body is read to its end (state
 // POST_SEND); one read too many would move it on to WAITING.
-void drainBody(http_t *http)
+// Reads what is left of the body; gives how many bytes that was.
+long long drainBody(http_t *http)
 {
     char buffer[8192];
+    long long total = 0;
+    ssize_t got = 0;
     while (httpGetState(http) == HTTP_STATE_POST_RECV &&
-           httpRead2(http, buffer, sizeof(buffer)) > 0) {
-    }
+           (got = httpRead2(http, buffer, sizeof(buffer))) > 0)
+        total += got;
+    return total;
 }
 
 bool wantsKeepAlive(http_t *http)
@@ -409,7 +413,7 @@ bool serveRequest(http_t *http, Service &service, StopSignal &stop)
             break;
         }
     }
-    drainBody(http); // no operation takes a document
+    in.documentBytes = drainBody(http); // a document is counted and dropped
     // A body that ends early (or is empty) cannot be IPP; cupsd closes then.
     in.ipp = request.get();
     if (httpGetState(http) == HTTP_STATE_POST_RECV)

@@ -107,7 +107,7 @@ const char kQueue[] = R"json(
 {"name": "notify-schemes-supported", "tag": "keyword", "values": ["dbus", "mailto", "rss"]},
 {"name": "number-up-supported", "tag": "integer", "values": [1, 2, 4, 6, 9, 16]},
 {"name": "number-up-layout-supported", "tag": "keyword", "values": ["btlr", "btrl", "lrbt", "lrtb", "rlbt", "rltb", "tblr", "tbrl"]},
-{"name": "operations-supported", "tag": "enum", "values": [4, 8, 9, 10, 11, 12, 13, 18, 20, 25, 16385, 16386, 16387, 16389, 14, 20480, 20481]},
+{"name": "operations-supported", "tag": "enum", "values": [2, 4, 5, 6, 8, 9, 10, 11, 12, 13, 18, 20, 22, 23, 24, 25, 26, 27, 28, 16385, 16386, 16387, 16389, 14, 20480, 20481]},
 {"name": "orientation-requested-supported", "tag": "enum", "values": [3, 4, 5, 6]},
 {"name": "page-delivery-supported", "tag": "keyword", "values": ["reverse-order", "same-order"]},
 {"name": "page-ranges-supported", "tag": "boolean", "values": [true]},

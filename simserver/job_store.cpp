@@ -55,7 +55,7 @@ const char *stateReason(int state)
 // The set's attributes in cupsd's order (cupsd_model.h). The arranged set
 // takes over the set's arena; strings go there unless they are there
 // already (sharedStrings: every string value is the arena's or a constant).
-void arrange(AttributeSet &set, bool sharedStrings)
+void arrange(AttributeSet &set, bool sharedStrings, const std::vector<std::string> &order)
 {
     struct Entry
     {
@@ -64,11 +64,17 @@ void arrange(AttributeSet &set, bool sharedStrings)
         ipp_attribute_t *attr;
     };
     std::vector<Entry> entries;
-    const int client = jobAttributeRank(nullptr);
+    const auto rankIn = [&order](const char *name) {
+        const auto found = std::find(order.begin(), order.end(), name);
+        return static_cast<int>(found != order.end()
+                                    ? found - order.begin()
+                                    : std::find(order.begin(), order.end(), "") - order.begin());
+    };
+    const int client = order.empty() ? jobAttributeRank(nullptr) : rankIn("");
     for (ipp_attribute_t *attr = ippFirstAttribute(set.get()); attr;
          attr = ippNextAttribute(set.get())) {
         const char *name = ippGetName(attr) ? ippGetName(attr) : "";
-        entries.push_back({jobAttributeRank(name), name, attr});
+        entries.push_back({order.empty() ? jobAttributeRank(name) : rankIn(name), name, attr});
     }
     // The client's attributes go by name; the others have a place each.
     std::stable_sort(entries.begin(), entries.end(), [client](const Entry &a, const Entry &b) {
@@ -169,7 +175,8 @@ Printer *JobStore::findPrinter(const std::string &name)
     return nullptr;
 }
 
-Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given)
+Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given,
+                      std::vector<std::string> order)
 {
     if (id <= 0 || index_.count(id))
         id = nextId_;
@@ -180,6 +187,7 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given)
     Job job;
     job.id = id;
     job.printer = printer;
+    job.order = std::move(order);
     ipp_t *a = job.attributes.get();
     StringArena &strings = *job.attributes.strings;
     // What cupsd gives every job and the scenario did not; arranged in
@@ -248,7 +256,7 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given)
     if (!has(a, "document-format"))
         ippAddString(a, IPP_TAG_JOB, constant(IPP_TAG_MIMETYPE), "document-format", nullptr,
                      "application/octet-stream");
-    arrange(job.attributes, true); // all made here, from the arena or constants
+    arrange(job.attributes, true, job.order); // all made here, from the arena or constants
 
     jobs_.push_back(std::move(job));
     index_[id] = std::prev(jobs_.end());
@@ -318,7 +326,7 @@ void JobStore::setJobState(Job &job, int state, const char *reason)
                          "no-hold");
         }
     }
-    arrange(job.attributes, false);
+    arrange(job.attributes, false, job.order);
 }
 
 } // namespace simserver

@@ -21,6 +21,9 @@ struct Job
     int id = 0;
     std::string printer;
     AttributeSet attributes; // job group
+    // For a job submitted here: the order cupsd gives its attributes, by
+    // name ("" for those not named); empty: the order of a scenario's job.
+    std::vector<std::string> order;
 };
 
 struct Printer
@@ -51,7 +54,8 @@ public:
     // scenario says) and the ones cupsd gives a job (job-id, job-uri,
     // job-uuid, time-at-creation, ...) that are not among them, in cupsd's order.
     // id 0 or an id in use: the next free number.
-    Job &addJob(int id, const std::string &printer, ipp_t *given);
+    Job &addJob(int id, const std::string &printer, ipp_t *given,
+                std::vector<std::string> order = {});
     Job *findJob(int id);
     bool removeJob(int id);
     // Removes the jobs for which remove(job) is true; gives how many.

@@ -22,6 +22,14 @@ namespace {
 
 constexpr int kLastActiveState = IPP_JSTATE_STOPPED; // 6: not completed
 
+// cupsd's event bits (see subscriptions.cpp).
+constexpr unsigned kJobStateChanged = 0x0400;
+constexpr unsigned kJobCreated = 0x0800;
+constexpr unsigned kJobCompleted = 0x1000;
+constexpr unsigned kJobConfigChanged = 0x4000;
+constexpr int kDefaultLease = 86400; // cupsd's DefaultLeaseDuration
+constexpr int kGetInterval = 60;     // the notify-get-interval cupsd suggests
+
 // Attributes that Set-Job-Attributes may not change (as cupsd).
 const char *const kReadOnlyJobAttributes[] = {"attributes-charset",
                                               "attributes-natural-language",
@@ -344,6 +352,7 @@ struct Operations::Call
     std::string resource;           // of that URI
     bool changed = false;
     http_status_t refused = HTTP_STATUS_OK;
+    long long documentBytes = 0;
 
     bool byPrinterUri() const
     {
@@ -357,24 +366,31 @@ struct Operations::Call
     {
         return ippGetStatusCode(response.get());
     }
+    std::string requester; // see requestingUser()
     // The user the request acts for: authenticated, else requesting-user-name.
-    std::string requestingUser() const
+    // Read once: a search of the request would move the place of a loop
+    // over its attributes.
+    const std::string &requestingUser() const
     {
-        if (!user.empty())
-            return user;
-        ipp_attribute_t *name =
-            ippFindAttribute(request, printserver::kAttrRequestingUserName, IPP_TAG_NAME);
-        const char *text = name ? ippGetString(name, 0, nullptr) : nullptr;
-        return text ? text : "";
+        return requester;
     }
 };
 
-IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *changed,
-                            http_status_t *httpStatus)
+IppPtr Operations::carryOut(ipp_t *request, const std::string &user, long long documentBytes,
+                            bool *changed, http_status_t *httpStatus)
 {
     Call call;
     call.request = request;
     call.user = user;
+    call.documentBytes = documentBytes;
+    call.requester = user;
+    if (call.requester.empty()) {
+        ipp_attribute_t *name =
+            ippFindAttribute(request, printserver::kAttrRequestingUserName, IPP_TAG_NAME);
+        const char *text = name ? ippGetString(name, 0, nullptr) : nullptr;
+        call.requester = text ? text : "";
+    }
+    subscriptions_.expire(std::time(nullptr), [this](int id) { return store_.findJob(id); });
     call.response.reset(ippNewResponse(request));
     ippSetStatusCode(call.response.get(), IPP_STATUS_OK);
     if (checkRequest(call)) {
@@ -408,8 +424,33 @@ IppPtr Operations::carryOut(ipp_t *request, const std::string &user, bool *chang
         case IPP_OP_VALIDATE_JOB:
             validateJob(call);
             break;
+        case IPP_OP_PRINT_JOB:
+            createJob(call, true);
+            break;
+        case IPP_OP_CREATE_JOB:
+            createJob(call, false);
+            break;
+        case IPP_OP_SEND_DOCUMENT:
+            sendDocument(call);
+            break;
+        case IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS:
+        case IPP_OP_CREATE_JOB_SUBSCRIPTIONS:
+            createSubscriptions(call);
+            break;
         case IPP_OP_GET_SUBSCRIPTIONS:
-            call.fail(IPP_STATUS_ERROR_NOT_FOUND, "No subscriptions found.");
+            getSubscriptions(call);
+            break;
+        case IPP_OP_GET_SUBSCRIPTION_ATTRIBUTES:
+            getSubscriptionAttributes(call);
+            break;
+        case IPP_OP_RENEW_SUBSCRIPTION:
+            renewSubscription(call);
+            break;
+        case IPP_OP_CANCEL_SUBSCRIPTION:
+            cancelSubscription(call);
+            break;
+        case IPP_OP_GET_NOTIFICATIONS:
+            getNotifications(call);
             break;
         case IPP_OP_CANCEL_JOB:
             cancelJob(call);
@@ -746,12 +787,18 @@ void Operations::releaseJob(Call &call)
     }
     if (!mayActOn(call, job))
         return;
+    // As cupsd: the hold changed (said while the job is still held), then
+    // the state, said twice.
+    if (ippFindAttribute(job->attributes.get(), "job-hold-until", IPP_TAG_ZERO))
+        notify(kJobConfigChanged, *job, "Job job-hold-until value changed by user.");
     store_.setJobState(*job, IPP_JSTATE_PENDING);
     ipp_attribute_t *holdUntil =
         ippFindAttribute(job->attributes.get(), "job-hold-until", IPP_TAG_KEYWORD);
     if (holdUntil && ippGetCount(holdUntil) == 1) // cupsd releases a job by clearing its hold
         ippSetString(job->attributes.get(), &holdUntil, 0, "no-hold");
     call.changed = true;
+    notifyState(*job, "Job released by user.");
+    notifyState(*job, "Job released by user.");
 }
 
 void Operations::holdJob(Call &call)
@@ -779,6 +826,7 @@ void Operations::holdJob(Call &call)
                      "indefinite");
     store_.setJobState(*job, IPP_JSTATE_HELD);
     call.changed = true;
+    notifyState(*job, "Job held by \"" + call.requestingUser() + "\".");
 }
 
 // As cupsd: a job that ended and kept its documents (job-preserved) prints
@@ -807,8 +855,10 @@ void Operations::restartJob(Call &call)
         deleteAttributes(job->attributes.get(), "job-hold-until");
         copyAttribute(job->attributes.get(), until, IPP_TAG_JOB, job->attributes.strings.get());
         store_.setJobState(*job, IPP_JSTATE_HELD);
+        notifyState(*job, std::string("Job restarted by user with job-hold-until=") + when);
     } else {
         store_.setJobState(*job, IPP_JSTATE_PENDING, nullptr);
+        notifyState(*job, "Job restarted by user.");
     }
     call.changed = true;
 }
@@ -897,10 +947,14 @@ void Operations::cancelJob(Call &call)
         call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, jobMessage(text, job->id));
         return;
     }
-    if (purge)
+    const std::string text = "Job canceled by \"" + call.requestingUser() + "\"";
+    if (purge) {
+        notify(kJobCompleted, *job, text, "job-canceled-by-user");
         store_.removeJob(job->id);
-    else
+    } else {
         store_.setJobState(*job, IPP_JSTATE_CANCELED);
+        notify(kJobCompleted, *job, text, "job-canceled-by-user");
+    }
     call.changed = true;
 }
 
@@ -938,10 +992,13 @@ void Operations::purgeJobs(Call &call)
         return;
 
     const auto finish = [&](Job &job) {
+        if (JobStore::jobState(job) < IPP_JSTATE_CANCELED) {
+            if (!purge)
+                store_.setJobState(job, IPP_JSTATE_CANCELED);
+            notify(kJobCompleted, job, "Job canceled by user.", "job-canceled-by-user");
+        }
         if (purge)
             store_.removeJob(job.id);
-        else if (JobStore::jobState(job) < IPP_JSTATE_CANCELED)
-            store_.setJobState(job, IPP_JSTATE_CANCELED);
     };
     if (jobIds) {
         for (int i = 0; i < ippGetCount(jobIds); ++i) {
@@ -962,6 +1019,10 @@ void Operations::purgeJobs(Call &call)
                    (owner.empty() || jobOwner(job) == owner);
         };
         if (purge) {
+            for (Job &job : store_.jobs()) {
+                if (matches(job) && JobStore::jobState(job) < IPP_JSTATE_CANCELED)
+                    notify(kJobCompleted, job, "Job canceled by user.", "job-canceled-by-user");
+            }
             store_.removeJobsIf(matches);
         } else {
             for (Job &job : store_.jobs()) {
@@ -986,8 +1047,12 @@ void Operations::setJobAttributes(Call &call)
     if (!mayActOn(call, job))
         return;
     // As cupsd, attribute by attribute: what comes before a refusal stays
-    // done, and after one only a job-hold-until still takes effect.
+    // done, and after one only a job-hold-until still takes effect. The
+    // events follow the changes.
     ipp_t *request = call.request;
+    bool configChanged = false;
+    bool stateChanged = false;
+
     for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
          attr = ippNextAttribute(request)) {
         const char *name = ippGetName(attr);
@@ -1013,7 +1078,7 @@ void Operations::setJobAttributes(Call &call)
                 return;
             }
             setHoldUntil(*job, attr);
-            call.changed = true;
+            call.changed = configChanged = stateChanged = true;
         } else if (!std::strcmp(name, printserver::kAttrJobPriority)) {
             if (ippGetValueTag(attr) != IPP_TAG_INTEGER) {
                 call.fail(IPP_STATUS_ERROR_REQUEST_VALUE, "Bad job-priority value.");
@@ -1023,7 +1088,7 @@ void Operations::setJobAttributes(Call &call)
                 return;
             } else if (ok) {
                 storeAttribute(job->attributes, attr, IPP_TAG_JOB);
-                call.changed = true;
+                call.changed = configChanged = true;
             }
         } else if (!std::strcmp(name, printserver::kAttrJobState)) {
             if (ippGetValueTag(attr) != IPP_TAG_ENUM) {
@@ -1034,9 +1099,13 @@ void Operations::setJobAttributes(Call &call)
             }
         } else if (ok) {
             storeAttribute(job->attributes, attr, IPP_TAG_JOB);
-            call.changed = true;
+            call.changed = configChanged = true;
         }
     }
+    if (configChanged)
+        notify(kJobConfigChanged, *job, "Job options changed by user.");
+    if (stateChanged)
+        notifyState(*job, "Job state changed by user.");
 }
 
 // job-state set by Set-Job-Attributes, as cupsd allows it: a job not yet
@@ -1075,6 +1144,7 @@ bool Operations::changeJobState(Call &call, Job &job, int state)
         store_.setJobState(job, state,
                            state >= IPP_JSTATE_CANCELED ? "processing-to-stop-point" : nullptr);
         call.changed = true;
+        notifyState(job, "Job state changed by \"" + call.requestingUser() + "\"");
     }
     return true;
 }
@@ -1087,10 +1157,13 @@ void Operations::setHoldUntil(Job &job, ipp_attribute_t *attr)
     const int state = JobStore::jobState(job);
     if (when && !std::strcmp(when, "no-hold")) {
         storeAttribute(job.attributes, attr, IPP_TAG_JOB);
-        if (state == IPP_JSTATE_HELD)
+        if (state == IPP_JSTATE_HELD) {
             store_.setJobState(job, IPP_JSTATE_PENDING);
+            notifyState(job, "Job released by user.");
+        }
     } else if (state == IPP_JSTATE_PENDING || state == IPP_JSTATE_HELD) {
         store_.setJobState(job, IPP_JSTATE_HELD);
+        notifyState(job, "Job held by user.");
     } else {
         storeAttribute(job.attributes, attr, IPP_TAG_JOB);
     }
@@ -1152,6 +1225,8 @@ void Operations::macSetJobAttributes(Call &call)
         if (std::string_view(name).substr(0, printserver::kMacPrefix.size()) ==
             printserver::kMacPrefix) {
             storeAttribute(job->attributes, attr, IPP_TAG_JOB);
+            if (!call.changed)
+                notify(kJobConfigChanged, *job, "Job label attributes changed.");
             call.changed = true;
         } else {
             ippSetStatusCode(call.response.get(), IPP_STATUS_OK_IGNORED_OR_SUBSTITUTED);
@@ -1173,6 +1248,7 @@ void Operations::macMarkJob(Call &call)
     deleteAttributes(attributes, printserver::kAttrMacJobMarked);
     ippAddBoolean(attributes, IPP_TAG_JOB, printserver::kAttrMacJobMarked, 1);
     call.changed = true;
+    notify(kJobConfigChanged, *job, "Job marked.");
     const auto derived = marking_.find(job->id);
     if (wasMarked || derived == marking_.end())
         return;
@@ -1186,8 +1262,529 @@ void Operations::macMarkJob(Call &call)
         if (!ippFindAttribute(given.get(), printserver::kAttrMacJobOrigin, IPP_TAG_ZERO))
             ippAddInteger(given.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrMacJobOrigin,
                           origin);
-        store_.addJob(derivedJob.id, derivedJob.printer.empty() ? printer : derivedJob.printer,
-                      given.get());
+        const Job &added = store_.addJob(
+            derivedJob.id, derivedJob.printer.empty() ? printer : derivedJob.printer, given.get());
+        notify(kJobCreated, added, "Job created.");
+    }
+}
+
+void Operations::notify(unsigned bit, const Job &job, const std::string &text, const char *reasons)
+{
+    const Printer *printer = store_.findPrinter(job.printer);
+    const auto fill = [&](AttributeSet &event) {
+        ipp_t *ipp = event.get();
+        StringArena *arena = event.strings.get();
+        const ipp_tag_t group = IPP_TAG_EVENT_NOTIFICATION;
+        const auto copy = [&](ipp_t *from, const char *name) {
+            if (ipp_attribute_t *attr = ippFindAttribute(from, name, IPP_TAG_ZERO))
+                copyAttribute(ipp, attr, group, arena);
+        };
+        if (printer) {
+            ippAddString(ipp, group, IPP_TAG_URI, "notify-printer-uri", nullptr,
+                         store_.printerUri(printer->name).c_str());
+            ippAddString(ipp, group, IPP_TAG_NAME, "printer-name", nullptr, printer->name.c_str());
+            for (const char *name :
+                 {"printer-state", "printer-state-reasons", "printer-is-accepting-jobs"})
+                copy(printer->attributes.get(), name);
+        }
+        ippAddInteger(ipp, group, IPP_TAG_INTEGER, "notify-job-id", job.id);
+        copy(job.attributes.get(), printserver::kAttrJobState);
+        copy(job.attributes.get(), printserver::kAttrJobName);
+        // A pending job of a stopped printer waits for it, as cupsd says.
+        if (!reasons && printer && JobStore::jobState(job) == IPP_JSTATE_PENDING &&
+            ippGetInteger(
+                ippFindAttribute(printer->attributes.get(), "printer-state", IPP_TAG_ENUM), 0) ==
+                IPP_PSTATE_STOPPED)
+            reasons = "printer-stopped";
+        if (reasons)
+            ippAddString(ipp, group, IPP_TAG_KEYWORD, "job-state-reasons", nullptr, reasons);
+        else
+            copy(job.attributes.get(), "job-state-reasons");
+        copy(job.attributes.get(), "job-impressions-completed");
+    };
+    subscriptions_.post(bit, job.printer, job.id, text, std::time(nullptr), fill);
+}
+
+void Operations::notifyState(const Job &job, const std::string &text, const char *reasons)
+{
+    notify(JobStore::jobState(job) >= IPP_JSTATE_CANCELED ? kJobCompleted : kJobStateChanged, job,
+           text, reasons);
+}
+
+void Operations::jobArrived(const JobSpec &spec)
+{
+    const Job &job = store_.addJob(
+        spec.id, spec.printer.empty() ? store_.printers().front()->name : spec.printer,
+        spec.attributes.get());
+    notify(kJobCreated, job, "Job created.");
+}
+
+// The order cupsd gives the attributes of a job it was sent: the client's
+// attributes after job-name (Print-Job: after the document-format), a
+// job-hold-until it adds itself late, and Send-Document's document
+// attributes last.
+static std::vector<std::string> submittedOrder(bool withDocument, bool holdSent)
+{
+    std::vector<std::string> order = {
+        "number-of-documents",       "job-media-progress",     "job-more-info", "job-preserved",
+        "job-printer-up-time",       "job-printer-uri",        "job-uri",       "printer-uri",
+        "job-originating-user-name", printserver::kAttrJobName};
+    if (withDocument)
+        order.push_back("document-format");
+    order.push_back(""); // the client's attributes
+    if (withDocument)
+        order.push_back("document-format-supplied");
+    for (const char *name :
+         {"job-priority", "job-uuid", "job-originating-host-name", "date-time-at-completed",
+          "date-time-at-creation", "date-time-at-processing", "time-at-completed",
+          "time-at-creation", "time-at-processing", "job-id", "job-state", "job-state-reasons",
+          "job-impressions-completed", "job-media-sheets-completed", "job-k-octets"})
+        order.push_back(name);
+    if (!holdSent)
+        order.push_back("job-hold-until");
+    order.push_back("job-sheets");
+    if (!withDocument) {
+        order.push_back("document-format-supplied");
+        order.push_back("document-format");
+    }
+    return order;
+}
+
+// Print-Job (withDocument) and Create-Job: a job with the attributes as
+// sent (the job group, and job-name), owned by the requesting user.
+// Print-Job's document is counted (job-k-octets) and dropped; Create-Job's
+// job waits for Send-Document (job-incoming).
+void Operations::createJob(Call &call, bool withDocument)
+{
+    Printer *printer = printerAt(call.resource);
+    if (!printer) {
+        call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
+        return;
+    }
+    if (!checkDocumentFormat(call, *printer))
+        return;
+    ipp_t *request = call.request;
+    // cupsd takes any job-hold-until with a new job, "23:59" as a keyword too.
+    ipp_attribute_t *until = ippFindAttribute(request, "job-hold-until", IPP_TAG_ZERO);
+    IppPtr given(ippNew()); // shares the strings of the request, copied by addJob
+    for (ipp_attribute_t *attr = ippFirstAttribute(request); attr;
+         attr = ippNextAttribute(request)) {
+        if (ippGetGroupTag(attr) == IPP_TAG_JOB && ippGetName(attr) &&
+            !isReadOnlyJobAttribute(ippGetName(attr)))
+            copyAttribute(given.get(), attr, IPP_TAG_JOB, nullptr);
+    }
+    const auto fromOperation = [&](const char *name, const char *as) {
+        ipp_attribute_t *attr = ippFindAttribute(request, name, IPP_TAG_ZERO);
+        if (attr && ippGetGroupTag(attr) == IPP_TAG_OPERATION) {
+            deleteAttributes(given.get(), as);
+            copyAttribute(given.get(), attr, IPP_TAG_JOB, nullptr);
+            ipp_attribute_t *copied = ippFindAttribute(given.get(), name, IPP_TAG_ZERO);
+            if (copied && std::strcmp(name, as))
+                ippSetName(given.get(), &copied, as);
+        }
+    };
+    fromOperation(printserver::kAttrJobName, printserver::kAttrJobName);
+    fromOperation(printserver::kAttrPrinterUri, printserver::kAttrPrinterUri);
+    ipp_attribute_t *format = ippFindAttribute(request, "document-format", IPP_TAG_MIMETYPE);
+    if (withDocument && format) {
+        fromOperation("document-format", "document-format");
+        fromOperation("document-format", "document-format-supplied");
+    }
+    std::string owner = call.requestingUser();
+    if (owner.empty())
+        owner = "anonymous";
+    ippAddString(given.get(), IPP_TAG_JOB, IPP_TAG_NAME, printserver::kAttrJobOriginatingUserName,
+                 nullptr, owner.c_str());
+    if (!ippFindAttribute(given.get(), printserver::kAttrJobName, IPP_TAG_ZERO))
+        ippAddString(given.get(), IPP_TAG_JOB, IPP_TAG_NAME, printserver::kAttrJobName, nullptr,
+                     "Untitled");
+    const char *when = until ? ippGetString(until, 0, nullptr) : nullptr;
+    const bool held = !withDocument || (when && std::strcmp(when, "no-hold"));
+    if (!until)
+        ippAddString(given.get(), IPP_TAG_JOB, IPP_TAG_KEYWORD, "job-hold-until", nullptr,
+                     "no-hold");
+    ippAddInteger(given.get(), IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState,
+                  held ? IPP_JSTATE_HELD : IPP_JSTATE_PENDING);
+    if (withDocument)
+        ippAddInteger(given.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrJobKOctets,
+                      static_cast<int>((call.documentBytes + 1023) / 1024));
+    else
+        ippAddInteger(given.get(), IPP_TAG_JOB, IPP_TAG_INTEGER, "number-of-documents", 0);
+    Job &job = store_.addJob(0, printer->name, given.get(),
+                             submittedOrder(withDocument, until != nullptr));
+    if (held && (!when || !std::strcmp(when, "no-hold")))
+        store_.setJobState(job, IPP_JSTATE_HELD, "job-hold-until-specified");
+    call.changed = true;
+    notify(kJobCreated, job, "Job created.");
+    if (!withDocument)
+        store_.setJobState(job, IPP_JSTATE_HELD, "job-incoming");
+
+    ipp_t *response = call.response.get();
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_URI, printserver::kAttrJobUri, nullptr,
+                 store_.jobUri(job.id).c_str());
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrJobId, job.id);
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState,
+                  JobStore::jobState(job));
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_TEXT, "job-state-message", nullptr, "");
+    copyAttribute(response,
+                  ippFindAttribute(job.attributes.get(), "job-state-reasons", IPP_TAG_ZERO),
+                  IPP_TAG_JOB, nullptr);
+}
+
+// The document of a Create-Job: counted and dropped. The last one lets the
+// job go on: held when it has a job-hold-until, else pending.
+void Operations::sendDocument(Call &call)
+{
+    Job *job = nullptr;
+    if (!findTargetJob(call, &job))
+        return;
+    if (!mayActOn(call, job))
+        return;
+    if (JobStore::jobState(*job) > kLastActiveState) {
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE,
+                  jobMessage("Job #%s is not in a pending state.", job->id));
+        return;
+    }
+    if (Printer *printer = store_.findPrinter(job->printer)) {
+        if (!checkDocumentFormat(call, *printer))
+            return;
+    }
+    ipp_t *attributes = job->attributes.get();
+    ipp_attribute_t *octets =
+        ippFindAttribute(attributes, printserver::kAttrJobKOctets, IPP_TAG_INTEGER);
+    const long long before = octets ? ippGetInteger(octets, 0) : 0;
+    deleteAttributes(attributes, printserver::kAttrJobKOctets);
+    ippAddInteger(attributes, IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrJobKOctets,
+                  static_cast<int>(before + (call.documentBytes + 1023) / 1024));
+    ipp_attribute_t *format = ippFindAttribute(call.request, "document-format", IPP_TAG_MIMETYPE);
+    const char *type = format ? ippGetString(format, 0, nullptr) : nullptr;
+    for (const char *name : {"document-format-supplied", "document-format"}) {
+        deleteAttributes(attributes, name);
+        ippAddString(attributes, IPP_TAG_JOB, IPP_TAG_MIMETYPE, name, nullptr,
+                     type ? type : "application/octet-stream");
+    }
+    ipp_attribute_t *documents = ippFindAttribute(attributes, "number-of-documents", IPP_TAG_ZERO);
+    const int count = documents ? ippGetInteger(documents, 0) : 0;
+    deleteAttributes(attributes, "number-of-documents");
+    ippAddInteger(attributes, IPP_TAG_JOB, IPP_TAG_INTEGER, "number-of-documents", count + 1);
+    if (isTrue(call.request, "last-document", false)) {
+        ipp_attribute_t *until = ippFindAttribute(attributes, "job-hold-until", IPP_TAG_ZERO);
+        const char *when = until ? ippGetString(until, 0, nullptr) : nullptr;
+        if (when && std::strcmp(when, "no-hold"))
+            store_.setJobState(*job, IPP_JSTATE_HELD, "job-hold-until-specified");
+        else
+            store_.setJobState(*job, IPP_JSTATE_PENDING, "none");
+    } else {
+        store_.setJobState(*job, JobStore::jobState(*job), nullptr); // keeps cupsd's order
+    }
+    call.changed = true;
+    ipp_t *response = call.response.get();
+    ippAddString(response, IPP_TAG_JOB, IPP_TAG_URI, printserver::kAttrJobUri, nullptr,
+                 store_.jobUri(job->id).c_str());
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrJobId, job->id);
+    ippAddInteger(response, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState,
+                  JobStore::jobState(*job));
+    // setJobState rebuilt the job's attributes: attributes is gone.
+    copyAttribute(response,
+                  ippFindAttribute(job->attributes.get(), "job-state-reasons", IPP_TAG_ZERO),
+                  IPP_TAG_JOB, nullptr);
+}
+
+// Create-Printer-Subscriptions (printer-uri "/" for every printer) and
+// Create-Job-Subscriptions (notify-job-id): one subscription for each
+// subscription group, by the ippget pull method only.
+void Operations::createSubscriptions(Call &call)
+{
+    const bool forJobs = ippGetOperation(call.request) == IPP_OP_CREATE_JOB_SUBSCRIPTIONS;
+    std::string printer;
+    if (call.resource != "/" && call.resource != "/printers" && call.resource != "/printers/") {
+        Printer *named = printerAt(call.resource);
+        if (!named) {
+            call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
+            return;
+        }
+        printer = named->name;
+    }
+    std::vector<std::vector<ipp_attribute_t *>> groups;
+    bool inGroup = false;
+    for (ipp_attribute_t *attr = ippFirstAttribute(call.request); attr;
+         attr = ippNextAttribute(call.request)) {
+        if (ippGetGroupTag(attr) != IPP_TAG_SUBSCRIPTION) {
+            inGroup = false;
+            continue;
+        }
+        if (!inGroup || !ippGetName(attr))
+            groups.emplace_back();
+        inGroup = ippGetName(attr) != nullptr;
+        if (ippGetName(attr))
+            groups.back().push_back(attr);
+    }
+    ipp_t *response = call.response.get();
+    const std::string owner = call.requestingUser().empty() ? "anonymous" : call.requestingUser();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        Subscription sub;
+        sub.owner = owner;
+        sub.printer = printer;
+        sub.events = Subscriptions::eventBits("job-completed");
+        sub.lease = forJobs ? 0 : kDefaultLease;
+        ipp_status_t status = IPP_STATUS_OK;
+        bool pull = false;
+        for (ipp_attribute_t *attr : groups[g]) {
+            const char *name = ippGetName(attr);
+            if (!std::strcmp(name, "notify-pull-method")) {
+                const char *method = ippGetString(attr, 0, nullptr);
+                pull = method && !std::strcmp(method, "ippget");
+                if (!pull)
+                    status = IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES;
+            } else if (!std::strcmp(name, "notify-recipient-uri")) {
+                status = IPP_STATUS_ERROR_URI_SCHEME; // only ippget is carried out here
+            } else if (!std::strcmp(name, "notify-events")) {
+                sub.events = 0;
+                for (int i = 0; i < ippGetCount(attr); ++i) {
+                    const unsigned bits = Subscriptions::eventBits(ippGetString(attr, i, nullptr));
+                    if (!bits)
+                        status = IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES;
+                    sub.events |= bits;
+                }
+            } else if (!std::strcmp(name, "notify-lease-duration") &&
+                       ippGetValueTag(attr) == IPP_TAG_INTEGER) {
+                if (forJobs)
+                    status = IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES; // a job's lasts as long as it
+                else
+                    sub.lease = ippGetInteger(attr, 0);
+            } else if (!std::strcmp(name, "notify-time-interval") &&
+                       ippGetValueTag(attr) == IPP_TAG_INTEGER) {
+                sub.timeInterval = ippGetInteger(attr, 0);
+            } else if (!std::strcmp(name, "notify-user-data")) {
+                int length = 0;
+                const void *data = ippGetOctetString(attr, 0, &length);
+                if (!data || length > 63)
+                    status = IPP_STATUS_ERROR_REQUEST_VALUE;
+                else
+                    sub.userData.assign(static_cast<const char *>(data),
+                                        static_cast<std::size_t>(length));
+            } else if (!std::strcmp(name, "notify-job-id") &&
+                       ippGetValueTag(attr) == IPP_TAG_INTEGER) {
+                sub.jobId = ippGetInteger(attr, 0);
+            }
+        }
+        if (g > 0)
+            ippAddSeparator(response);
+        if (status == IPP_STATUS_OK && !pull)
+            status = IPP_STATUS_ERROR_BAD_REQUEST;
+        Job *job = nullptr;
+        if (status == IPP_STATUS_OK && forJobs) {
+            // cupsd's default policy asks a job's subscriber to authenticate
+            // as an administrator.
+            if (!mayActOn(call, nullptr))
+                return;
+            job = sub.jobId ? store_.findJob(sub.jobId) : nullptr;
+            if (!job) {
+                call.fail(IPP_STATUS_ERROR_NOT_FOUND,
+                          jobMessage("Job #%s does not exist.", sub.jobId));
+                return;
+            }
+            if (!mayActOn(call, job))
+                return;
+            if (JobStore::jobState(*job) > kLastActiveState) {
+                call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE,
+                          jobMessage("Job #%s is finished and cannot be altered.", sub.jobId));
+                return;
+            }
+            sub.printer.clear(); // a job's subscription follows the job wherever it is
+        }
+        if (status != IPP_STATUS_OK) {
+            ippAddInteger(response, IPP_TAG_SUBSCRIPTION, IPP_TAG_ENUM, "notify-status-code",
+                          status);
+            continue;
+        }
+        if (sub.lease)
+            sub.expire = std::time(nullptr) + sub.lease;
+        const Subscription &added = subscriptions_.add(std::move(sub));
+        ippAddInteger(response, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-subscription-id",
+                      added.id);
+    }
+}
+
+// The subscription named by notify-subscription-id, or a failure.
+Subscription *Operations::targetSubscription(Call &call)
+{
+    ipp_attribute_t *id = ippFindAttribute(call.request, "notify-subscription-id", IPP_TAG_INTEGER);
+    const int number = id ? ippGetInteger(id, 0) : 0;
+    Subscription *sub = subscriptions_.find(number);
+    if (!sub)
+        call.fail(IPP_STATUS_ERROR_NOT_FOUND,
+                  format("Subscription #%s does not exist.", std::to_string(number)));
+    return sub;
+}
+
+// The owner and the administrators (cupsd's policy for the subscription
+// operations); anyone else is refused at the HTTP level.
+bool Operations::maySee(Call &call, const Subscription &subscription)
+{
+    const std::string user = call.requestingUser();
+    if (admins_.seesPrivateValues(user) || user == subscription.owner || !admins_.restricted)
+        return true;
+    call.refused = call.user.empty() ? HTTP_STATUS_UNAUTHORIZED : HTTP_STATUS_FORBIDDEN;
+    return false;
+}
+
+namespace {
+
+// A subscription's attributes as cupsd sends them; without showPrivate, not those cupsd keeps
+// private (SubscriptionPrivateValues default).
+void copySubscription(ipp_t *response, const Subscription &sub, const Requested &requested,
+                      bool showPrivate, const std::string &printerUri)
+{
+    const ipp_tag_t group = IPP_TAG_SUBSCRIPTION;
+    const auto wants = [&](const char *name, bool isPrivate) {
+        return requested.wants(name) && (showPrivate || !isPrivate);
+    };
+    if (wants("notify-events", true)) {
+        const std::vector<const char *> names = Subscriptions::eventNames(sub.events);
+        ippAddStrings(response, group, IPP_TAG_KEYWORD, "notify-events",
+                      static_cast<int>(names.size()), nullptr, names.data());
+    }
+    if (!sub.jobId && wants("notify-lease-duration", false))
+        ippAddInteger(response, group, IPP_TAG_INTEGER, "notify-lease-duration", sub.lease);
+    if (wants("notify-pull-method", true))
+        ippAddString(response, group, IPP_TAG_KEYWORD, "notify-pull-method", nullptr, "ippget");
+    if (wants("notify-subscriber-user-name", true))
+        ippAddString(response, group, IPP_TAG_NAME, "notify-subscriber-user-name", nullptr,
+                     sub.owner.c_str());
+    if (wants("notify-time-interval", false))
+        ippAddInteger(response, group, IPP_TAG_INTEGER, "notify-time-interval", sub.timeInterval);
+    if (!printerUri.empty() && wants("notify-printer-uri", false))
+        ippAddString(response, group, IPP_TAG_URI, "notify-printer-uri", nullptr,
+                     printerUri.c_str());
+    if (sub.jobId && wants("notify-job-id", false))
+        ippAddInteger(response, group, IPP_TAG_INTEGER, "notify-job-id", sub.jobId);
+    if (!sub.userData.empty() && wants("notify-user-data", true))
+        ippAddOctetString(response, group, "notify-user-data", sub.userData.data(),
+                          static_cast<int>(sub.userData.size()));
+    if (wants("notify-subscription-id", false))
+        ippAddInteger(response, group, IPP_TAG_INTEGER, "notify-subscription-id", sub.id);
+}
+
+} // namespace
+
+void Operations::getSubscriptions(Call &call)
+{
+    std::string printer;
+    if (call.resource != "/" && call.resource != "/printers" && call.resource != "/printers/" &&
+        call.resource != "/jobs") {
+        Printer *named = printerAt(call.resource);
+        if (!named) {
+            call.fail(IPP_STATUS_ERROR_NOT_FOUND, "The printer or class does not exist.");
+            return;
+        }
+        printer = named->name;
+    }
+    ipp_attribute_t *jobIdAttr = ippFindAttribute(call.request, "notify-job-id", IPP_TAG_INTEGER);
+    const int jobId = jobIdAttr ? ippGetInteger(jobIdAttr, 0) : 0;
+    const bool mine = isTrue(call.request, "my-subscriptions", false);
+    const std::string user = call.requestingUser();
+    const Requested requested(call.request, {});
+    int count = 0;
+    for (const auto &entry : subscriptions_.all()) {
+        const Subscription &sub = entry.second;
+        if ((!printer.empty() && sub.printer != printer) || sub.jobId != jobId ||
+            (mine && sub.owner != user))
+            continue;
+        if (count++ > 0)
+            ippAddSeparator(call.response.get());
+        copySubscription(call.response.get(), sub, requested,
+                         user == sub.owner || admins_.seesPrivateValues(user),
+                         sub.printer.empty() ? std::string() : store_.printerUri(sub.printer));
+    }
+    if (!count)
+        call.fail(IPP_STATUS_ERROR_NOT_FOUND, "No subscriptions found.");
+}
+
+void Operations::getSubscriptionAttributes(Call &call)
+{
+    Subscription *sub = targetSubscription(call);
+    if (!sub)
+        return;
+    const std::string user = call.requestingUser();
+    copySubscription(call.response.get(), *sub, Requested(call.request, {}),
+                     user == sub->owner || admins_.seesPrivateValues(user),
+                     sub->printer.empty() ? std::string() : store_.printerUri(sub->printer));
+}
+
+void Operations::renewSubscription(Call &call)
+{
+    Subscription *sub = targetSubscription(call);
+    if (!sub)
+        return;
+    if (sub->jobId) {
+        call.fail(IPP_STATUS_ERROR_NOT_POSSIBLE, "Job subscriptions cannot be renewed.");
+        return;
+    }
+    if (!maySee(call, *sub))
+        return;
+    ipp_attribute_t *lease =
+        ippFindAttribute(call.request, "notify-lease-duration", IPP_TAG_INTEGER);
+    sub->lease = lease ? ippGetInteger(lease, 0) : kDefaultLease;
+    sub->expire = sub->lease ? std::time(nullptr) + sub->lease : 0;
+    ippAddInteger(call.response.get(), IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER,
+                  "notify-lease-duration", sub->lease);
+}
+
+void Operations::cancelSubscription(Call &call)
+{
+    Subscription *sub = targetSubscription(call);
+    if (!sub || !maySee(call, *sub))
+        return;
+    subscriptions_.remove(sub->id);
+}
+
+// The events of each subscription from the sequence number asked for (1
+// when none is given), at once; notify-get-interval says when to ask again.
+void Operations::getNotifications(Call &call)
+{
+    ipp_attribute_t *ids =
+        ippFindAttribute(call.request, "notify-subscription-ids", IPP_TAG_INTEGER);
+    ipp_attribute_t *sequences =
+        ippFindAttribute(call.request, "notify-sequence-numbers", IPP_TAG_INTEGER);
+    if (!ids) {
+        call.fail(IPP_STATUS_ERROR_BAD_REQUEST, "Missing notify-subscription-ids attribute.");
+        return;
+    }
+    std::vector<Subscription *> subs;
+    for (int i = 0; i < ippGetCount(ids); ++i) {
+        Subscription *sub = subscriptions_.find(ippGetInteger(ids, i));
+        if (!sub) {
+            call.fail(IPP_STATUS_ERROR_NOT_FOUND, format("Subscription #%s does not exist.",
+                                                         std::to_string(ippGetInteger(ids, i))));
+            return;
+        }
+        if (!maySee(call, *sub))
+            return;
+        subs.push_back(sub);
+    }
+    ipp_t *response = call.response.get();
+    ippAddInteger(response, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-get-interval",
+                  kGetInterval);
+    ippAddInteger(response, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "printer-up-time",
+                  static_cast<int>(std::time(nullptr)));
+    bool first = true;
+    for (std::size_t i = 0; i < subs.size(); ++i) {
+        const int from = sequences && static_cast<int>(i) < ippGetCount(sequences)
+                             ? ippGetInteger(sequences, static_cast<int>(i))
+                             : 1;
+        for (const AttributeSet &event : subs[i]->queue) {
+            ipp_attribute_t *number =
+                ippFindAttribute(event.get(), "notify-sequence-number", IPP_TAG_INTEGER);
+            if (!number || ippGetInteger(number, 0) < from)
+                continue;
+            if (!first)
+                ippAddSeparator(response);
+            first = false;
+            for (ipp_attribute_t *attr = ippFirstAttribute(event.get()); attr;
+                 attr = ippNextAttribute(event.get()))
+                copyAttribute(response, attr, IPP_TAG_ZERO, nullptr);
+        }
     }
 }
 

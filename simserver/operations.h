@@ -7,6 +7,7 @@
 #include "ipp_json.h"
 #include "job_store.h"
 #include "scenario.h"
+#include "subscriptions.h"
 
 #include <map>
 #include <string>
@@ -27,12 +28,16 @@ public:
     {
     }
 
-    // Carries out one request; user is the authenticated user or empty.
-    // changed is set when the jobs or printers changed. httpStatus is
-    // HTTP_STATUS_OK, or, for a user who may not do this, 401 (403 for an
-    // authenticated one), as cupsd; the response is then not to be sent.
-    IppPtr carryOut(ipp_t *request, const std::string &user, bool *changed,
+    // Carries out one request; user is the authenticated user or empty,
+    // documentBytes the size of the document that came with it. changed is
+    // set when the jobs or printers changed. httpStatus is HTTP_STATUS_OK,
+    // or, for a user who may not do this, 401 (403 for an authenticated
+    // one), as cupsd; the response is then not to be sent.
+    IppPtr carryOut(ipp_t *request, const std::string &user, long long documentBytes, bool *changed,
                     http_status_t *httpStatus);
+
+    // A job of the scenario that arrives now (job-created).
+    void jobArrived(const JobSpec &spec);
 
 private:
     struct Call; // one request being carried out
@@ -61,8 +66,26 @@ private:
     void macSetJobAttributes(Call &call);
     void macMarkJob(Call &call);
     void copyPrinter(Call &call, Printer &printer);
+    // Jobs arriving and subscriptions.
+    void createJob(Call &call, bool withDocument);
+    void sendDocument(Call &call);
+    void createSubscriptions(Call &call);
+    void getSubscriptions(Call &call);
+    void getSubscriptionAttributes(Call &call);
+    void renewSubscription(Call &call);
+    void cancelSubscription(Call &call);
+    void getNotifications(Call &call);
+    Subscription *targetSubscription(Call &call);
+    bool maySee(Call &call, const Subscription &subscription);
+    // Posts an event of the job to the subscriptions that asked for it;
+    // reasons, when given, stand in the event for the job's own.
+    void notify(unsigned bit, const Job &job, const std::string &text,
+                const char *reasons = nullptr);
+    // The event cupsd posts when it sets a job's state.
+    void notifyState(const Job &job, const std::string &text, const char *reasons = nullptr);
 
     JobStore &store_;
+    Subscriptions subscriptions_;
     const std::map<int, std::vector<JobSpec>> &marking_;
     const AdminSpec &admins_;
     bool authEnabled_;

@@ -479,6 +479,34 @@ std::map<int, std::vector<JobSpec>> parseMarking(const json &root,
     return marking;
 }
 
+// Jobs that arrive later: the keys of "jobs" ("id" optional) and "after".
+std::vector<ArrivalSpec> parseArrivals(const json &root, const std::vector<PrinterSpec> &printers)
+{
+    std::vector<ArrivalSpec> arrivals;
+    if (!root.contains("arrivals"))
+        return arrivals;
+    const json &list = root["arrivals"];
+    if (!list.is_array())
+        fail("arrivals", "must be an array");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string where = "arrivals[" + std::to_string(i) + "]";
+        if (!list[i].is_object())
+            fail(where, "a job must be an object");
+        json object = list[i];
+        if (!object.contains("after") || !object["after"].is_number() ||
+            object["after"].get<double>() < 0 || object["after"].get<double>() > 86400.0 * 365)
+            fail(where, "\"after\" must be a number of seconds from 0 to a year");
+        ArrivalSpec arrival;
+        arrival.after = object["after"].get<double>();
+        object.erase("after");
+        arrival.job = parseJob(object, where, false, printers);
+        arrivals.push_back(std::move(arrival));
+    }
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const ArrivalSpec &a, const ArrivalSpec &b) { return a.after < b.after; });
+    return arrivals;
+}
+
 } // namespace
 
 Scenario parseScenario(const std::string &text, const std::string &origin)
@@ -496,9 +524,9 @@ Scenario parseScenario(const std::string &text, const std::string &origin)
     try {
         if (!root.is_object())
             fail("the top level", "must be an object");
-        allowOnlyKeys(
-            root, "the top level",
-            {"printers", "jobs", "auth", "admins", "faults", "marking", "preserve-job-files"});
+        allowOnlyKeys(root, "the top level",
+                      {"printers", "jobs", "auth", "admins", "faults", "marking",
+                       "preserve-job-files", "arrivals"});
         Scenario scenario;
         scenario.printers = parsePrinters(root);
         scenario.jobs = parseJobs(root, scenario.printers);
@@ -506,6 +534,7 @@ Scenario parseScenario(const std::string &text, const std::string &origin)
         scenario.admins = parseAdmins(root);
         scenario.faults = parseFaults(root);
         scenario.marking = parseMarking(root, scenario.printers);
+        scenario.arrivals = parseArrivals(root, scenario.printers);
         if (root.contains("preserve-job-files")) {
             if (!root["preserve-job-files"].is_boolean())
                 fail("preserve-job-files", "must be true or false");

@@ -113,6 +113,13 @@ struct AdminSpec
     }
 };
 
+// A job that arrives a while after the server started.
+struct ArrivalSpec
+{
+    double after = 0; // seconds after the start
+    JobSpec job;
+};
+
 struct Scenario
 {
     std::vector<PrinterSpec> printers;
@@ -122,6 +129,7 @@ struct Scenario
     std::vector<FaultSpec> faults;
     std::map<int, std::vector<JobSpec>> marking; // marked job -> derived jobs
     bool preserveJobFiles = false;               // finished jobs keep their documents
+    std::vector<ArrivalSpec> arrivals;           // in the order they arrive
 };
 
 // Reads a scenario file. Throws ScenarioError.

@@ -99,6 +99,33 @@ Service::Service(Scenario scenario, int port, const std::string &logPath,
         store_.addPrinter(printer.name, printer.attributes.get());
     for (const JobSpec &job : scenario_.jobs)
         store_.addJob(job.id, job.printer, job.attributes.get());
+    if (!scenario_.arrivals.empty())
+        arrivals_ = std::thread([this] { deliverArrivals(); });
+}
+
+Service::~Service()
+{
+    if (arrivals_.joinable()) {
+        stop_.request();
+        arrivals_.join();
+    }
+}
+
+void Service::deliverArrivals()
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (const ArrivalSpec &arrival : scenario_.arrivals) {
+        const double left =
+            arrival.after -
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (left > 0 && !stop_.waitFor(left))
+            return;
+        if (stop_.requested())
+            return;
+        const std::lock_guard<std::mutex> lock(mutex_);
+        operations_.jobArrived(arrival.job);
+        writeState();
+    }
 }
 
 bool Service::writeState()
@@ -233,7 +260,8 @@ Reply Service::handle(const IncomingRequest &in)
 
     bool changed = false;
     http_status_t httpStatus = HTTP_STATUS_OK;
-    const IppPtr response = operations_.carryOut(in.ipp, entry.user, &changed, &httpStatus);
+    const IppPtr response =
+        operations_.carryOut(in.ipp, entry.user, in.documentBytes, &changed, &httpStatus);
     ++carriedOut_[operation];
     if (httpStatus != HTTP_STATUS_OK) {
         entry.httpStatus = httpStatus;

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace simserver {
@@ -45,6 +46,7 @@ struct IncomingRequest
     std::string authorization;                            // the Authorization header
     ipp_t *ipp = nullptr;                                 // null: not an IPP request
     bool readFailed = false;                              // the IPP message could not be read
+    long long documentBytes = 0;                          // the document after the IPP message
     http_status_t notIppStatus = HTTP_STATUS_BAD_REQUEST; // the answer when ipp is null
 };
 
@@ -87,6 +89,10 @@ public:
     // localhost:port. Throws std::runtime_error when the log cannot be opened.
     Service(Scenario scenario, int port, const std::string &logPath, const std::string &statePath,
             StopSignal &stop);
+    // Asks for a stop, so that the jobs still to arrive do not.
+    ~Service();
+    Service(const Service &) = delete;
+    Service &operator=(const Service &) = delete;
 
     // Writes the state file as it stands; false (and a message on standard
     // error) when it cannot.
@@ -96,6 +102,7 @@ public:
 private:
     std::string authenticatedUser(const std::string &authorization) const;
     FaultSpec *takeFault(int operation, const std::string &user);
+    void deliverArrivals();
 
     Scenario scenario_;
     JobStore store_;
@@ -107,6 +114,7 @@ private:
     StopSignal &stop_;
     int port_;
     std::mutex mutex_;
+    std::thread arrivals_; // adds the scenario's later jobs when they are due
 };
 
 } // namespace simserver

@@ -158,6 +158,11 @@ const BadScenario kBadScenarios[] = {
     {"{\"marking\": {\"x\": []}}", "marking[\"x\"]: the key must be a job number"},
     {"{\"marking\": {\"17\": [{\"id\": 30, \"state\": \"held\"}]}}",
      "marking[\"17\"][0]: \"state\" must be a job state"},
+    {"{\"arrivals\": {}}", "arrivals: must be an array"},
+    {"{\"arrivals\": [{\"id\": 40}]}", "arrivals[0]: \"after\" must be a number of seconds"},
+    {"{\"arrivals\": [{\"after\": -1}]}", "arrivals[0]: \"after\" must be a number of seconds"},
+    {"{\"arrivals\": [{\"after\": 1, \"nmae\": \"x\"}]}", "arrivals[0]: unknown key \"nmae\""},
+    {"{\"preserve-job-files\": 1}", "preserve-job-files: must be true or false"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BadScenarioTest, testing::ValuesIn(kBadScenarios));
@@ -258,6 +263,21 @@ TEST(Scenario, AuthFaultsAndMarking)
     ASSERT_EQ(scenario.marking.at(17).size(), 2u);
     EXPECT_EQ(scenario.marking.at(17)[0].id, 0);
     EXPECT_EQ(scenario.marking.at(17)[1].id, 40);
+}
+
+TEST(Scenario, ArrivalsComeInTheirOrderAndKeepTheKeysOfJobs)
+{
+    const simserver::Scenario scenario = parseScenario(
+        R"({"arrivals": [{"after": 2.5, "name": "b.pdf"}, {"after": 0.5, "id": 40}],
+            "preserve-job-files": true})",
+        "x");
+    ASSERT_EQ(scenario.arrivals.size(), 2u);
+    EXPECT_DOUBLE_EQ(scenario.arrivals[0].after, 0.5);
+    EXPECT_EQ(scenario.arrivals[0].job.id, 40);
+    EXPECT_EQ(scenario.arrivals[1].job.id, 0); // the next free number
+    EXPECT_TRUE(
+        ippFindAttribute(scenario.arrivals[1].job.attributes.get(), "job-name", IPP_TAG_NAME));
+    EXPECT_TRUE(scenario.preserveJobFiles);
 }
 
 TEST(Scenario, SilentFaultMayEndOnAnotherRequest)

@@ -34,7 +34,10 @@ OP = {
     "Validate-Job": 0x0004, "Cancel-Job": 0x0008, "Get-Job-Attributes": 0x0009,
     "Get-Jobs": 0x000A, "Get-Printer-Attributes": 0x000B, "Hold-Job": 0x000C,
     "Release-Job": 0x000D, "Restart-Job": 0x000E, "Purge-Jobs": 0x0012,
-    "Set-Job-Attributes": 0x0014, "Get-Subscriptions": 0x0019,
+    "Print-Job": 0x0002, "Create-Job": 0x0005, "Send-Document": 0x0006,
+    "Set-Job-Attributes": 0x0014, "Create-Printer-Subscriptions": 0x0016,
+    "Create-Job-Subscriptions": 0x0017, "Get-Subscription-Attributes": 0x0018,
+    "Get-Subscriptions": 0x0019, "Renew-Subscription": 0x001A, "Cancel-Subscription": 0x001B,
     "Get-Notifications": 0x001C, "Cancel-My-Jobs": 0x0039, "Cancel-Jobs": 0x0038,
     "CUPS-Get-Default": 0x4001, "CUPS-Get-Printers": 0x4002,
     "CUPS-Add-Modify-Printer": 0x4003, "CUPS-Get-Classes": 0x4005,
@@ -46,7 +49,8 @@ CHARSET, LANGUAGE, URI, NAME, KEYWORD, INTEGER, BOOLEAN, ENUM, TEXT, MIME = (
 
 
 def ipp(op, target="printer", user="alice", attrs=(), job_attrs=(), request_id=1,
-        version=(2, 0), head=None, printer_attrs=None, auth=False):
+        version=(2, 0), head=None, printer_attrs=None, auth=False, subscriptions=(),
+        document=None):
     """One request as its table row has it. target: "printer", a job number
     (job-uri), ("printer", N) (printer-uri and job-id), a resource such as
     "/printers/nosuch" (printer-uri), or None (no target)."""
@@ -72,8 +76,10 @@ def ipp(op, target="printer", user="alice", attrs=(), job_attrs=(), request_id=1
         groups.append((0x02, list(job_attrs)))
     if printer_attrs is not None:
         groups.append((0x04, list(printer_attrs)))
+    for subscription in subscriptions:
+        groups.append((0x06, list(subscription)))
     return {"op": OP[op], "groups": groups, "request_id": request_id, "version": version,
-            "auth": auth}
+            "auth": auth, "document": document}
 
 
 def requested(*names):
@@ -82,6 +88,31 @@ def requested(*names):
 
 def which(value):
     return (KEYWORD, "which-jobs", [value])
+
+
+def text_with_language(name, text, language="en"):
+    """A textWithLanguage attribute, its value encoded as RFC 8010 has it."""
+    value = (len(language).to_bytes(2, "big") + language.encode()
+             + len(text.encode()).to_bytes(2, "big") + text.encode())
+    return (0x35, name, [value])
+
+
+# What a console subscribes to: the job events, pulled by ippget.
+JOB_EVENTS = [(KEYWORD, "notify-pull-method", ["ippget"]),
+              (KEYWORD, "notify-events", ["job-created", "job-state-changed",
+                                          "job-config-changed", "job-completed"])]
+DOCUMENT = b"%!PS\n" + b"x" * 3000
+
+
+def notifications(user, sequence=1, subscription=1):
+    return ipp("Get-Notifications", target="/", user=user, attrs=[
+        (INTEGER, "notify-subscription-ids", [subscription]),
+        (INTEGER, "notify-sequence-numbers", [sequence])])
+
+
+def subscription_op(op, user, subscription=1, attrs=()):
+    return ipp(op, target="/", user=user,
+               attrs=[(INTEGER, "notify-subscription-id", [subscription])] + list(attrs))
 
 
 STATE = requested("job-id", "job-state", "job-state-reasons", "job-hold-until")
@@ -270,6 +301,65 @@ SEQUENCES = [
         ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(ENUM, "job-state", [9])]), show(2),
         ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(ENUM, "job-state", [3])]),
     ]),
+    ("subscriptions", [
+        ipp("Create-Printer-Subscriptions", target="/", user="alice", subscriptions=[
+            JOB_EVENTS + [(INTEGER, "notify-lease-duration", [300])]]),
+        ipp("Get-Subscriptions", target="/", user="alice"),
+        ipp("Get-Subscriptions", target="/", user="bob"),
+        notifications("alice"),
+        ipp("Release-Job", target=1, user="alice"),
+        ipp("Hold-Job", target=3, user="alice"),
+        ipp("Set-Job-Attributes", target=2, user="bob", job_attrs=[(INTEGER, "job-priority", [70])]),
+        ipp("Set-Job-Attributes", target=5, user=ADMIN,
+            job_attrs=[(KEYWORD, "job-hold-until", ["no-hold"])]),
+        ipp("Cancel-Job", target=2, user="bob"),
+        notifications("alice"),
+        notifications("alice", sequence=4),
+        notifications("bob"),
+        subscription_op("Get-Subscription-Attributes", "alice"),
+        subscription_op("Renew-Subscription", "alice", attrs=[(INTEGER, "notify-lease-duration", [600])]),
+        subscription_op("Renew-Subscription", "alice", subscription=9),
+        subscription_op("Cancel-Subscription", "bob"),
+        subscription_op("Cancel-Subscription", "alice"),
+        notifications("alice"),
+        ipp("Get-Subscriptions", target="/", user="alice"),
+    ]),
+    ("subscription-errors", [
+        ipp("Create-Printer-Subscriptions", target="/printers/nosuch", user="alice",
+            subscriptions=[JOB_EVENTS]),
+        ipp("Create-Printer-Subscriptions", user="alice", subscriptions=[
+            [(KEYWORD, "notify-pull-method", ["ippget"])]]),
+        ipp("Get-Subscriptions", user="alice"),
+        ipp("Get-Notifications", target="/", user="alice"),
+        notifications("alice", subscription=7),
+        ipp("Create-Job-Subscriptions", user="alice", subscriptions=[
+            JOB_EVENTS[:1] + [(INTEGER, "notify-job-id", [1])]]),
+        ipp("Get-Subscriptions", user="alice", attrs=[(INTEGER, "notify-job-id", [1])]),
+        subscription_op("Renew-Subscription", "alice", subscription=2),
+        ipp("Cancel-Job", target=1, user="alice"),
+        notifications("alice", subscription=2),
+    ]),
+    ("print", [
+        ipp("Create-Printer-Subscriptions", target="/printers/office", user=ADMIN,
+            subscriptions=[JOB_EVENTS]),
+        ipp("Print-Job", user="alice", attrs=[(NAME, "job-name", ["printed.ps"]),
+                                              (MIME, "document-format", ["application/postscript"])],
+            job_attrs=[(KEYWORD, "job-hold-until", ["indefinite"]),
+                       text_with_language("mac-job-mac", "SECRET:1")], document=DOCUMENT),
+        ipp("Get-Job-Attributes", target=6, user="alice"),
+        ipp("Create-Job", user="bob", attrs=[(NAME, "job-name", ["created.ps"])]),
+        ipp("Get-Job-Attributes", target=7, user="bob", attrs=[STATE]),
+        ipp("Send-Document", target=("printer", 7), user="bob",
+            attrs=[(BOOLEAN, "last-document", [True]),
+                   (MIME, "document-format", ["application/postscript"])], document=DOCUMENT),
+        ipp("Get-Job-Attributes", target=7, user="bob"),
+        ipp("Print-Job", user="carol", attrs=[(MIME, "document-format", ["application/x-bogus"])],
+            document=DOCUMENT),
+        ipp("Print-Job", user="carol", attrs=[(MIME, "document-format", ["application/postscript"])],
+            job_attrs=[(KEYWORD, "job-hold-until", ["23:59"])], document=DOCUMENT),
+        notifications(ADMIN),
+        ipp("Get-Jobs", user=ADMIN, attrs=[STATE]),
+    ]),
     ("printer-idle", [
         ipp("Hold-Job", target=3, user="alice"),
         ipp("CUPS-Add-Modify-Printer", user=ADMIN, auth=True, printer_attrs=[(ENUM, "printer-state", [3])]),
@@ -300,7 +390,8 @@ _GET_JOBS = ipp("Get-Jobs")
 
 
 def _body(request):
-    return encode_ipp(request["op"], request["groups"], request["request_id"], request["version"])
+    return (encode_ipp(request["op"], request["groups"], request["request_id"], request["version"])
+            + (request.get("document") or b""))
 
 
 HTTP = [

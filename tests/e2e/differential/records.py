@@ -55,6 +55,8 @@ MEANINGFUL = {
     "generated-natural-language-supported", "natural-language-configured",
     "printer-state-message", "printer-info", "printer-location", "job-sheets",
     "multiple-operation-time-out", "job-ids-supported", "limit", "first-index",
+    "notify-subscription-id", "notify-sequence-number", "notify-job-id", "notify-events",
+    "notify-lease-duration", "notify-status-code",
 }
 
 
