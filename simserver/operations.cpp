@@ -1064,11 +1064,6 @@ void Operations::setJobAttributes(Call &call)
             reportUnsupported(call.response.get(), attr);
             continue;
         }
-        if (!ippValidateAttribute(attr)) {
-            call.fail(IPP_STATUS_ERROR_ATTRIBUTES_OR_VALUES, format("Bad '%s' value.", name));
-            copyAttribute(call.response.get(), attr, IPP_TAG_ZERO, nullptr);
-            return;
-        }
         const bool ok = call.status() == IPP_STATUS_OK;
         if (!std::strcmp(name, "job-hold-until")) {
             if (!isHoldUntil(attr)) {
