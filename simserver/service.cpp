@@ -124,11 +124,17 @@ void Service::deliverArrivals()
             return;
         const std::lock_guard<std::mutex> lock(mutex_);
         operations_.jobArrived(arrival.job);
-        writeState();
+        saveState();
     }
 }
 
 bool Service::writeState()
+{
+    const std::lock_guard<std::mutex> lock(mutex_); // a job may be arriving
+    return saveState();
+}
+
+bool Service::saveState()
 {
     if (statePath_.empty())
         return true;
@@ -271,7 +277,7 @@ Reply Service::handle(const IncomingRequest &in)
     }
     reply.body = encode(response.get());
     if (changed)
-        writeState();
+        saveState();
     entry.status = ippGetStatusCode(response.get());
     entry.statusMessage = statusMessage(response.get());
     log_.write(entry);

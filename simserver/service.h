@@ -100,6 +100,7 @@ public:
     Reply handle(const IncomingRequest &request);
 
 private:
+    bool saveState(); // writeState with the lock held
     std::string authenticatedUser(const std::string &authorization) const;
     FaultSpec *takeFault(int operation, const std::string &user);
     void deliverArrivals();
