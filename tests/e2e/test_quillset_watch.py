@@ -326,7 +326,9 @@ def test_a_restarted_server_misses_nothing(cupsd, keeps_subscriptions, said):
 # -- a server that refuses subscriptions ------------------------------------
 
 def test_a_server_without_subscriptions_is_read_again_said_once(simserver):
-    server = simserver({"jobs": [job(1), job(2, **{"mac-job-mac": "SECRET:1"})]})
+    server = simserver({"jobs": [job(1), job(2, **{"mac-job-mac": "SECRET:1"})],
+                        "faults": [{"operation": "Create-Printer-Subscriptions",
+                                    "status": "server-error-operation-not-supported"}]})
     watch = Watch(server, PRINTSERVER_TEST_REREAD_SECONDS="1")
     try:
         assert watch.lines(2) == [row(1, "alice", "job1", 1024) + JOINED_PRINT,
