@@ -68,6 +68,9 @@ bool WatchConsole::start()
 {
     if (!m_marker.m_cups.connectToServer())
         return false;
+    // The screen's notices go above the typed line from the first on.
+    if (terminal::LineEditor::onTerminal())
+        m_editor = std::make_unique<terminal::LineEditor>();
     m_subscription = m_marker.m_cups.subscription(m_settings);
     // Subscribed first, read after: nothing in between is missed.
     const ippclient::WatchStep first = m_subscription->step(Clock::now());
@@ -89,8 +92,6 @@ bool WatchConsole::start()
         m_signals = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
         connect(m_signals, &QSocketNotifier::activated, this, &WatchConsole::onSignal);
     }
-    if (terminal::LineEditor::onTerminal())
-        m_editor = std::make_unique<terminal::LineEditor>();
     m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(m_input, &QSocketNotifier::activated, this, &WatchConsole::onInput);
     prompt();
@@ -299,6 +300,10 @@ void WatchConsole::runCommand(const QString &line)
     } else if (command == QLatin1String("?") && words.isEmpty()) {
         showCommands();
     } else if (command == QLatin1String("l") && words.isEmpty()) {
+        // Read again: a server that refuses subscriptions may have more to
+        // tell than the last reading knew.
+        if (std::optional<HeldJobs> held = readHeldJobs())
+            takeHeldJobs(*held);
         showTables();
     } else if (command == QLatin1String("m") && words.size() == 1) {
         act(JobMarker::Mode::MarkMode, words);
