@@ -1,6 +1,7 @@
 #include "WatchConsole.h"
 
 #include "console/Console.h"
+#include "DeferredSignals.h"
 
 #include <terminal/line_editor.h>
 
@@ -24,6 +25,15 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The signal handler's way into the event loop: the number, as one byte.
 int g_signalPipe[2] = {-1, -1};
+
+// The subscription to cancel when a marking is interrupted by a signal.
+ippclient::Subscription *g_subscription = nullptr;
+
+void cancelSubscription()
+{
+    if (g_subscription)
+        g_subscription->cancel();
+}
 
 extern "C" void noteEndingSignal(int signalNumber)
 {
@@ -62,7 +72,11 @@ WatchConsole::WatchConsole(JobMarker &marker, QObject *parent)
     connect(&m_due, &QTimer::timeout, this, &WatchConsole::onDue);
 }
 
-WatchConsole::~WatchConsole() = default;
+WatchConsole::~WatchConsole()
+{
+    g_subscription = nullptr;
+    DeferredSignals::setBeforeEnd(nullptr);
+}
 
 bool WatchConsole::start()
 {
@@ -72,6 +86,8 @@ bool WatchConsole::start()
     if (terminal::LineEditor::onTerminal())
         m_editor = std::make_unique<terminal::LineEditor>();
     m_subscription = m_marker.m_cups.subscription(m_settings);
+    g_subscription = m_subscription.get();
+    DeferredSignals::setBeforeEnd(cancelSubscription);
     // Subscribed first, read after: nothing in between is missed.
     const ippclient::WatchStep first = m_subscription->step(Clock::now());
     sayNotice(first);

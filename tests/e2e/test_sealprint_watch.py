@@ -322,3 +322,19 @@ def test_watch_takes_no_job_number(simserver):
                           capture_output=True, timeout=30)
     assert (done.stdout, done.stderr, done.returncode) == (
         b"", b"Option -w takes no job number\n", 1)
+
+
+def test_a_signal_during_the_marking_dialogue_ends_it_at_once(simserver):
+    server = simserver(scenario())
+    console = Console(server)
+    try:
+        console.until(PROMPT)
+        console.type("m 17\r")
+        console.until(QUESTIONS[0] + " ")
+        console.process.send_signal(signal.SIGTERM)
+        _, _, status = console.finish()
+    finally:
+        console.close()
+    assert status == -signal.SIGTERM
+    assert server.operations() == ["Create-Printer-Subscriptions", "Get-Jobs"]
+    assert server.job(17)["mac-job-marked"] == [False]
