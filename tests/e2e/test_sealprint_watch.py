@@ -129,18 +129,29 @@ def test_every_end_cancels_the_subscription(cupsd, ending, status):
     assert cupsd.subscriptions() == []
 
 
-def test_a_server_that_stops_answering_is_said_once_and_followed_again(cupsd):
+@pytest.mark.parametrize("keeps_subscriptions,said", [
+    (True, "The server answers again: the held jobs are read again"),
+    (False, "The server had lost the subscription (it has restarted): subscribed again, "
+            "the held jobs are read again"),
+])
+def test_a_server_that_stops_answering_is_said_once_and_followed_again(cupsd, keeps_subscriptions,
+                                                                        said):
     console = Console(cupsd)
     try:
         console.until(PROMPT)
+        # Submitted just before the stop: its event may be lost with the
+        # scheduler's memory; the jobs read again find it.
+        before = submit_held(cupsd, "dave", "before")
         cupsd.stop()
         console.until("The server does not answer (")
         console.until(PROMPT)
         time.sleep(3)  # asked again each second, said no more
+        if not keeps_subscriptions:
+            os.unlink(os.path.join(cupsd.etc, "subscriptions.conf"))
         cupsd.start(port=cupsd.port)
-        console.until("The server answers again: the held jobs are read again\n", timeout=15)
-        job_id = submit_held(cupsd, "dave", "after")
-        console.until(announced(job_id, "dave", "after", "joined the jobs waiting to be printed"),
+        console.until(said + "\n", timeout=15)
+        after = submit_held(cupsd, "erin", "after")
+        console.until(announced(after, "erin", "after", "joined the jobs waiting to be printed"),
                       timeout=10)
         console.type("q\r")
         screen, err, status = console.finish()
@@ -148,6 +159,8 @@ def test_a_server_that_stops_answering_is_said_once_and_followed_again(cupsd):
         console.close()
     assert (err, status) == (b"", 0)
     assert screen.count(b"The server does not answer") == 1
+    assert screen.count(announced(before, "dave", "before",
+                                  "joined the jobs waiting to be printed").encode()) == 1
     assert cupsd.subscriptions() == []
 
 
