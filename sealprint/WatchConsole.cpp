@@ -85,6 +85,11 @@ bool WatchConsole::start()
     // The screen's notices go above the typed line from the first on.
     if (terminal::LineEditor::onTerminal())
         m_editor = std::make_unique<terminal::LineEditor>();
+    // Caught from before the subscription exists; acted on in the loop.
+    if (catchEndingSignals()) {
+        m_signals = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+        connect(m_signals, &QSocketNotifier::activated, this, &WatchConsole::onSignal);
+    }
     m_subscription = m_marker.m_cups.subscription(m_settings);
     g_subscription = m_subscription.get();
     DeferredSignals::setBeforeEnd(cancelSubscription);
@@ -104,10 +109,6 @@ bool WatchConsole::start()
     // it, and not in a buffer of the standard library: the marking
     // dialogue reads its answers from the same input.
     std::setvbuf(stdin, nullptr, _IONBF, 0);
-    if (catchEndingSignals()) {
-        m_signals = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-        connect(m_signals, &QSocketNotifier::activated, this, &WatchConsole::onSignal);
-    }
     m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
     connect(m_input, &QSocketNotifier::activated, this, &WatchConsole::onInput);
     prompt();
