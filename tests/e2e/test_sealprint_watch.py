@@ -305,16 +305,20 @@ def test_a_server_without_subscriptions_is_read_again(simserver):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                env=server.env(PRINTSERVER_TEST_REREAD_SECONDS="1"),
                                start_new_session=True)
-    try:
-        out = b""
-        release_elsewhere(server, 18)
-        line = announced(18, "bob", "notes.txt", "left the jobs waiting to be printed\n").encode()
+    def read_until(out, text):
         deadline = time.monotonic() + 10
-        while line not in out and time.monotonic() < deadline:
+        while text not in out and time.monotonic() < deadline:
             ready, _, _ = select.select([process.stdout], [], [], 1)
             if ready:
                 out += os.read(process.stdout.fileno(), 65536)
-        assert line in out
+        assert text in out
+        return out
+
+    try:
+        out = read_until(b"", TABLES.encode())
+        release_elsewhere(server, 18)
+        out = read_until(out, announced(18, "bob", "notes.txt",
+                                        "left the jobs waiting to be printed\n").encode())
         time.sleep(2)
         rest, err = process.communicate(b"q\n", timeout=30)
     finally:
