@@ -217,7 +217,7 @@ CupsClient::subscription(const ippclient::WatchSettings &settings)
 {
     if (!isConnected())
         return nullptr;
-    return std::make_unique<ippclient::Subscription>(m_connection, settings);
+    return std::make_unique<ippclient::Subscription>(*m_connection, settings);
 }
 
 JobInfo CupsClient::jobWithId(int jobId)
