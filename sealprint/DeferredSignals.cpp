@@ -9,6 +9,7 @@ namespace {
 constexpr int kDeferred[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 volatile std::sig_atomic_t g_pending = 0;
+void (*g_beforeEnd)() = nullptr;
 
 extern "C" void noteSignal(int signalNumber)
 {
@@ -51,9 +52,16 @@ int DeferredSignals::pending() const
     return m_closedPipe.pipeClosed() ? SIGPIPE : 0;
 }
 
+void DeferredSignals::setBeforeEnd(void (*beforeEnd)())
+{
+    g_beforeEnd = beforeEnd;
+}
+
 void DeferredSignals::endProcess() const
 {
     const int signalNumber = pending();
+    if (g_beforeEnd)
+        g_beforeEnd();
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);

@@ -32,6 +32,11 @@ public:
     // "SIGINT" and so on, for a signal that pending() gives.
     static const char *signalName(int signalNumber);
 
+    // What must still be done on the server before a pending signal ends
+    // the process (the watching console's subscription is cancelled); null
+    // for nothing.
+    static void setBeforeEnd(void (*beforeEnd)());
+
 private:
     static constexpr int kSignalCount = 4;
     struct sigaction m_previous[kSignalCount] = {};

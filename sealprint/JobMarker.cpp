@@ -2,6 +2,7 @@
 
 #include "console/Console.h"
 #include "console/JobTable.h"
+#include "WatchConsole.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -26,7 +27,10 @@ JobMarker::JobMarker(QObject *parent)
       m_markOption({QStringLiteral("m"), QStringLiteral("mark")}, tr("Mark job.")),
       m_listOption({QStringLiteral("l"), QStringLiteral("list")},
                    tr("Print waiting jobs on screen.")),
-      m_deleteOption({QStringLiteral("d"), QStringLiteral("delete")}, tr("Delete held job."))
+      m_deleteOption({QStringLiteral("d"), QStringLiteral("delete")}, tr("Delete held job.")),
+      m_watchOption({QStringLiteral("w"), QStringLiteral("watch")},
+                    tr("Stay open: show each job that starts or stops waiting, and take "
+                       "commands (? lists them)."))
 {
     m_parser.addVersionOption();
     m_parser.addHelpOption();
@@ -34,6 +38,7 @@ JobMarker::JobMarker(QObject *parent)
     m_parser.addOption(m_resumeOption);
     m_parser.addOption(m_listOption);
     m_parser.addOption(m_deleteOption);
+    m_parser.addOption(m_watchOption);
     // Its own key: the table heading "Job ID" is a short column title.
     m_parser.addPositionalArgument(QStringLiteral("jobid"),
                                    tr("Job ID", "the job number argument in the help"),
@@ -100,6 +105,10 @@ void JobMarker::dispatch()
             jobId = number;
     }
     m_interactive = mode != Mode::ListMode && !jobId;
+    if (mode == Mode::WatchMode) {
+        startWatching(jobId.has_value());
+        return;
+    }
 
     JobList toPrint;
     JobList toMark;
@@ -136,6 +145,8 @@ void JobMarker::dispatch()
 
 JobMarker::Mode JobMarker::chosenMode() const
 {
+    if (m_commandMode)
+        return *m_commandMode;
     // The first option set wins; the others are ignored.
     if (m_parser.isSet(m_resumeOption))
         return Mode::ResumeMode;
@@ -145,7 +156,25 @@ JobMarker::Mode JobMarker::chosenMode() const
         return Mode::ListMode;
     if (m_parser.isSet(m_deleteOption))
         return Mode::DeleteMode;
+    if (m_parser.isSet(m_watchOption))
+        return Mode::WatchMode;
     return Mode::MarkMode;
+}
+
+void JobMarker::startWatching(bool jobIdGiven)
+{
+    if (jobIdGiven) {
+        Console::writeLine(stderr, tr("Option -w takes no job number"));
+        finish(1);
+        return;
+    }
+    // The console reads standard input itself.
+    m_notifier->setEnabled(false);
+    auto *console = new WatchConsole(*this, this);
+    if (!console->start()) {
+        delete console;
+        finish(1);
+    }
 }
 
 bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)

@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class DeferredSignals;
 class QSocketNotifier;
 
@@ -27,6 +29,8 @@ public:
         ResumeMode,
         ListMode,
         DeleteMode,
+        // The console that stays open (WatchConsole).
+        WatchMode,
     };
 
     explicit JobMarker(QObject *parent = nullptr);
@@ -43,6 +47,9 @@ private slots:
     void onMessageReceived();
 
 private:
+    // Its commands are this object's operations on the lists it keeps.
+    friend class WatchConsole;
+
     // An operation on one held job; false when it was not done.
     using HeldJobOperation = bool (JobMarker::*)(int jobId);
 
@@ -59,6 +66,8 @@ private:
     };
 
     void dispatch();
+    // The console of -w; finished, after saying why, when it cannot start.
+    void startWatching(bool jobIdGiven);
     // The first mode option set; marking when none is.
     Mode chosenMode() const;
     // False, after saying so, when the server's jobs could not be read.
@@ -128,12 +137,16 @@ private:
     // offered without asking the server again.
     JobList m_otherJobs;
     HeldJobOperation m_operation = nullptr;
+    // The mode of the console's command running now, in place of the
+    // command line's.
+    std::optional<Mode> m_commandMode;
     CupsClient m_cups;
     QCommandLineParser m_parser;
     QCommandLineOption m_resumeOption;
     QCommandLineOption m_markOption;
     QCommandLineOption m_listOption;
     QCommandLineOption m_deleteOption;
+    QCommandLineOption m_watchOption;
     QSocketNotifier *m_notifier = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <printserver/printserver.h>
 #include <printserver/request_uri.h>
 #include <ippclient/request.h>
+#include <ippclient/subscription.h>
 
 #include <QHash>
 
@@ -209,6 +210,14 @@ CupsClient::LookUp CupsClient::lookUpJob(int jobId)
     if (job.id == jobId)
         lookUp.job = job;
     return lookUp;
+}
+
+std::unique_ptr<ippclient::Subscription>
+CupsClient::subscription(const ippclient::WatchSettings &settings)
+{
+    if (!isConnected())
+        return nullptr;
+    return std::make_unique<ippclient::Subscription>(*m_connection, settings);
 }
 
 JobInfo CupsClient::jobWithId(int jobId)

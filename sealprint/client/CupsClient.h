@@ -15,11 +15,14 @@
 #include <cups/cups.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ippclient {
 class JobPages;
-}
+class Subscription;
+struct WatchSettings;
+} // namespace ippclient
 
 class CupsClient
 {
@@ -63,6 +66,11 @@ public:
         std::optional<JobInfo> job;
     };
     LookUp lookUpJob(int jobId);
+
+    // The server's news of its jobs, asked on this client's connection (see
+    // ippclient/subscription.h); none when not connected. It must be gone
+    // before the connection closes.
+    std::unique_ptr<ippclient::Subscription> subscription(const ippclient::WatchSettings &settings);
 
 private:
     static JobInfo jobWithId(int jobId);

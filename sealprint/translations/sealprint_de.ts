@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+101"/>
+        <location filename="../client/CupsClient.cpp" line="+102"/>
         <source>Unable to connect to server:</source>
         <translation>Verbindung zum Server nicht möglich:</translation>
     </message>
@@ -19,7 +19,7 @@
         <translation>%1 auf Port %2: %3</translation>
     </message>
     <message>
-        <location line="+171"/>
+        <location line="+179"/>
         <source>Can not do request:</source>
         <translation>Anfrage kann nicht ausgeführt werden:</translation>
     </message>
@@ -82,7 +82,7 @@
         <translation>Auftrag %1 wurde erfolgreich gelöscht</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+25"/>
+        <location filename="../JobMarker.cpp" line="+26"/>
         <source>Resume job.</source>
         <translation>Auftrag freigeben.</translation>
     </message>
@@ -102,23 +102,24 @@
         <translation>Angehaltenen Auftrag löschen.</translation>
     </message>
     <message>
-        <location line="+187"/>
+        <location line="+215"/>
         <source>Job ID</source>
         <translation>Auftrag</translation>
     </message>
     <message>
-        <location line="-148"/>
+        <location line="-172"/>
         <source>Unable to write to standard output:</source>
         <translation>Standardausgabe kann nicht geschrieben werden:</translation>
     </message>
     <message>
         <location line="+26"/>
-        <location line="+112"/>
+        <location line="+136"/>
         <source>Invalid job ID</source>
         <translation>Ungültige Auftrags-ID</translation>
     </message>
     <message>
         <location line="-49"/>
+        <location filename="../WatchConsole.cpp" line="+80"/>
         <source>Could not get job list</source>
         <translation>Auftragsliste konnte nicht abgerufen werden</translation>
     </message>
@@ -153,19 +154,30 @@
         <translation>Aufträge, die auf Markierung warten:</translation>
     </message>
     <message>
-        <location line="-116"/>
-        <location line="+74"/>
+        <location line="-136"/>
+        <location line="+94"/>
+        <location filename="../WatchConsole.cpp" line="+307"/>
         <source>No waiting jobs.</source>
         <translation>Keine wartenden Aufträge.</translation>
     </message>
     <message>
-        <location line="-147"/>
+        <location line="-183"/>
+        <source>Stay open: show each job that starts or stops waiting, and take commands (? lists them).</source>
+        <translation>Geöffnet bleiben: jeden Auftrag melden, der zu warten beginnt oder aufhört, und Befehle annehmen (? listet sie auf).</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Job ID</source>
         <comment>the job number argument in the help</comment>
         <translation>Nummer des Auftrags</translation>
     </message>
     <message>
-        <location line="+147"/>
+        <location line="+123"/>
+        <source>Option -w takes no job number</source>
+        <translation>Option -w nimmt keine Auftragsnummer</translation>
+    </message>
+    <message>
+        <location line="+48"/>
         <source>Choose job ID to delete:</source>
         <translation>Auftrags-ID zum Löschen wählen:</translation>
     </message>
@@ -186,6 +198,7 @@
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../WatchConsole.cpp" line="-217"/>
         <source>&lt;hidden&gt;</source>
         <translation>&lt;verborgen&gt;</translation>
     </message>
@@ -345,6 +358,96 @@
         <location line="+8"/>
         <source>Nothing was written to job %1.</source>
         <translation>In Auftrag %1 wurde nichts geschrieben.</translation>
+    </message>
+</context>
+<context>
+    <name>WatchConsole</name>
+    <message>
+        <location filename="../WatchConsole.cpp" line="-8"/>
+        <source>Job %1 (%2, %3) joined the jobs waiting to be printed</source>
+        <translation>Auftrag %1 (%2, %3) wartet jetzt auf den Druck</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Job %1 (%2, %3) joined the jobs waiting to be marked</source>
+        <translation>Auftrag %1 (%2, %3) wartet jetzt auf Markierung</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Job %1 (%2, %3) left the jobs waiting to be printed</source>
+        <translation>Auftrag %1 (%2, %3) wartet nicht mehr auf den Druck</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Job %1 (%2, %3) left the jobs waiting to be marked</source>
+        <translation>Auftrag %1 (%2, %3) wartet nicht mehr auf Markierung</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>The server had lost the subscription (it has restarted): subscribed again, the held jobs are read again</source>
+        <translation>Der Server hatte das Abonnement verloren (er wurde neu gestartet): neu abonniert, die angehaltenen Aufträge werden neu gelesen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The server refuses subscriptions: the held jobs are read again every second</source>
+        <translation>Der Server lehnt Abonnements ab: die angehaltenen Aufträge werden jede Sekunde neu gelesen</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The server refuses subscriptions: the held jobs are read again every %1 seconds</source>
+        <translation>Der Server lehnt Abonnements ab: die angehaltenen Aufträge werden alle %1 Sekunden neu gelesen</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The server does not answer (%1); asking again</source>
+        <translation>Der Server antwortet nicht (%1); es wird weiter gefragt</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The server answers again: the held jobs are read again</source>
+        <translation>Der Server antwortet wieder: die angehaltenen Aufträge werden neu gelesen</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>Command m marks one job at a time</source>
+        <translation>Befehl m markiert nur einen Auftrag auf einmal</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Command %1 needs a job number (? lists the commands)</source>
+        <translation>Befehl %1 braucht eine Auftragsnummer (? listet die Befehle auf)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unknown command: %1 (? lists the commands)</source>
+        <translation>Unbekannter Befehl: %1 (? listet die Befehle auf)</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Invalid job ID: %1</source>
+        <translation>Ungültige Auftrags-ID: %1</translation>
+    </message>
+    <message>
+        <location line="+58"/>
+        <source>Commands:
+  m N     mark job N
+  r N...  release the jobs for printing
+  d N...  delete the jobs
+  l       show the held jobs again
+  ?       show this list
+  q       end (as Ctrl-D does)</source>
+        <translation>Befehle:
+  m N     Auftrag N markieren
+  r N...  die Aufträge zum Druck freigeben
+  d N...  die Aufträge löschen
+  l       die angehaltenen Aufträge erneut zeigen
+  ?       diese Liste zeigen
+  q       beenden (wie Strg-D)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Command (? lists them):</source>
+        <translation>Befehl (? listet sie auf):</translation>
     </message>
 </context>
 </TS>

@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+101"/>
+        <location filename="../client/CupsClient.cpp" line="+102"/>
         <source>Unable to connect to server:</source>
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
@@ -19,7 +19,7 @@
         <translation>%1, порт %2: %3</translation>
     </message>
     <message>
-        <location line="+171"/>
+        <location line="+179"/>
         <source>Can not do request:</source>
         <translation>Не удалось выполнить запрос:</translation>
     </message>
@@ -82,7 +82,7 @@
         <translation>Задание %1 успешно удалено</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+25"/>
+        <location filename="../JobMarker.cpp" line="+26"/>
         <source>Resume job.</source>
         <translation>Возобновить задание.</translation>
     </message>
@@ -102,23 +102,24 @@
         <translation>Удалить задержанное задание.</translation>
     </message>
     <message>
-        <location line="+187"/>
+        <location line="+215"/>
         <source>Job ID</source>
         <translation>Задание</translation>
     </message>
     <message>
-        <location line="-148"/>
+        <location line="-172"/>
         <source>Unable to write to standard output:</source>
         <translation>Не удалось записать в стандартный вывод:</translation>
     </message>
     <message>
         <location line="+26"/>
-        <location line="+112"/>
+        <location line="+136"/>
         <source>Invalid job ID</source>
         <translation>Неверный номер задания</translation>
     </message>
     <message>
         <location line="-49"/>
+        <location filename="../WatchConsole.cpp" line="+80"/>
         <source>Could not get job list</source>
         <translation>Не удалось получить список заданий</translation>
     </message>
@@ -153,19 +154,30 @@
         <translation>Задания, ожидающие маркировки:</translation>
     </message>
     <message>
-        <location line="-116"/>
-        <location line="+74"/>
+        <location line="-136"/>
+        <location line="+94"/>
+        <location filename="../WatchConsole.cpp" line="+307"/>
         <source>No waiting jobs.</source>
         <translation>Нет ожидающих заданий.</translation>
     </message>
     <message>
-        <location line="-147"/>
+        <location line="-183"/>
+        <source>Stay open: show each job that starts or stops waiting, and take commands (? lists them).</source>
+        <translation>Оставаться открытой: сообщать о каждом задании, которое начинает или перестаёт ждать, и принимать команды (? выводит их список).</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>Job ID</source>
         <comment>the job number argument in the help</comment>
         <translation>Номер задания</translation>
     </message>
     <message>
-        <location line="+147"/>
+        <location line="+123"/>
+        <source>Option -w takes no job number</source>
+        <translation>Параметр -w не принимает номер задания</translation>
+    </message>
+    <message>
+        <location line="+48"/>
         <source>Choose job ID to delete:</source>
         <translation>Выберите номер задания для удаления:</translation>
     </message>
@@ -186,6 +198,7 @@
     </message>
     <message>
         <location line="+1"/>
+        <location filename="../WatchConsole.cpp" line="-217"/>
         <source>&lt;hidden&gt;</source>
         <translation>&lt;скрыто&gt;</translation>
     </message>
@@ -345,6 +358,96 @@
         <location line="+8"/>
         <source>Nothing was written to job %1.</source>
         <translation>В задание %1 ничего не записано.</translation>
+    </message>
+</context>
+<context>
+    <name>WatchConsole</name>
+    <message>
+        <location filename="../WatchConsole.cpp" line="-8"/>
+        <source>Job %1 (%2, %3) joined the jobs waiting to be printed</source>
+        <translation>Задание %1 (%2, %3) теперь ожидает печати</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Job %1 (%2, %3) joined the jobs waiting to be marked</source>
+        <translation>Задание %1 (%2, %3) теперь ожидает маркировки</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Job %1 (%2, %3) left the jobs waiting to be printed</source>
+        <translation>Задание %1 (%2, %3) больше не ожидает печати</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Job %1 (%2, %3) left the jobs waiting to be marked</source>
+        <translation>Задание %1 (%2, %3) больше не ожидает маркировки</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>The server had lost the subscription (it has restarted): subscribed again, the held jobs are read again</source>
+        <translation>Сервер потерял подписку (он был перезапущен): подписка оформлена заново, задержанные задания читаются заново</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The server refuses subscriptions: the held jobs are read again every second</source>
+        <translation>Сервер не принимает подписки: задержанные задания читаются заново каждую секунду</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The server refuses subscriptions: the held jobs are read again every %1 seconds</source>
+        <translation>Сервер не принимает подписки: задержанные задания читаются заново раз в %1 с</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>The server does not answer (%1); asking again</source>
+        <translation>Сервер не отвечает (%1); запросы продолжаются</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The server answers again: the held jobs are read again</source>
+        <translation>Сервер снова отвечает: задержанные задания читаются заново</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>Command m marks one job at a time</source>
+        <translation>Команда m маркирует только одно задание за раз</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Command %1 needs a job number (? lists the commands)</source>
+        <translation>Команде %1 нужен номер задания (? выводит список команд)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unknown command: %1 (? lists the commands)</source>
+        <translation>Неизвестная команда: %1 (? выводит список команд)</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Invalid job ID: %1</source>
+        <translation>Неверный номер задания: %1</translation>
+    </message>
+    <message>
+        <location line="+58"/>
+        <source>Commands:
+  m N     mark job N
+  r N...  release the jobs for printing
+  d N...  delete the jobs
+  l       show the held jobs again
+  ?       show this list
+  q       end (as Ctrl-D does)</source>
+        <translation>Команды:
+  m N     маркировать задание N
+  r N...  освободить задания для печати
+  d N...  удалить задания
+  l       снова показать задержанные задания
+  ?       показать этот список
+  q       завершить (как Ctrl-D)</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Command (? lists them):</source>
+        <translation>Команда (? выводит список):</translation>
     </message>
 </context>
 </TS>

@@ -59,9 +59,10 @@ def complete(tmp_path):
 
 @pytest.mark.parametrize("line,expected", [
     ("sealprint --", ["--delete", "--help", "--help-all", "--list", "--mark",
-                      "--resume", "--version"]),
+                      "--resume", "--version", "--watch"]),
     ("sealprint -", ["--delete", "--help", "--help-all", "--list", "--mark",
-                     "--resume", "--version", "-d", "-h", "-l", "-m", "-r", "-v"]),
+                     "--resume", "--version", "--watch", "-d", "-h", "-l", "-m", "-r", "-v",
+                     "-w"]),
     ("quillset --p", ["--pass-file", "--printer"]),
     ("quillset -", ["--help", "--host", "--job", "--json", "--list", "--mark", "--pass-file",
                     "--printer", "--query", "--set", "--ssl", "--user", "--version", "--watch",

@@ -147,7 +147,7 @@ def test_catalogue_sources_are_complete(language):
     path = os.path.join(os.path.dirname(__file__), "..", "..", "sealprint", "translations",
                         "sealprint_%s.ts" % language)
     contexts = ET.parse(path).getroot().findall("context")
-    assert sorted(c.findtext("name") for c in contexts) == ["CupsClient", "JobMarker"]
+    assert sorted(c.findtext("name") for c in contexts) == ["CupsClient", "JobMarker", "WatchConsole"]
     for context in contexts:
         for message in context.findall("message"):
             source = message.findtext("source")
@@ -159,3 +159,22 @@ def test_catalogue_sources_are_complete(language):
                 # Shows in the 8-bit locale too, and as no C1 control there.
                 encoded = translation.text.encode("koi8_r")
                 assert not any(0x80 <= b <= 0x9f for b in encoded), source
+
+
+@pytest.mark.parametrize("locale,encoding,released,refused,unknown", [
+    ("de_DE.UTF-8", "utf-8", "Auftrag 18 (bob, notes.txt) wartet nicht mehr auf den Druck",
+     "Der Server lehnt Abonnements ab: die angehaltenen Aufträge werden alle 10 Sekunden "
+     "neu gelesen",
+     "Unbekannter Befehl: x (? listet die Befehle auf)"),
+    ("ru_RU.KOI8-R", "koi8-r", "Задание 18 (bob, notes.txt) больше не ожидает печати",
+     "Сервер не принимает подписки: задержанные задания читаются заново раз в 10 с",
+     "Неизвестная команда: x (? выводит список команд)"),
+])
+def test_watch_console_in_the_operators_language(simserver, tmp_path, locale, encoding,
+                                                  released, refused, unknown):
+    server = simserver({"jobs": JOBS})
+    out, err, status = translated(server, ["-w"], {"LC_ALL": locale}, tmp_path=tmp_path,
+                                  stdin=b"x\nr 18\n")
+    assert out.decode(encoding).endswith("\n" + released + "\n")
+    assert err.decode(encoding) == refused + "\n" + unknown + "\n"
+    assert status == 0
