@@ -2,7 +2,7 @@
 waiting announced without a key pressed, the commands, the subscription
 cancelled at every end, and the same driven through a pipe. Against a real
 CUPS scheduler (which keeps ippget subscriptions) and the simulated server
-(which refuses them)."""
+(which keeps them too, or is made to refuse them)."""
 
 import os
 import re
@@ -166,9 +166,16 @@ def test_a_server_that_stops_answering_is_said_once_and_followed_again(cupsd, ke
 
 # -- the simulated server, which refuses subscriptions ----------------------
 
-def scenario():
-    return {"jobs": JOBS, "marking": {"17": [{"id": 30, "name": "report.odt (1)",
-                                              "owner": "alice", "mac-job-mac": "SECRET:1"}]}}
+# A server that refuses subscriptions: the console reads the held jobs again
+# at an interval, which lets the tests below see every change by its timing.
+REFUSING = [{"operation": "Create-Printer-Subscriptions",
+             "status": "server-error-operation-not-supported"}]
+
+
+def scenario(**keys):
+    return {"jobs": JOBS, "faults": REFUSING,
+            "marking": {"17": [{"id": 30, "name": "report.odt (1)",
+                                "owner": "alice", "mac-job-mac": "SECRET:1"}]}, **keys}
 
 
 def release_elsewhere(server, job_id):
@@ -204,11 +211,14 @@ def test_an_announcement_mid_typing_leaves_the_typed_text(simserver, before, key
     assert server.job(19)["job-state"] != [4]
 
 
-def test_a_job_is_marked_from_the_console(simserver):
-    server = simserver(scenario())
+def test_a_job_that_arrives_is_announced_and_marked_from_the_console(simserver):
+    arriving = dict(JOBS[0], after=1.5)  # job 17, waiting to be marked
+    server = simserver(scenario(faults=[], arrivals=[arriving],
+                                jobs=[j for j in JOBS if j["id"] != 17]))
     console = Console(server)
     try:
         console.until(PROMPT)
+        console.until(announced(17, "alice", "report.odt", "joined the jobs waiting to be marked"))
         console.type("m 17\r")
         for question, answer in zip(QUESTIONS, ["INV-1", "+7 495", "WP 1", ""]):
             console.until(question + " ")
@@ -221,6 +231,9 @@ def test_a_job_is_marked_from_the_console(simserver):
     finally:
         console.close()
     assert (err, status) == (b"", 0)
+    # The arrival came as an event: no listing was read again before the marking.
+    operations = server.operations()
+    assert operations[:operations.index("MAC-Mark-Job")].count("Get-Jobs") == 1
     assert server.job(17)["mac-job-marked"] == [True]
     assert server.job(17)["mac-inv-num"] == ["INV-1"]
 
@@ -252,7 +265,7 @@ def test_through_a_pipe_commands_are_lines_and_so_are_announcements(simserver):
 
 
 def test_through_a_pipe_the_end_of_input_ends_it(simserver):
-    server = simserver({"jobs": []})
+    server = simserver({"jobs": [], "faults": REFUSING})
     assert run_piped(server, b"") == ("No waiting jobs.\n", REFUSED, 0)
 
 
