@@ -76,6 +76,11 @@ constexpr const char *kAttrMacOwnerPhone = "mac-owner-phone";
 constexpr const char *kAttrMacWorkplaceId = "mac-workplace-id";
 constexpr const char *kAttrMacDistribution = "mac-distribution";
 
+// The four accounting values that a job must hold before it is marked, in
+// the order the console asks for them.
+constexpr const char *kMarkingValueAttributes[] = {kAttrMacInvNum, kAttrMacOwnerPhone,
+                                                   kAttrMacWorkplaceId, kAttrMacDistribution};
+
 // Options that begin with this prefix go to MAC-Set-Job-Attributes.
 constexpr std::string_view kMacPrefix = "mac-";
 

@@ -5,42 +5,21 @@
 
 #include "terminal.h"
 
+#include <terminal/typed_text.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iconv.h>
-#include <langinfo.h>
 
 static bool is_blank(char c);
 static const char *skip_value(const char *p);
 
-// The text, typed in the locale's character set, in UTF-8. False when it
-// holds a byte sequence that is not valid there: sent as it stands, the
-// server would store bytes that no reader can decode.
+// The text, typed in the locale's character set, in UTF-8; false when it
+// is not valid text there.
 bool command_text_to_utf8(const char *text, std::string &utf8)
 {
-    utf8.clear();
-    iconv_t converter = iconv_open("UTF-8", nl_langinfo(CODESET));
-    if (converter == reinterpret_cast<iconv_t>(-1))
-        return false;
-
-    char *in = const_cast<char *>(text);
-    std::size_t in_left = strlen(text);
-    bool valid = true;
-    while (in_left > 0) {
-        char buffer[256];
-        char *out = buffer;
-        std::size_t out_left = sizeof(buffer);
-        const std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
-        utf8.append(buffer, static_cast<std::size_t>(out - buffer));
-        if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            valid = false; // EILSEQ, or EINVAL: a sequence cut off at the end
-            break;
-        }
-    }
-    iconv_close(converter);
-    return valid;
+    return terminal::typedTextToUtf8(text, utf8);
 }
 
 std::string shown_argument(const char *argument)

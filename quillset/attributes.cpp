@@ -3,6 +3,7 @@
 
 #include "catalogue.h"
 #include "json_output.h"
+#include "option_values.h"
 #include "request.h"
 #include "state.h"
 #include "terminal.h"
@@ -14,7 +15,11 @@
 #include <cstring>
 
 static int modify_printer(option_list *options);
+static void report_unshown_queries(ipp_t *response);
+static ipp_attribute_t *find_by_name(ipp_t *response, const char *name);
+static bool has_text_form(ipp_tag_t tag);
 static bool options_fit(const option_list *options);
+static bool values_fit();
 static int count_job_options(const option_list *options);
 
 // The attributes of the printer (-p) or of the job (-j), optionally only
@@ -30,6 +35,7 @@ int print_attributes()
     ipp_t *response = answer.get();
     if (json_output) {
         print_attributes_json(response);
+        report_unshown_queries(response);
         return 0;
     }
 
@@ -44,13 +50,56 @@ int print_attributes()
         printf("%s=%s\n", name ? printable_text(name, strlen(name)).c_str() : "", text);
         free(text);
     }
+    report_unshown_queries(response);
     return 0;
+}
+
+// Names on standard error, one line each, every -q name that the answer
+// does not hold, and, in text, every one whose values have no text form:
+// a script that reads the values goes on as before, and a person learns
+// why a line is missing.
+static void report_unshown_queries(ipp_t *response)
+{
+    for (void *item = cupsArrayFirst(query_names); item; item = cupsArrayNext(query_names)) {
+        const char *name = static_cast<const char *>(item);
+        const std::string shown = printable_text(name, strlen(name));
+        ipp_attribute_t *attr = find_by_name(response, name);
+        if (!attr) {
+            fprintf(stderr,
+                    _("Attribute \"%s\" is not in the server's answer: misspelt, not held, or "
+                      "not shown to this user\n"),
+                    shown.c_str());
+        } else if (!json_output && !has_text_form(ippGetValueTag(attr))) {
+            fprintf(stderr, _("Attribute \"%s\" has no text form (%s); --json shows it\n"),
+                    shown.c_str(), ippTagString(ippGetValueTag(attr)));
+        }
+    }
+}
+
+// The first attribute of that name in any group. Not ippFindAttribute,
+// which reads a "/" in the name as a path into a collection.
+static ipp_attribute_t *find_by_name(ipp_t *response, const char *name)
+{
+    for (ipp_attribute_t *attr = ippFirstAttribute(response); attr;
+         attr = ippNextAttribute(response)) {
+        const char *own = ippGetName(attr);
+        if (own && !strcmp(own, name))
+            return attr;
+    }
+    return nullptr;
+}
+
+// Whether format_attribute_values writes values of the tag.
+static bool has_text_form(ipp_tag_t tag)
+{
+    return tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM || tag == IPP_TAG_BOOLEAN ||
+           tag == IPP_TAG_RANGE || tag == IPP_TAG_STRING || printserver::carriesText(tag);
 }
 
 // Both lists are sent when both kinds were given, whatever the first gave.
 int update_printer_attributes()
 {
-    if (!options_fit(&general_options) || !options_fit(&mac_options))
+    if (!options_fit(&general_options) || !options_fit(&mac_options) || !values_fit())
         return 2;
     int status = 0;
     if (option_kinds & OPTION_KIND_GENERAL)
@@ -69,7 +118,7 @@ static int modify_printer(option_list *options)
 // asked: half an update would be reported as a failure after it was done.
 int update_job_attributes()
 {
-    if (!options_fit(&general_options) || !options_fit(&mac_options))
+    if (!options_fit(&general_options) || !options_fit(&mac_options) || !values_fit())
         return 2;
     if ((option_kinds & OPTION_KIND_GENERAL) && count_job_options(&general_options) == 0) {
         // The scheduler would answer an empty update with success.
@@ -165,6 +214,15 @@ static bool options_fit(const option_list *options)
         }
     }
     return fit;
+}
+
+// Whether the values of both lists fit their syntax; every one that does
+// not is named.
+static bool values_fit()
+{
+    const bool general = option_values_fit(&general_options);
+    const bool mac = option_values_fit(&mac_options);
+    return general && mac;
 }
 
 // Encodes the options into a scratch Set-Job-Attributes request, as the

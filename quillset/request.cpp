@@ -24,8 +24,10 @@ static void report_request_error(const ippclient::RequestError &error);
 static void report_unsupported_attributes(ipp_op_t operation, ipp_t *answer);
 
 ippclient::Answer do_request(ipp_op_t operation, option_list *options,
-                             const ippclient::JobPages *page)
+                             const ippclient::JobPages *page, bool *missing)
 {
+    if (missing)
+        *missing = false;
     ipp_t *request = new_request(operation);
     if (!request)
         return {};
@@ -59,6 +61,11 @@ ippclient::Answer do_request(ipp_op_t operation, option_list *options,
 
     ippclient::RequestResult answer =
         ippclient::exchangeRequest(*connection, request, resource_of(operation));
+    if (!answer && missing && answer.failure().refusal &&
+        answer.failure().status == IPP_STATUS_ERROR_NOT_FOUND) {
+        *missing = true;
+        return {};
+    }
     if (!answer) {
         report_request_error(answer.failure());
         if (answer.failure().refusal)

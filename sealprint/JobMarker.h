@@ -97,10 +97,13 @@ private:
     };
     bool markHeldJob(int jobId);
     // False, after saying so and what was done, when the job no longer waits
-    // to be marked (or, for the second, cannot be read).
+    // to be marked.
     static bool waitsForMarking(const JobInfo &job, MarkingStage done);
-    bool stillWaitsForMarking(int jobId, MarkingStage done);
-    // False, after saying so, when the job does not hold the values sent.
+    // The job as the server holds it now; none, after saying so and what
+    // was done, when it no longer waits to be marked or cannot be read.
+    std::optional<JobInfo> jobStillWaiting(int jobId, MarkingStage done);
+    // False, after saying so, when the job does not hold the values sent;
+    // values the server does not show are said to be unchecked.
     bool markingStands(const JobInfo &sent);
     // Ends the process, after saying what was done, when a signal came or
     // standard output's reader has gone: on standard error, and in the
@@ -112,7 +115,11 @@ private:
     static QString stageText(int jobId, MarkingStage done);
     // The untranslated text of stageText.
     static const char *stageSource(MarkingStage done);
-    QString promptLine(const QString &prompt, const QString &emptyMessage);
+    // One question and its answer: false, after saying why, for an empty
+    // answer (when emptyMessage is not empty) or one that is not accepted.
+    bool askQuestion(const QString &prompt, const QString &emptyMessage, QString &answer);
+    // None, after saying so, when the line is no text of the locale.
+    std::optional<QString> promptLine(const QString &prompt, const QString &emptyMessage);
     // False, after saying so, for an answer that holds a control character
     // or is longer than one IPP value.
     static bool acceptsAnswer(const QString &answer);

@@ -14,6 +14,7 @@
 #include <cups/ipp.h>
 
 #include <csignal>
+#include <langinfo.h>
 #include <cstdio>
 #include <optional>
 
@@ -27,20 +28,16 @@ bool JobMarker::markHeldJob(int jobId)
     // From here on standard input answers the questions, not the job prompt.
     disconnect(m_notifier, nullptr, this, nullptr);
 
-    const QString inventoryNumber =
-        promptLine(tr("Enter MAC inventory number:"), tr("MAC inventory number is empty"));
-    if (inventoryNumber.isEmpty() || !acceptsAnswer(inventoryNumber))
-        return false;
-    const QString ownerPhone =
-        promptLine(tr("Enter job owner phone:"), tr("Job owner phone is empty"));
-    if (ownerPhone.isEmpty() || !acceptsAnswer(ownerPhone))
-        return false;
-    const QString workplaceId = promptLine(tr("Enter workplace ID:"), tr("Workplace ID is empty"));
-    if (workplaceId.isEmpty() || !acceptsAnswer(workplaceId))
-        return false;
-    QString distribution =
-        promptLine(tr("Enter distribution list, addresses separated by '^':"), QString());
-    if (!acceptsAnswer(distribution))
+    QString inventoryNumber;
+    QString ownerPhone;
+    QString workplaceId;
+    QString distribution;
+    if (!askQuestion(tr("Enter MAC inventory number:"), tr("MAC inventory number is empty"),
+                     inventoryNumber) ||
+        !askQuestion(tr("Enter job owner phone:"), tr("Job owner phone is empty"), ownerPhone) ||
+        !askQuestion(tr("Enter workplace ID:"), tr("Workplace ID is empty"), workplaceId) ||
+        !askQuestion(tr("Enter distribution list, addresses separated by '^':"), QString(),
+                     distribution))
         return false;
     if (distribution.isEmpty())
         distribution = tr("Not specified");
@@ -48,20 +45,21 @@ bool JobMarker::markHeldJob(int jobId)
     // From the first request on, a signal stops the marking only between two
     // requests, where what was done is known.
     const DeferredSignals deferred;
-    const std::optional<JobInfo> read = m_cups.getJobAttributes(jobId);
-    if (!read) {
-        Console::writeLine(stderr, tr("Unable to get job attribues"));
+    // Another operator may have marked, released or deleted it since the
+    // table was shown: what they did must not be overwritten.
+    const std::optional<JobInfo> read = jobStillWaiting(jobId, MarkingStage::Nothing);
+    if (!read)
         return false;
-    }
     JobInfo job = *read;
-    // Another operator may have marked or released it since the table was
-    // shown: what they did must not be overwritten.
-    if (!waitsForMarking(job, MarkingStage::Nothing))
-        return false;
     stopIfSignalled(deferred, job.id, MarkingStage::Nothing);
 
     const QString nameAttribute = QString::fromLatin1(printserver::kAttrJobName);
-    if (job.name.isEmpty()) {
+    if (!job.shows(printserver::JobField::Name)) {
+        // A server shows every job's name, but may keep it from this user.
+        Console::writeLine(stdout, tr("The server did not show the name of job %1; it is left as "
+                                      "the server holds it")
+                                       .arg(job.id));
+    } else if (job.name.isEmpty()) {
         Console::writeLine(stdout,
                            tr("Attribute with name '%1' is not defined").arg(nameAttribute));
         job.name = QStringLiteral("job %1").arg(job.id);
@@ -87,7 +85,7 @@ bool JobMarker::markHeldJob(int jobId)
         Console::writeLine(stderr, tr("Unable to update job attributes."));
         return false;
     }
-    if (!stillWaitsForMarking(job.id, MarkingStage::NameAndCopies))
+    if (!jobStillWaiting(job.id, MarkingStage::NameAndCopies))
         return false;
     stopIfSignalled(deferred, job.id, MarkingStage::NameAndCopies);
 
@@ -96,7 +94,7 @@ bool JobMarker::markHeldJob(int jobId)
         Console::writeLine(stderr, tr("Unable to set job MAC attributes."));
         return false;
     }
-    if (!stillWaitsForMarking(job.id, MarkingStage::MarkingValues))
+    if (!jobStillWaiting(job.id, MarkingStage::MarkingValues))
         return false;
     stopIfSignalled(deferred, job.id, MarkingStage::MarkingValues);
 
@@ -134,15 +132,22 @@ bool JobMarker::waitsForMarking(const JobInfo &job, MarkingStage done)
     return false;
 }
 
-bool JobMarker::stillWaitsForMarking(int jobId, MarkingStage done)
+std::optional<JobInfo> JobMarker::jobStillWaiting(int jobId, MarkingStage done)
 {
-    const std::optional<JobInfo> job = m_cups.getJobAttributes(jobId);
+    bool missing = false;
+    const std::optional<JobInfo> job = m_cups.getJobAttributes(jobId, &missing);
     if (!job) {
-        Console::writeLine(stderr, tr("Unable to get job attribues"));
-        Console::writeLine(stderr, stageText(jobId, done));
-        return false;
+        // A job deleted meanwhile waits for nothing any more.
+        Console::writeLine(stderr, missing
+                                       ? tr("Job %1 is no longer waiting to be marked").arg(jobId)
+                                       : tr("Unable to get job attribues"));
+        if (done != MarkingStage::Nothing)
+            Console::writeLine(stderr, stageText(jobId, done));
+        return std::nullopt;
     }
-    return waitsForMarking(*job, done);
+    if (!waitsForMarking(*job, done))
+        return std::nullopt;
+    return job;
 }
 
 bool JobMarker::markingStands(const JobInfo &sent)
@@ -154,13 +159,33 @@ bool JobMarker::markingStands(const JobInfo &sent)
             tr("Job %1 was marked, but its accounting values could not be read back").arg(sent.id));
         return false;
     }
-    if (held->inventoryNumber != sent.inventoryNumber || held->ownerPhone != sent.ownerPhone ||
-        held->workplaceId != sent.workplaceId || held->distribution != sent.distribution) {
-        Console::writeLine(stderr, tr("Another operator changed job %1 meanwhile: its accounting "
-                                      "values are not those sent")
-                                       .arg(sent.id));
-        return false;
+    using printserver::JobField;
+    const struct
+    {
+        JobField field;
+        const QString &sent;
+        const QString &held;
+    } values[] = {{JobField::MacInvNum, sent.inventoryNumber, held->inventoryNumber},
+                  {JobField::MacOwnerPhone, sent.ownerPhone, held->ownerPhone},
+                  {JobField::MacWorkplaceId, sent.workplaceId, held->workplaceId},
+                  {JobField::MacDistribution, sent.distribution, held->distribution}};
+    bool allShown = true;
+    for (const auto &value : values) {
+        if (!held->shows(value.field)) {
+            allShown = false;
+        } else if (value.held != value.sent) {
+            Console::writeLine(stderr, tr("Another operator changed job %1 meanwhile: its "
+                                          "accounting values are not those sent")
+                                           .arg(sent.id));
+            return false;
+        }
     }
+    // The server keeps them from this user, or gives them as another kind
+    // of value: nobody is known to have changed them.
+    if (!allShown)
+        Console::writeLine(stderr, tr("Job %1 was marked; its accounting values could not be "
+                                      "checked, as the server did not show them")
+                                       .arg(sent.id));
     return true;
 }
 
@@ -216,7 +241,18 @@ const char *JobMarker::stageSource(MarkingStage done)
     return QT_TR_NOOP("Nothing was written to job %1.");
 }
 
-QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage)
+bool JobMarker::askQuestion(const QString &prompt, const QString &emptyMessage, QString &answer)
+{
+    const std::optional<QString> line = promptLine(prompt, emptyMessage);
+    if (!line)
+        return false;
+    answer = *line;
+    if (answer.isEmpty())
+        return emptyMessage.isEmpty();
+    return acceptsAnswer(answer);
+}
+
+std::optional<QString> JobMarker::promptLine(const QString &prompt, const QString &emptyMessage)
 {
     Console::writePrompt(prompt);
     QByteArray line = Console::readLine();
@@ -227,7 +263,13 @@ QString JobMarker::promptLine(const QString &prompt, const QString &emptyMessage
     if (line.isEmpty() && !emptyMessage.isEmpty())
         Console::writeLine(stderr, emptyMessage);
     // Sized: a NUL byte is a character of the answer, not its end.
-    return QString::fromLocal8Bit(line.constData(), line.size());
+    const std::optional<QString> text = Console::typedText(line);
+    if (!text)
+        Console::writeLine(stderr, tr("The answer to '%1' is not valid text in the locale's "
+                                      "character set %2; set LC_ALL or LANG to the locale it is "
+                                      "written in. Nothing was sent.")
+                                       .arg(prompt, QString::fromLatin1(nl_langinfo(CODESET))));
+    return text;
 }
 
 bool JobMarker::acceptsAnswer(const QString &answer)

@@ -52,17 +52,19 @@ void addRequestedAttributes(ipp_t *request)
 // checked after the marking command; a listing does without them.
 void addRequestedJobAttributes(ipp_t *request)
 {
-    static const char *const kMarkingValues[] = {ps::kAttrMacInvNum, ps::kAttrMacOwnerPhone,
-                                                 ps::kAttrMacWorkplaceId, ps::kAttrMacDistribution};
     addRequestedAttributes(request);
     ipp_attribute_t *requested =
         ippFindAttribute(request, ps::kAttrRequestedAttributes, IPP_TAG_KEYWORD);
-    for (const char *name : kMarkingValues)
+    for (const char *name : ps::kMarkingValueAttributes)
         ippSetString(request, &requested, ippGetCount(requested), name);
 }
 
 void addJobName(ipp_t *request, const JobInfo &job)
 {
+    // A name the server did not show is one it keeps from this user, not
+    // a missing one: it stays as the server holds it.
+    if (!job.shows(ps::JobField::Name))
+        return;
     // What the server holds goes back as it came: its bytes, valid UTF-8
     // or not, and its language.
     const QByteArray name = job.storedName.isNull() ? job.name.toUtf8() : job.storedName;
@@ -147,13 +149,20 @@ std::optional<JobList> CupsClient::getJobs()
     }
 }
 
-std::optional<JobInfo> CupsClient::getJobAttributes(int jobId)
+std::optional<JobInfo> CupsClient::getJobAttributes(int jobId, bool *missing)
 {
+    if (missing != nullptr)
+        *missing = false;
     if (!isConnected())
         return std::nullopt;
     const ippclient::RequestResult answer = doRequest(ps::kGetJobAttributes, jobWithId(jobId));
     if (!answer) {
-        reportFailure(answer.failure());
+        // A server that holds no such job answered; the caller tells it.
+        if (missing != nullptr && answer.failure().refusal &&
+            answer.failure().status == IPP_STATUS_ERROR_NOT_FOUND)
+            *missing = true;
+        else
+            reportFailure(answer.failure());
         return std::nullopt;
     }
     JobInfo job = parseJobs(answer.value().get()).first();

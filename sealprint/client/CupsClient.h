@@ -50,8 +50,9 @@ public:
     // when the server could not give them.
     std::optional<JobList> getJobs();
     // The job with its stored name and marking values; none, after the
-    // report, when the server could not give this very job.
-    std::optional<JobInfo> getJobAttributes(int jobId);
+    // report, when the server could not give this very job. With missing,
+    // a server that holds no such job is not reported but said there.
+    std::optional<JobInfo> getJobAttributes(int jobId, bool *missing = nullptr);
     bool setJobAttributes(const JobInfo &job);
     bool setJobMacAttributes(const JobInfo &job);
     bool sendMarkCommand(int jobId);

@@ -2,6 +2,7 @@
 #ifndef SEALPRINT_CLIENT_JOBINFO_H
 #define SEALPRINT_CLIENT_JOBINFO_H
 
+#include <printserver/jobs.h>
 #include <printserver/printserver.h>
 
 #include <QByteArray>
@@ -31,6 +32,15 @@ struct JobInfo
     QString ownerPhone;
     QString workplaceId;
     QString distribution;
+    // The fields that the server's answer filled. A value it withheld from
+    // this user, or sent under another tag, is no empty value: it is never
+    // written back, nor taken for a changed one.
+    quint32 shownFields = 0;
+
+    bool shows(printserver::JobField field) const
+    {
+        return (shownFields & (1u << static_cast<unsigned>(field))) != 0;
+    }
 };
 
 #endif

@@ -28,7 +28,9 @@ JobList parseJobs(ipp_t *response)
             job = JobInfo();
             continue;
         }
-        switch (ps::jobField(name, ippGetValueTag(attribute))) {
+        const ps::JobField field = ps::jobField(name, ippGetValueTag(attribute));
+        job.shownFields |= 1u << static_cast<unsigned>(field);
+        switch (field) {
         case ps::JobField::OriginatingUserName:
             job.owner = stringValue(attribute);
             break;

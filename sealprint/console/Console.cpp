@@ -2,6 +2,7 @@
 
 #include <terminal/display.h>
 #include <terminal/output.h>
+#include <terminal/typed_text.h>
 
 #include <QTextCodec>
 
@@ -145,6 +146,15 @@ int outputError()
     if (g_outputError == 0 && std::ferror(stdout))
         g_outputError = EIO;
     return g_outputError;
+}
+
+std::optional<QString> typedText(const QByteArray &line)
+{
+    std::string utf8;
+    if (!terminal::typedTextToUtf8(std::string_view(line.constData(), std::size_t(line.size())),
+                                   utf8))
+        return std::nullopt;
+    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
 }
 
 QByteArray readLine()

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <optional>
 
 namespace Console {
 
@@ -55,6 +56,11 @@ int outputError();
 
 // The most of one typed line that is kept.
 constexpr int kLineBytes = 64 * 1024;
+
+// A typed line as text, converted from the locale's character set as
+// quillset converts its arguments; none when the line is no valid text
+// there (a decoder's replacement character would reach the server).
+std::optional<QString> typedText(const QByteArray &line);
 
 // One line of standard input without its line end; empty at end of input.
 // A line longer than kLineBytes gives its first kLineBytes and a DEL.
