@@ -1,4 +1,5 @@
-// Answers the server's password requests from the password file.
+// Answers the server's password requests from the password file or, without
+// one, from the terminal.
 #ifndef QUILLSET_PASSWORD_H
 #define QUILLSET_PASSWORD_H
 

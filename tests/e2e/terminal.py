@@ -65,6 +65,17 @@ class Terminal:
                 raise AssertionError("no %r on the terminal; it shows:\n%s"
                                      % (text, self.screen().decode(errors="replace")))
 
+    def expect_again(self, text, times):
+        """Waits until the output ends with text shown the given number of
+        times in all: a question asked again is told from its last asking."""
+        if isinstance(text, str):
+            text = text.encode()
+        deadline = time.monotonic() + self.timeout
+        while not (self.screen().endswith(text) and self.screen().count(text) >= times):
+            if not self._read(deadline):
+                raise AssertionError("no %r for the %d. time on the terminal; it shows:\n%s"
+                                     % (text, times, self.screen().decode(errors="replace")))
+
     def type_line(self, text):
         if isinstance(text, str):
             text = text.encode()

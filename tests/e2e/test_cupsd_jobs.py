@@ -197,5 +197,6 @@ def test_quillset_job_update_refused_for_a_stranger(server):
     done = quillset(server, "-u", "mallory", "-j", str(chosen), "-s", "job-priority=90")
     # The scheduler asks for a password that quillset has no file for.
     assert (done.stdout, done.stderr, done.status) == (
-        b"", b"Need password file for authentication\n", 1)
+        b"", b"Need password file for authentication: without a terminal to type the "
+        b"password at, give it with --pass-file\n", 1)
     assert server.job(chosen)["job-priority"] == 50

@@ -202,7 +202,8 @@ def test_a_catalogue_cannot_inject_a_format(simserver, tmp_path):
     po = tmp_path / "quillset.po"
     po.write_text('msgid ""\nmsgstr "Content-Type: text/plain; charset=UTF-8\\n"\n\n'
                   'msgid "Jobs waiting to be printed:\\n"\nmsgstr "%s%s%s%n %d\\n"\n\n'
-                  'msgid "Need password file for authentication\\n"\nmsgstr "%n%s%p\\n"\n\n'
+                  'msgid "Need password file for authentication: without a terminal to type the '
+                  'password at, give it with --pass-file\\n"\nmsgstr "%n%s%p\\n"\n\n'
                   'msgid "Where options are:\\n"\nmsgstr "%x%x%x\\n"\n', encoding="utf-8")
     catalogue = tmp_path / "LC_MESSAGES"
     catalogue.mkdir()

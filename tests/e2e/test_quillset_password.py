@@ -51,10 +51,14 @@ def test_correct_password(simserver, tmp_path):
     assert_never_shown(server, result)
 
 
+NO_TERMINAL = ("Need password file for authentication: without a terminal to type the password "
+               "at, give it with --pass-file\n")
+
+
 def test_no_password_file(simserver):
     server = start(simserver)
     result = quillset(server, "-u", "admin", "-j", "17")
-    assert_result(result, 1, stderr="Need password file for authentication\n")
+    assert_result(result, 1, stderr=NO_TERMINAL)
     assert server.requests() == []
 
 
