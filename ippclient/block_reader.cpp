@@ -67,6 +67,7 @@ bool BlockReader::refill()
     const ssize_t n = m_fill(m_source, m_block, kBlockBytes);
     if (n <= 0) {
         m_ended = n == 0;
+        m_failed = n < 0;
         return false;
     }
     m_total += static_cast<std::size_t>(n);

@@ -52,6 +52,13 @@ public:
         return m_refused;
     }
 
+    // True when every byte was taken and no more came: the body ended, or
+    // could not be read on. A message that is not whole then was cut short.
+    bool exhausted() const
+    {
+        return m_start == m_end && (m_ended || m_failed);
+    }
+
 private:
     static ssize_t readForIpp(void *reader, ipp_uchar_t *buffer, std::size_t bytes);
     bool refill();
@@ -65,6 +72,7 @@ private:
     std::size_t m_start = 0;
     std::size_t m_end = 0;
     bool m_ended = false;
+    bool m_failed = false;
     bool m_tooLarge = false;
     AnswerGuard m_guard;
     bool m_refused = false;

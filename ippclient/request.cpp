@@ -125,6 +125,22 @@ RequestError tooLarge()
     return error;
 }
 
+// The programs word these themselves; the texts here are for any other reader.
+RequestError cutShort()
+{
+    RequestError error = failure(IPP_STATUS_ERROR_INTERNAL, "the server's answer ended early");
+    error.answerCutShort = true;
+    return error;
+}
+
+RequestError malformed()
+{
+    RequestError error =
+        failure(IPP_STATUS_ERROR_INTERNAL, "the server's answer is not a valid IPP message");
+    error.answerMalformed = true;
+    return error;
+}
+
 // Without an answer the library's error text is stale; the connection
 // knows what went wrong.
 RequestError transportFailure(http_t *http)
@@ -227,7 +243,9 @@ RequestResult readAnswer(http_t *http, const Timeouts &timeouts)
             return Failed<RequestError>{tooLarge()};
         if (outOfTime())
             return Failed<RequestError>{timedOut()};
-        return Failed<RequestError>{failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL))};
+        if (!reader.refused() && reader.exhausted())
+            return Failed<RequestError>{cutShort()};
+        return Failed<RequestError>{malformed()};
     }
     discardAnswer(http, true, timeouts);
 

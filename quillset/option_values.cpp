@@ -18,6 +18,7 @@
 
 static ipp_tag_t known_value_tag(const char *name);
 static bool option_fits(const char *name, const char *value);
+static bool checks_syntax(ipp_tag_t tag);
 static std::string library_reason(const char *name);
 static std::vector<std::string> split_values(const char *value);
 static bool read_number(const char *&p, int *number);
@@ -69,7 +70,7 @@ static bool option_fits(const char *name, const char *value)
             fits = option_values_fit(&members) && fits;
             cupsFreeOptions(members.num_options, members.options);
         }
-    } else if (!ippValidateAttribute(encoded)) {
+    } else if (checks_syntax(tag) && !ippValidateAttribute(encoded)) {
         const std::string reason = library_reason(name);
         fprintf(stderr, _("Option \"%s\" takes a %s value: %s; nothing was sent\n"),
                 shown_name.c_str(), ippTagString(tag),
@@ -78,6 +79,15 @@ static bool option_fits(const char *name, const char *value)
     }
     ippDelete(scratch);
     return fits;
+}
+
+// Whether the library's own check of the tag is one of syntax. Texts,
+// names and octet strings fit any value; the library would refuse them
+// only for their length, which IPP allows up to its own limit.
+static bool checks_syntax(ipp_tag_t tag)
+{
+    return tag != IPP_TAG_TEXT && tag != IPP_TAG_NAME && tag != IPP_TAG_STRING &&
+           tag != IPP_TAG_TEXTLANG && tag != IPP_TAG_NAMELANG;
 }
 
 // Why the library refused the value, without the attribute's name that

@@ -25,8 +25,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <climits>
+#include <libgen.h>
+#include <string>
 #include <sys/prctl.h>
 #include <utility>
+#include <unistd.h>
 
 // The directory the program binds its text domain to.
 #ifndef QUILLSET_LOCALEDIR
@@ -36,6 +40,7 @@
 // How long quillset waits for each connection to the server.
 static const int kConnectTimeoutMsec = 30000;
 
+static const char *catalogue_directory();
 static int connect_and_run();
 static int run_action(quillset_action action);
 static int finish(int status);
@@ -50,7 +55,7 @@ int quillset_main(int argc, char *argv[])
     // a closed standard output ends the program in finish.
     signal(SIGPIPE, SIG_IGN);
     setlocale(LC_ALL, "");
-    bindtextdomain("quillset", QUILLSET_LOCALEDIR);
+    bindtextdomain("quillset", catalogue_directory());
     textdomain("quillset");
 
     int status = parse_options(argc, argv);
@@ -58,6 +63,31 @@ int quillset_main(int argc, char *argv[])
         status = connect_and_run();
     free_state();
     return finish(status);
+}
+
+// Where the catalogues are: where they are installed or, for the program
+// run from its build tree while none is installed, the ones built beside
+// it. An installed program never reads the build tree.
+static const char *catalogue_directory()
+{
+#ifdef QUILLSET_BUILD_DIR
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return QUILLSET_LOCALEDIR;
+    path[length] = '\0';
+    if (strcmp(dirname(path), QUILLSET_BUILD_DIR) != 0)
+        return QUILLSET_LOCALEDIR;
+    for (const char *language : {"de", "ru"}) {
+        const std::string installed =
+            std::string(QUILLSET_LOCALEDIR "/") + language + "/LC_MESSAGES/quillset.mo";
+        if (access(installed.c_str(), F_OK) == 0)
+            return QUILLSET_LOCALEDIR;
+    }
+    return QUILLSET_BUILD_DIR "/locale";
+#else
+    return QUILLSET_LOCALEDIR;
+#endif
 }
 
 // Connects as the options say and runs the one action they choose.
@@ -80,6 +110,8 @@ static int connect_and_run()
         else
             fprintf(stderr, _("Unable to connect to server \"%s\" on port %d - %s\n"),
                     server.c_str(), failure.port, failure.reason.c_str());
+        fputs(_("Name the print server with -H HOST[:PORT] or in the CUPS_SERVER variable\n"),
+              stderr);
         return 2;
     }
     connection.emplace(std::move(opened.value()));

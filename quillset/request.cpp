@@ -222,6 +222,10 @@ static void report_request_error(const ippclient::RequestError &error)
     const char *reason = error.message.c_str();
     if (error.answerTooLarge)
         reason = _("The server's answer is too large");
+    else if (error.answerCutShort)
+        reason = _("The server's answer ended early");
+    else if (error.answerMalformed)
+        reason = _("The server's answer is not a valid IPP message");
     else if (!*reason || !strcmp(reason, strerror(0)))
         reason = ippErrorString(error.status);
     fprintf(stderr, _("Error while requesting: %s\n"),

@@ -61,8 +61,12 @@ int main(int argc, char *argv[])
 
     // A missing catalogue leaves the English texts; that is no error.
     QTranslator translator;
-    static_cast<void>(
-        translator.load(QStringLiteral(SEALPRINT_TRANSLATIONS_DIR "/sealprint_") + localeName));
+    if (!translator.load(QStringLiteral(SEALPRINT_TRANSLATIONS_DIR "/sealprint_") + localeName) &&
+        QCoreApplication::applicationDirPath() == QStringLiteral(SEALPRINT_BUILD_DIR))
+        // Run from its build tree, before it is installed: the catalogues
+        // built beside it. An installed program never reads them.
+        static_cast<void>(translator.load(
+            QStringLiteral(SEALPRINT_BUILD_DIR "/translations/sealprint_") + localeName));
     QCoreApplication::installTranslator(&translator);
     QTranslator qtTranslator;
     static_cast<void>(qtTranslator.load(QLibraryInfo::location(QLibraryInfo::TranslationsPath) +

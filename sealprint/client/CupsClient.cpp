@@ -296,6 +296,17 @@ ippclient::RequestResult CupsClient::doRequest(ipp_op_t operation, const JobInfo
     return ippclient::exchangeRequest(*m_connection, request, ps::kJobsResource);
 }
 
+QString CupsClient::reasonOf(const ippclient::RequestError &error)
+{
+    if (error.answerTooLarge)
+        return tr("The server's answer is too large");
+    if (error.answerCutShort)
+        return tr("The server's answer ended early");
+    if (error.answerMalformed)
+        return tr("The server's answer is not a valid IPP message");
+    return QString::fromLocal8Bit(error.message.c_str());
+}
+
 void CupsClient::reportFailure(const ippclient::RequestError &error)
 {
     // A refusal's text is the server's status-message, which may not be
@@ -303,7 +314,5 @@ void CupsClient::reportFailure(const ippclient::RequestError &error)
     if (error.refusal)
         m_report(tr("Error while requesting:"), QString::fromUtf8(error.message.c_str()));
     else
-        m_report(tr("Can not do request:"), error.answerTooLarge
-                                                ? tr("The server's answer is too large")
-                                                : QString::fromLocal8Bit(error.message.c_str()));
+        m_report(tr("Can not do request:"), reasonOf(error));
 }

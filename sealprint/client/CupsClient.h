@@ -83,6 +83,8 @@ private:
                                        const ippclient::JobPages *page = nullptr);
     // The one place where a failed request is told.
     void reportFailure(const ippclient::RequestError &error);
+    // Why no answer could be read, in the program's words where it has them.
+    static QString reasonOf(const ippclient::RequestError &error);
 
     FailureReport m_report;
     std::optional<ippclient::Connection> m_connection;

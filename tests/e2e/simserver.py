@@ -176,6 +176,14 @@ def hold(operation, user, seconds=30):
             "until": "CUPS-Get-Default", "user": user}
 
 
+def accounting(job, values=("INV-1", "555", "WP-7", "office")):
+    """The job (a scenario entry) with the four accounting values that
+    quillset -m asks of a job before it marks it."""
+    names = ("mac-inv-num", "mac-owner-phone", "mac-workplace-id", "mac-distribution")
+    given = [{"name": n, "tag": "textWithoutLanguage", "values": [v]} for n, v in zip(names, values)]
+    return dict(job, attributes=job.get("attributes", []) + given)
+
+
 def attribute(request, name, group=None):
     """The first attribute of a logged request with that name (and group)."""
     for a in request["attributes"]:

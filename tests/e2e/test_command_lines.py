@@ -13,6 +13,8 @@ from robustness import record
 from sealprint import JOBS, sealprint
 
 HUGE = "h" * 100000
+NO_SERVER = (r"Unable to connect to server .+\n"
+             + re.escape("Name the print server with -H HOST[:PORT] or in the CUPS_SERVER variable\n"))
 MISSING = r".*requires an argument.*\n" + re.escape(HINT)
 
 
@@ -40,9 +42,9 @@ QUILLSET = [
     (["-p", "../jobs/17"], 2, r"Error while requesting: .+\n", ""),
     (["-j", "17", "-H"], 2, MISSING, ""),
     (["-j", "17", "-H", "", "-q", "job-id"], 0, "", "job-id=17\n"),  # the default server
-    (["-j", "17", "-H", HUGE], 2, r"Unable to connect to server .+\n", ""),
-    (["-j", "17", "-H", "127.0.0.1:99999"], 2, r"Unable to connect to server .+\n", ""),
-    (["-j", "17", "-H", ":::"], 2, r"Unable to connect to server .+\n", ""),
+    (["-j", "17", "-H", HUGE], 2, NO_SERVER, ""),
+    (["-j", "17", "-H", "127.0.0.1:99999"], 2, NO_SERVER, ""),
+    (["-j", "17", "-H", ":::"], 2, NO_SERVER, ""),
     (["-j", "17", "-u"], 2, MISSING, ""),
     (["-j", "17", "-u", "", "-q", "job-id"], 0, "", "job-id=17\n"),
     (["-j", "17", "-u", HUGE, "-q", "job-id"], 0, "", "job-id=17\n"),

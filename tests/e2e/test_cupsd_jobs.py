@@ -145,10 +145,9 @@ def test_deletion_by_a_stranger_is_refused(server):
     assert states(server) == {i: 4 for i in server.ids}
 
 
-# quillset's requests of the labelled server's own operations (the marking
-# command, the MAC values), which a standard scheduler does not know.
+# quillset's requests of the labelled server's own operations (the MAC
+# values), which a standard scheduler does not know.
 UNKNOWN_OPERATIONS = [
-    (["-m", "-j", "{job}"], 0, "0x5001"),
     (["-j", "{job}", "-s", "mac-inv-num=77"], 1, "0x5000"),
 ]
 
@@ -163,6 +162,17 @@ def test_quillset_unknown_operation_is_refused_and_changes_nothing(server, args,
         b"", b"Error while requesting: %s not supported.\n" % operation.encode(), 2)
     assert server.logged(re.escape("%s server-error-operation-not-supported" % operation))
     assert stable(server.job(chosen)) == before
+
+
+def test_quillset_marks_nothing_on_a_standard_scheduler(server):
+    # A standard scheduler gives no label: the job needs no marking, and the
+    # marking command is never sent.
+    chosen = server.ids[0]
+    done = quillset(server, "-m", "-j", str(chosen))
+    assert (done.stdout, done.stderr, done.status) == (
+        b"", b"Job %d needs no marking\n" % chosen, 2)
+    assert server.logged("Get-Job-Attributes")
+    assert "0x5001" not in server.access_log()
 
 
 def test_sealprint_finds_nothing_to_mark_on_a_standard_scheduler(server):

@@ -8,7 +8,7 @@ that only the tests set."""
 import pytest
 
 from programs import Background, binary, listed, run
-from simserver import hold
+from simserver import accounting, hold
 
 # Held in this order, with these priorities; odd numbers wait to be marked.
 IDS = [9, 2, 14, 5, 11, 1, 7, 13, 3, 12, 6, 10, 4, 8]
@@ -16,6 +16,7 @@ JOBS = [{"id": i, "name": "job%d" % i, "owner": "o%d" % (i % 3),
          "mac-job-mac": "SECRET:1" if i % 2 else "0:0",
          "attributes": [{"name": "job-priority", "tag": "integer", "values": [(i * 37) % 100 + 1]}]}
         for i in IDS]
+JOBS[IDS.index(3)] = accounting(JOBS[IDS.index(3)])  # marked by quillset below
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "4"}
 
 

@@ -8,6 +8,7 @@ import pytest
 
 from programs import binary, run
 from overlay import overlaid
+from simserver import accounting
 from quillset import HINT, assert_result, catalogue_dir, quillset
 
 HELP = """Usage: quillset [OPTION]... [attributes...]
@@ -101,6 +102,9 @@ def test_missing_password_file_ends_before_connecting(server):
     assert server.requests(include_challenges=True) == []
 
 
+SERVER_HINT = "Name the print server with -H HOST[:PORT] or in the CUPS_SERVER variable\n"
+
+
 def test_server_that_is_not_there(server):
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -108,7 +112,7 @@ def test_server_that_is_not_there(server):
     result = quillset(server, "-l", CUPS_SERVER="127.0.0.1:%d" % port)
     # The true reason, not the library's "Host is down".
     assert_result(result, 2, stderr='Unable to connect to server "127.0.0.1" on port %d - '
-                                    'Connection refused\n' % port)
+                                    'Connection refused\n' % port + SERVER_HINT)
 
 
 def test_local_socket_that_is_not_there(server, tmp_path):
@@ -116,7 +120,7 @@ def test_local_socket_that_is_not_there(server, tmp_path):
     path = str(tmp_path / "cups.sock")
     result = quillset(server, "-l", CUPS_SERVER=path)
     assert_result(result, 2, stderr='Unable to connect to server "%s" - '
-                                    'No such file or directory\n' % path)
+                                    'No such file or directory\n' % path + SERVER_HINT)
 
 
 def test_host_option_overrides_the_environment(server):

@@ -10,12 +10,13 @@ import pytest
 
 from quillset import quillset
 from robustness import record
+from simserver import accounting
 
 SCENARIO = {
     "printers": [{"name": "office", "attributes": [
         {"name": "printer-info", "tag": "textWithoutLanguage", "values": ["Office"]}]}],
-    "jobs": [{"id": 17, "name": "report.odt", "owner": "alice", "copies": 1,
-              "mac-job-mac": "SECRET:1", "mac-job-marked": False}],
+    "jobs": [accounting({"id": 17, "name": "report.odt", "owner": "alice", "copies": 1,
+                         "mac-job-mac": "SECRET:1", "mac-job-marked": False})],
     "marking": {"17": [{"id": 30, "mac-job-mac": "SECRET:1"}]},
 }
 
@@ -61,8 +62,10 @@ def test_fault_in_each_request(simserver, args, operation, effect, fault, took_e
     server = simserver(dict(SCENARIO, faults=[dict(fault, operation=operation)]))
     result = quillset(server, *args)
     check_failure_line(result)
-    # A printer update first asks whether the printer exists.
-    earlier = ["Get-Printer-Attributes"] if operation == "CUPS-Add-Modify-Printer" else []
+    # A printer update first asks whether the printer exists, a marking
+    # whether the job waits for it.
+    earlier = {"CUPS-Add-Modify-Printer": ["Get-Printer-Attributes"],
+               "MAC-Mark-Job": ["Get-Job-Attributes"]}.get(operation, [])
     assert server.operations() == earlier + [operation]
     if effect is not None:
         assert effect(server) == took_effect

@@ -8,6 +8,7 @@ import json
 import pytest
 
 from quillset import REQUESTED, assert_result, job, own_attributes, quillset
+from simserver import accounting
 
 OUT_OF_BAND = {"unsupported", "default", "unknown", "no-value", "not-settable",
                "delete-attribute", "admin-define"}
@@ -323,8 +324,8 @@ def test_list_of_ten_thousand_jobs(simserver):
 
 
 MARKING = {
-    "jobs": [job(17, **{"mac-job-mac": "SECRET:1", "mac-job-marked": False}),
-             job(18, **{"mac-job-mac": "SECRET:1", "mac-job-origin": 99}),
+    "jobs": [accounting(job(17, **{"mac-job-mac": "SECRET:1", "mac-job-marked": False})),
+             accounting(job(18, **{"mac-job-mac": "SECRET:1", "mac-job-origin": 99})),
              job(19, state=9, **{"mac-job-origin": 17})],
     "marking": {"17": [{"id": 30, "name": "report (1)", "owner": "alice",
                         "job-k-octets": 2, "mac-job-mac": "SECRET:1"},
@@ -342,7 +343,8 @@ def test_mark_writes_the_marked_job_and_the_jobs_derived_from_it(simserver):
     assert parsed(result) == {"marked": 17, "derived": [
         listed(30, name="report (1)", size=2048),
         {"id": 31, "owner": None, "name": "report (2)", "size": 3072}]}
-    mark, get_jobs = server.requests()
+    check, mark, get_jobs = server.requests()
+    assert check["operation"] == "Get-Job-Attributes"
     assert mark["operation"] == "MAC-Mark-Job"
     assert get_jobs["operation"] == "Get-Jobs"
     assert own_attributes(get_jobs)[0] == ("operation", "requested-attributes", "keyword",

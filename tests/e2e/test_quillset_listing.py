@@ -5,6 +5,7 @@ import re
 import pytest
 
 from quillset import REQUESTED, assert_result, job, own_attributes, quillset
+from simserver import accounting
 
 BORDER = ("+----------+------------------------------+"
           "------------------------------------------+-------------+")
@@ -146,10 +147,11 @@ def test_listing_refused(simserver):
 
 
 def test_mark(simserver):
-    server = simserver({"jobs": [job(17, **{"mac-job-mac": "SECRET:1"})],
+    server = simserver({"jobs": [accounting(job(17, **{"mac-job-mac": "SECRET:1"}))],
                         "marking": {"17": [{"id": 30, "mac-job-mac": "SECRET:1"}]}})
     assert_result(quillset(server, "-m", "-j", "17"), 0)
-    [request] = server.requests()
+    check, request = server.requests()
+    assert check["operation"] == "Get-Job-Attributes"
     assert request["operation"] == "MAC-Mark-Job"
     assert request["operation_id"] == 0x5001
     assert request["resource"] == "/jobs"

@@ -200,8 +200,8 @@ def test_an_answer_cut_short_fails_cleanly(simserver, where, size):
     server = simserver({"jobs": JOBS, "faults": [
         {"operation": "Get-Jobs", "action": "truncate", "bytes": size}]})
     quillset_result, sealprint_result = both_list(server)
-    assert quillset_result == ("Error while requesting: Invalid argument\n", 2)
-    assert sealprint_result == ("Can not do request: Invalid argument\n"
+    assert quillset_result == ("Error while requesting: The server's answer ended early\n", 2)
+    assert sealprint_result == ("Can not do request: The server's answer ended early\n"
                                 "Could not get job list\n", 1)
     record("quillset", "answer cut short", where, quillset_result[1], quillset_result[0],
            ["Get-Jobs"], [])

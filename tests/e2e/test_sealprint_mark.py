@@ -255,6 +255,10 @@ def mark_with_sealprint(server):
 
 
 def mark_with_quillset(server):
+    # The accounting values first, as quillset marks no job without them.
+    values = ["mac-inv-num=A-INV", "mac-owner-phone=A-PHONE", "mac-workplace-id=A-WP",
+              "mac-distribution=A"]
+    assert quillset(server, "-j", "17", "-s", " ".join(values)).status == 0
     result = quillset(server, "-m", "-j", "17")
     assert result.status == 0, result.stderr
 
@@ -267,7 +271,7 @@ def release(server):
 # only then does B choose it and answer.
 @pytest.mark.parametrize("first_operator,marked", [
     (mark_with_sealprint, True),          # with values of its own
-    (mark_with_quillset, True),           # the marking command alone
+    (mark_with_quillset, True),           # its values, then the marking command
     (release, False),                     # no longer held
 ])
 def test_second_operator_acts_only_on_a_job_that_still_waits(simserver, first_operator, marked):

@@ -9,13 +9,14 @@ import shutil
 import pytest
 
 from programs import binary, run
+from simserver import accounting
 
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
 PASSWORD = "vg-Secret"
 
 JOBS = [
-    {"id": 17, "name": "report.odt", "owner": "alice", "job-k-octets": 10, "copies": 2,
-     "mac-job-mac": "SECRET:1", "mac-job-marked": False},
+    accounting({"id": 17, "name": "report.odt", "owner": "alice", "job-k-octets": 10,
+                "copies": 2, "mac-job-mac": "SECRET:1", "mac-job-marked": False}),
     {"id": 18, "name": "notes.txt", "owner": "bob", "job-k-octets": 1, "mac-job-mac": "0:0"},
     {"id": 19, "name": "done.pdf", "owner": "carol", "mac-job-mac": "SECRET:2",
      "mac-job-marked": True},
