@@ -155,13 +155,16 @@ bool value_fits(const char *value, ipp_tag_t tag)
         return false;
     case IPP_TAG_RANGE:
         // "5", "1-5", and as libcups reads them "-5" (from 1) and "5-" (to the end).
-        if (*p != '-' && !read_number(p, &first))
+        if (*p == '-')
+            first = 1;
+        else if (!read_number(p, &first))
             return false;
         if (!*p)
             return true;
         if (*p++ != '-')
             return false;
-        return !*p || (read_number(p, &second) && !*p);
+        // IPP has no range whose upper bound is below its lower one.
+        return !*p || (read_number(p, &second) && !*p && second >= first);
     case IPP_TAG_RESOLUTION:
         if (!read_number(p, &first))
             return false;

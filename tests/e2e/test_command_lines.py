@@ -16,6 +16,8 @@ HUGE = "h" * 100000
 NO_SERVER = (r"Unable to connect to server .+\n"
              + re.escape("Name the print server with -H HOST[:PORT] or in the CUPS_SERVER variable\n"))
 MISSING = r".*requires an argument.*\n" + re.escape(HINT)
+NOT_IN_ANSWER = re.escape('Attribute "%s" is not in the server\'s answer: misspelt, not held, or '
+                          'not shown to this user\n').replace("%%", "%")
 
 
 def invalid_job(value):
@@ -49,8 +51,8 @@ QUILLSET = [
     (["-j", "17", "-u", "", "-q", "job-id"], 0, "", "job-id=17\n"),
     (["-j", "17", "-u", HUGE, "-q", "job-id"], 0, "", "job-id=17\n"),
     (["-j", "17", "-q"], 2, MISSING, ""),
-    (["-j", "17", "-q", ""], 0, "", ""),
-    (["-j", "17", "-q", HUGE], 0, "", ""),
+    (["-j", "17", "-q", ""], 0, NOT_IN_ANSWER % "", ""),
+    (["-j", "17", "-q", HUGE], 0, NOT_IN_ANSWER % HUGE, ""),
     (["-j", "17", "-s"], 2, MISSING, ""),
     # No option, or none the library encodes: nothing is sent, and it says so.
     (["-j", "17", "-s", ""], 2, "No job attribute to set; nothing was sent\n", ""),
@@ -157,15 +159,23 @@ def test_sealprint_end_of_input_at_each_question(simserver, answered):
            server.operations())
 
 
-def test_sealprint_answers_drop_the_cr_of_cr_lf_and_replace_invalid_utf8(simserver):
+def test_sealprint_answers_drop_the_cr_of_cr_lf_and_refuse_invalid_utf8(simserver):
     server = simserver({"jobs": JOBS})
-    out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\xff\xfeP\nW\nD\n",
-                                 LC_ALL="C.UTF-8")
+    out, err, status = sealprint(server, stdin=b"17\r\nI\r\nP\r\nW\nD\n", LC_ALL="C.UTF-8")
     assert (err, status) == ("", 0)
     job = server.job(17)
     assert job["mac-inv-num"] == ["I"]  # a CR LF line end is no part of the answer
-    assert job["mac-owner-phone"] == ["\ufffd\ufffdP"]
     assert job["mac-job-marked"] == [True]
+
+    # Bytes that are no text of the locale are refused, as quillset refuses
+    # them, and nothing is sent.
+    server = simserver({"jobs": JOBS})
+    out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\xff\xfeP\nW\nD\n",
+                                 LC_ALL="C.UTF-8")
+    assert (err, status) == ("The answer to 'Enter job owner phone:' is not valid text in the "
+                             "locale's character set UTF-8; set LC_ALL or LANG to the locale it "
+                             "is written in. Nothing was sent.\n", 1)
+    assert server.operations() == ["Get-Jobs"]
     record("sealprint", "typed answers", "carriage return, invalid UTF-8", status, err,
            server.operations())
 

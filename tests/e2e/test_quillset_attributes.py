@@ -66,11 +66,16 @@ def test_query_names_filter_in_the_servers_order(server):
     expected = [l for l in all_lines
                 if l.split("=")[0] in ("mac-job-marked", "job-name", "job-id")]
     assert len(expected) == 3
-    assert_result(result, 0, stdout="".join(l + "\n" for l in expected))
+    # The name the answer lacks is said on standard error only.
+    assert_result(result, 0, stdout="".join(l + "\n" for l in expected),
+                  stderr='Attribute "no-such-attribute" is not in the server\'s answer: misspelt, '
+                         'not held, or not shown to this user\n')
 
 
-def test_query_for_a_missing_name_prints_nothing(server):
-    assert_result(quillset(server, "-j", "17", "-q", "nothing-like-it"), 0)
+def test_query_for_a_missing_name_prints_nothing_and_names_it(server):
+    assert_result(quillset(server, "-j", "17", "-q", "nothing-like-it"), 0,
+                  stderr='Attribute "nothing-like-it" is not in the server\'s answer: misspelt, '
+                         'not held, or not shown to this user\n')
 
 
 def test_printer_attributes_every_value_kind(server):
@@ -87,7 +92,11 @@ def test_printer_attributes_every_value_kind(server):
         "printer-supply=index=1;class=supplyThatIsConsumed;level=80;\n"
         "marker-levels=80,15\n"
         "media-ready=a4,,letter\n"
-        "printer-alert=?[2j??\n"))
+        "printer-alert=?[2j??\n"),
+        # The values without a text form are named, with where to see them.
+        stderr='Attribute "printer-geo-location" has no text form (unknown); --json shows it\n'
+               'Attribute "printer-state-change-date-time" has no text form (dateTime); --json '
+               'shows it\n')
 
     [request] = server.requests()
     assert request["operation"] == "Get-Printer-Attributes"

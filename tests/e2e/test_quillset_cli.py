@@ -177,7 +177,7 @@ def test_german(simserver):
 
 
 def test_russian(simserver):
-    server = simserver({"jobs": [{"id": 17, "state": 4, "mac-job-mac": "SECRET:1"}],
+    server = simserver({"jobs": [accounting({"id": 17, "state": 4, "mac-job-mac": "SECRET:1"})],
                         "faults": [{"operation": "MAC-Mark-Job",
                                     "status": "client-error-not-possible"}]})
     result = translated(server, "ru", "ru_RU.UTF-8", "-l")
@@ -185,7 +185,7 @@ def test_russian(simserver):
     lines = result.out.splitlines()
     assert lines[0] == "Задания, ожидающие маркировки:"
     assert lines[2] == ("| Задание  | Владелец                     | Имя      "
-                        "                                | Общий размер|")
+                        "                                | Размер      |")
     assert lines[4].startswith("| 17       | <скрыто>                     | <скрыто>")
 
     result = translated(server, "ru", "ru_RU.UTF-8", "-m", "-j", "17")

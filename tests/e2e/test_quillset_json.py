@@ -211,16 +211,22 @@ def test_the_same_utf8_document_in_every_locale(server, locale):
                                        LC_ALL="C.UTF-8").stdout
 
 
+NOT_IN_ANSWER = ('Attribute "%s" is not in the server\'s answer: misspelt, not held, or not '
+                 'shown to this user\n')
+
+
 def test_query_names_keep_the_servers_order_and_unsent_ones_are_left_out(server):
     result = quillset(server, "--json", "-j", "17", "-q", "x-enum", "-q", "job-name",
                       "-q", "no-such-attribute", "-q", "job-id", "-q", "attributes-charset")
-    assert (result.stderr, result.status) == (b"", 0)
+    # The name the answer lacks is said on standard error, as without --json.
+    assert (result.err, result.status) == (NOT_IN_ANSWER % "no-such-attribute", 0)
     document = parsed(result)
     order = [n for n in held_attributes(server, "jobs")
              if n in ("x-enum", "job-name", "job-id")]
     assert list(document) == order
     assert document == {"x-enum": 5, "job-name": "report.odt", "job-id": 17}
-    assert_result(quillset(server, "--json", "-j", "17", "-q", "nothing"), 0, stdout="{}\n")
+    assert_result(quillset(server, "--json", "-j", "17", "-q", "nothing"), 0, stdout="{}\n",
+                  stderr=NOT_IN_ANSWER % "nothing")
 
 
 def requests(server):

@@ -175,7 +175,7 @@ def test_mark_with_list_but_no_job_is_refused(simserver):
 
 
 def test_mark_refused(simserver):
-    server = simserver({"jobs": [job(17, **{"mac-job-mac": "SECRET:1"})],
+    server = simserver({"jobs": [accounting(job(17, **{"mac-job-mac": "SECRET:1"}))],
                         "faults": [{"operation": "MAC-Mark-Job",
                                     "status": "client-error-not-possible"}]})
     result = quillset(server, "-j", "17", "--mark")

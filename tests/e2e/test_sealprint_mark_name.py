@@ -1,7 +1,7 @@
 """Marking changes nothing on the job but what the operator answered: the
-job's name goes back to the server exactly as the server holds it, and only
-a job without a name, or with one of blanks only, is named after its
-number."""
+job's name goes back to the server exactly as the server holds it, only a
+job whose name is blanks only is named after its number, and a name the
+server does not show this operator is left as the server holds it."""
 
 import pytest
 
@@ -36,7 +36,6 @@ CASES = [
      ("nameWithoutLanguage", None, "job 57")),
     (job_name("nameWithLanguage", " ", "de"), None, MISSING,
      ("nameWithoutLanguage", None, "job 57")),
-    ([], None, MISSING, ("nameWithoutLanguage", None, "job 57")),
 ]
 
 
@@ -58,3 +57,22 @@ def test_name_is_written_back_as_the_server_holds_it(simserver, held, shown, mis
     held_now = [j for j in server.state()["jobs"] if j["id"] == 57][0]["attributes"]["job-name"]
     assert (held_now["tag"], held_now.get("language"), held_now["values"]) == (tag, language,
                                                                              [value])
+
+
+def test_a_name_withheld_from_the_operator_is_left_as_the_server_holds_it(simserver):
+    # Without administrators anyone may act on the job, but only its owner
+    # sees its name, as with cupsd's private job values.
+    server = simserver({"jobs": [{"id": 57, "owner": "eve", "name": "secret.pdf (1)",
+                                  "copies": 0, "mac-job-mac": "SECRET:3"}],
+                        "admins": None})
+    out, err, status = sealprint(server, stdin=b"57\nI\nP\nW\nD\n", LC_ALL="C.UTF-8")
+    assert (err, status) == ("", 0)
+    assert ("Enter distribution list, addresses separated by '^': "
+            "The server did not show the name of job 57; it is left as the server holds it\n"
+            "Number of copies: 1\nSetting job attributes...\n") in out
+    request = [r for r in server.requests() if r["operation"] == "Set-Job-Attributes"][0]
+    assert attribute(request, "job-name") is None
+    assert attribute(request, "copies")["values"] == [1]
+    job = server.job(57)
+    assert (job["job-name"], job["copies"], job["mac-job-marked"]) == (["secret.pdf (1)"], [1],
+                                                                      [True])
