@@ -50,6 +50,13 @@ def run(args, env, stdin=b"", timeout=90):
                                     timeout=timeout, start_new_session=True))
 
 
+def english(locale):
+    """The environment of a locale whose character set is the point of a
+    test, its messages kept English: the programs run from the build tree
+    read the catalogues built beside them."""
+    return {"LC_ALL": "", "LANG": "", "LC_CTYPE": locale, "LC_MESSAGES": "C"}
+
+
 def run_program(name, server, *args, stdin=b"", env=None, timeout=90, **extra_env):
     """Runs a built program against server (a SimServer or a Cupsd) in the
     server's client environment, or in env, with extra_env on top."""

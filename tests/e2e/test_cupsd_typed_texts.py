@@ -7,6 +7,8 @@ import subprocess
 
 import pytest
 
+from programs import english
+
 from cupsd import QUEUE
 from quillset import HINT, quillset
 
@@ -46,7 +48,7 @@ def test_texts_are_converted_from_the_locales_character_set(server, locale, enco
     ("C", REPORT.encode("utf-8")),  # the C locale is ASCII
 ])
 def test_text_that_is_not_valid_in_the_locale_is_refused(server, locale, typed):
-    done = quillset(server, "-j", str(server.chosen), "-s", b"job-name=" + typed, LC_ALL=locale)
+    done = quillset(server, "-j", str(server.chosen), "-s", b"job-name=" + typed, **english(locale))
     charset = "UTF-8" if locale != "C" else "ANSI_X3.4-1968"
     assert done.stderr == ("The argument of -s is not valid text in the locale's character set "
                            "%s; set LC_ALL or LANG to the locale it is written in\n" % charset

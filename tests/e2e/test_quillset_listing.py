@@ -4,6 +4,8 @@ import re
 
 import pytest
 
+from programs import english
+
 from quillset import REQUESTED, assert_result, job, own_attributes, quillset
 from simserver import accounting
 
@@ -121,7 +123,7 @@ HOSTILE = [job(41, owner="Иванов", name="X\u2321H\u23212J Û"),
 def test_texts_in_the_locales_character_set(simserver, locale, encoding, owner41, name41,
                                             owner42):
     server = simserver({"jobs": HOSTILE})
-    result = quillset(server, "-l", LC_ALL=locale)
+    result = quillset(server, "-l", **english(locale))
     name42 = "Отчёт ═" if encoding != "ascii" else "????? ?"
     expected = "Jobs waiting to be printed:\n" + table(
         row("41", owner41, name41, "1024"), row("42", owner42, name42, "1024"))
@@ -131,7 +133,7 @@ def test_texts_in_the_locales_character_set(simserver, locale, encoding, owner41
         assert not any(0x80 <= byte <= 0x9f for byte in result.stdout)
 
     result = quillset(server, "-j", "41", "-q", "job-name", "-q", "job-originating-user-name",
-                      LC_ALL=locale)
+                      **english(locale))
     assert (result.stderr, result.status) == (b"", 0)
     # In the server's order, which is cupsd's: the user before the name.
     assert result.stdout == ("job-originating-user-name=%s\njob-name=%s\n"

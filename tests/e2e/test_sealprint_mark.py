@@ -4,7 +4,7 @@ and what stays done on the server."""
 
 import pytest
 
-from programs import binary, row, table
+from programs import binary, english, row, table
 from simserver import attribute
 from sealprint import JOBS, sealprint
 from quillset import quillset
@@ -230,7 +230,7 @@ def test_answers_in_cyrillic_reach_the_server_as_utf8(simserver):
     server = simserver(scenario())
     answers = ["Инв-1", "телефон", "Место", "Отдел^Бухгалтерия"]
     stdin = ("17\n" + "\n".join(answers) + "\n").encode("koi8_r")
-    out, err, status = sealprint(server, stdin=stdin, LC_ALL="ru_RU.KOI8-R")
+    out, err, status = sealprint(server, stdin=stdin, **english("ru_RU.KOI8-R"))
     assert (err, status) == ("", 0)
     assert mac_values(server, 17) == [[a] for a in answers]
 
@@ -354,7 +354,7 @@ CONTROL_ANSWERS = [
 def test_answer_with_a_control_character_sends_nothing(simserver, locale, answers, code,
                                                        prompts):
     server = simserver(scenario())
-    out, err, status = sealprint(server, "17", stdin=answers, LC_ALL=locale)
+    out, err, status = sealprint(server, "17", stdin=answers, **english(locale))
     assert out == "".join(q + " " for q in QUESTIONS[:prompts])
     assert (err, status) == ("Answer holds a control character (U+%s): nothing was sent\n" % code,
                              1)
@@ -365,7 +365,7 @@ def test_koi8r_letters_on_c1_bytes_are_no_control_characters(simserver):
     # KOI8-R puts box drawing and U+2321 on 0x80-0x9F: decoded, they are text.
     server = simserver(scenario())
     out, err, status = sealprint(server, "17", stdin=b"I\x9b\x80\nP\nW\nD\n",
-                                 LC_ALL="ru_RU.KOI8-R")
+                                 **english("ru_RU.KOI8-R"))
     assert (err, status) == ("", 0)
     assert mac_values(server, 17)[0] == ["I\u2321\u2500"]
 

@@ -3,7 +3,7 @@ the names, owners and numbers hold."""
 
 import pytest
 
-from programs import row, table
+from programs import english, row, table
 from sealprint import sealprint
 
 
@@ -63,7 +63,7 @@ def test_job_without_state_is_never_listed(simserver):
 def test_server_text_in_the_locales_charset(simserver, locale, encoding, owner, name):
     server = simserver(listed({"id": 7, "owner": "Пётр\u00a0Ё",
                                "name": "X\u2321H\u23212J \u202eevil\u2066 Отчёт"}))
-    result = sealprint(server, "-l", LC_ALL=locale)
+    result = sealprint(server, "-l", **english(locale))
     assert (result.stderr, result.status) == (b"", 0)
     if encoding != "utf-8":
         assert not any(0x80 <= byte <= 0x9f for byte in result.stdout)
