@@ -64,8 +64,8 @@ struct RequestError
     // The library's text (in the locale's character set), or the server's
     // own status-message (UTF-8) when it refused.
     std::string message;
-    bool answerTooLarge = false; // the body went past the size bound
-    bool answerCutShort = false; // the body ended before its IPP message did
+    bool answerTooLarge = false;  // the body went past the size bound
+    bool answerCutShort = false;  // the body ended before its IPP message did
     bool answerMalformed = false; // the body is no IPP message
     // The server's answer when it refused the request (a status above
     // successful-ok-conflicting-attributes); empty when no answer came.

@@ -2,6 +2,8 @@
 fed through a pipe, the requests that reach the server, each failing request
 and what stays done on the server."""
 
+import subprocess
+
 import pytest
 
 from programs import binary, english, row, table
@@ -381,3 +383,35 @@ def test_answers_with_cr_lf_line_ends(simserver):
     out, err, status = sealprint(server, stdin=b"17\r\nI\r\n\r\nW\r\n")
     assert (err, status) == ("Job owner phone is empty\n", 1)
     assert server.operations() == ["Get-Jobs"]
+
+
+# (locale, the typed inventory number, the refusal's character set)
+INVALID_ANSWERS = [
+    ("C.UTF-8", b"\xc0\xaf", "UTF-8"),  # an overlong "/"
+    ("ja_JP.EUC-JP", b"\xa4", "EUC-JP"),  # a lead byte alone
+]
+
+
+@pytest.mark.parametrize("locale,typed,charset", INVALID_ANSWERS, ids=["utf-8", "euc-jp"])
+def test_an_answer_that_is_no_text_of_the_locale_is_refused(simserver, locale, typed, charset):
+    server = simserver(scenario())
+    out, err, status = sealprint(server, "17", stdin=typed + b"\nP\nW\nD\n", **english(locale))
+    assert (err, status) == ("The answer to 'Enter MAC inventory number:' is not valid text in "
+                             "the locale's character set %s; set LC_ALL or LANG to the locale it "
+                             "is written in. Nothing was sent.\n" % charset, 1)
+    assert "Enter job owner phone:" not in out
+    assert server.operations() == ["Get-Jobs"]
+
+
+def test_an_answer_in_tscii_keeps_its_characters_in_order(simserver, tmp_path):
+    # TSCII writes the vowel sign E before its consonant KA; the answer is
+    # KA, then the sign, as quillset sends the same bytes.
+    subprocess.run(["localedef", "-i", "ta_IN", "-f", "TSCII", str(tmp_path / "ta_IN.TSCII")],
+                   capture_output=True, timeout=120)
+    if not (tmp_path / "ta_IN.TSCII" / "LC_CTYPE").exists():
+        pytest.skip("the ta_IN.TSCII locale cannot be built here")
+    server = simserver(scenario())
+    result = sealprint(server, "17", stdin=b"\xa6\xb8\nP\nW\nD\n", LOCPATH=str(tmp_path),
+                       **english("ta_IN.TSCII"))
+    assert (result.stderr, result.status) == (b"", 0)
+    assert mac_values(server, 17)[0] == ["\u0b95\u0bc6"]

@@ -7,6 +7,7 @@ to be marked, tells when the job holds other accounting values than it
 sent, and, when interrupted, says which steps were done before it ends by
 the signal; where nobody can read that, the system log has it."""
 
+import http.client
 import os
 import select
 import shutil
@@ -352,3 +353,61 @@ def test_second_interrupt_ends_at_once(simserver):
     finally:
         a.kill()
     assert (result.err, result.status) == ("", -signal.SIGINT)
+
+
+def test_a_job_deleted_meanwhile_no_longer_waits(simserver):
+    server = simserver(scenario("Get-Job-Attributes"))
+    a = operator_a(server)
+    try:
+        a.wait_for(BEFORE["Get-Job-Attributes"])
+        assert sealprint(server, "-d", "17").status == 0
+        server.end_hold("alice-op")
+        result = a.finish()
+    finally:
+        a.kill()
+    assert (result.err, result.status) == ("Job 17 is no longer waiting to be marked\n", 1)
+    assert own_requests(server, "alice-op")[-1] == "Get-Job-Attributes"
+    assert 17 not in server.job_ids()
+
+
+def set_values_as_names(server, values):
+    """MAC-Set-Job-Attributes as another client sends it: the accounting
+    values under the name tag, which the console does not take for them."""
+    body = bytes([2, 0, 0x50, 0x00, 0, 0, 0, 1, 1])
+    for tag, name, value in [(0x47, "attributes-charset", "utf-8"),
+                             (0x48, "attributes-natural-language", "en"),
+                             (0x45, "job-uri", "ipp://localhost/jobs/17"),
+                             (0x42, "requesting-user-name", "operator")]:
+        body += bytes([tag]) + len(name).to_bytes(2, "big") + name.encode()
+        body += len(value.encode()).to_bytes(2, "big") + value.encode()
+    body += b"\x02"
+    for name, value in zip(MAC_NAMES, values):
+        body += bytes([0x42]) + len(name).to_bytes(2, "big") + name.encode()
+        body += len(value.encode()).to_bytes(2, "big") + value.encode()
+    body += b"\x03"
+    connection = http.client.HTTPConnection("127.0.0.1", server.port, timeout=30)
+    try:
+        connection.request("POST", "/jobs", body, {"Content-Type": "application/ipp"})
+        assert connection.getresponse().status == 200
+    finally:
+        connection.close()
+
+
+def test_values_the_server_does_not_show_are_said_to_be_unchecked(simserver):
+    # While A's marking command is on its way, the job's values come to be
+    # held under another tag: A cannot read them back, and nobody changed
+    # what it sent.
+    server = simserver(scenario("MAC-Mark-Job"))
+    a = operator_a(server)
+    try:
+        a.wait_for(BEFORE["MAC-Mark-Job"])
+        set_values_as_names(server, ["A-INV", "A-PHONE", "A-WP", "A-LIST"])
+        server.end_hold("alice-op")
+        result = a.finish()
+    finally:
+        a.kill()
+    assert (result.err, result.status) == (
+        "Job 17 was marked; its accounting values could not be checked, as the server did not "
+        "show them\n", 0)
+    assert result.out.endswith("Derived Job ID's: .\n")
+    assert server.job(17)["mac-job-marked"] == [True]
