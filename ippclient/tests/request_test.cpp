@@ -105,6 +105,12 @@ struct Framing
     bool keepsConnection;
 };
 
+constexpr const char *kEndedEarly = "the server's answer ended early";
+
+// A whole body whose first attribute has no name: no IPP message.
+const std::string kNoIppMessage("\x02\x00\x00\x00\x00\x00\x00\x01\x01\x47\x00\x00\x00\x05utf-8\x03",
+                                19);
+
 // How an answer comes, and what the caller gets of it. An answer that is
 // whole keeps the connection; one that is not costs it, so that nothing of
 // it is read as the start of the next.
@@ -139,7 +145,7 @@ const Framing kFramings[] = {
           .append(kAnswer.substr(kAnswer.size() / 2))},
      0,
      IPP_STATUS_ERROR_INTERNAL,
-     std::strerror(EINVAL),
+     kEndedEarly,
      false},
     // A whole message, and then silence where more was promised.
     {"LengthSaysMoreThanSent",
@@ -152,19 +158,25 @@ const Framing kFramings[] = {
      {httpOk(kAnswer.substr(0, 5), static_cast<long>(kAnswer.size())), 0, true},
      0,
      IPP_STATUS_ERROR_INTERNAL,
-     std::strerror(EINVAL),
+     kEndedEarly,
      false},
     {"CutInAName",
      {cutInto("job-name", 4), 0, true},
      0,
      IPP_STATUS_ERROR_INTERNAL,
-     std::strerror(EINVAL),
+     kEndedEarly,
      false},
     {"CutInAValue",
      {cutInto("report.odt", 6), 0, true},
      0,
      IPP_STATUS_ERROR_INTERNAL,
-     std::strerror(EINVAL),
+     kEndedEarly,
+     false},
+    {"NoIppMessage",
+     {httpOk(kNoIppMessage)},
+     0,
+     IPP_STATUS_ERROR_INTERNAL,
+     "the server's answer is not a valid IPP message",
      false},
 };
 

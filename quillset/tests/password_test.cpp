@@ -148,12 +148,19 @@ TEST_F(Password, AFourthRequestEndsTheProgram)
         testing::ExitedWithCode(1), "^Incorrect password\n$");
 }
 
-TEST_F(Password, NoPasswordFileEndsTheProgram)
+TEST_F(Password, NoPasswordFileAndNoTerminalEndsTheProgram)
 {
     free(password_file);
     password_file = nullptr;
-    EXPECT_EXIT(password_callback(""), testing::ExitedWithCode(1),
-                "^Need password file for authentication\n$");
+    // Standard input is no terminal here, whatever runs the test.
+    EXPECT_EXIT(
+        {
+            freopen("/dev/null", "r", stdin);
+            password_callback("");
+        },
+        testing::ExitedWithCode(1),
+        "^Need password file for authentication: without a terminal to type the password at, "
+        "give it with --pass-file\n$");
 }
 
 } // namespace
