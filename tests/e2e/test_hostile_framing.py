@@ -17,7 +17,7 @@ from scripted import (GET_JOB_ATTRIBUTES, GET_JOBS, TAG_EXTENSION, TAG_KEYWORD, 
 
 LIMIT = 64  # the deepest nesting of collections an answer may have
 
-QUILLSET_MALFORMED = ("Error while requesting: Invalid argument\n", 2)
+QUILLSET_MALFORMED = ("Error while requesting: The server's answer is not a valid IPP message\n", 2)
 ANSWERS = b"I\nP\nW\nD\n"
 
 # What the answers hold besides a job that waits to be marked.
@@ -34,12 +34,12 @@ RUNS = [
     ("quillset", ["--json", "-j", "17"], GET_JOB_ATTRIBUTES, b"", QUILLSET_MALFORMED),
     ("quillset", ["-l"], GET_JOBS, b"", QUILLSET_MALFORMED),
     ("sealprint", ["-l"], GET_JOBS, b"",
-     ("Can not do request: Invalid argument\nCould not get job list\n", 1)),
+     ("Can not do request: The server's answer is not a valid IPP message\nCould not get job list\n", 1)),
     ("sealprint", ["-m", "17"], GET_JOBS, ANSWERS,
-     ("Can not do request: Invalid argument\nCould not get job list\n", 1)),
+     ("Can not do request: The server's answer is not a valid IPP message\nCould not get job list\n", 1)),
     # The job listed, its re-read in the marking hostile.
     ("sealprint", ["-m", "17"], GET_JOB_ATTRIBUTES, ANSWERS,
-     ("Can not do request: Invalid argument\nUnable to get job attribues\n", 1)),
+     ("Can not do request: The server's answer is not a valid IPP message\nUnable to get job attribues\n", 1)),
 ]
 
 
@@ -102,7 +102,9 @@ def test_resolution_units_and_ranges_shown_as_sent(scripted):
              + attribute(TAG_RANGE, b"", bounds(-7, -3)))
     server = scripted({GET_JOB_ATTRIBUTES: answer(job_group(extra=extra))})
     text = run_program("quillset", server, "-j", "17", "-q", "x-range", "-q", "x-res")
-    assert tuple(text) == ("x-range=-2147483648..2147483647,1-999,-7..-3\n", "", 0)
+    # A resolution has no text form: it is named, with where to see it.
+    assert tuple(text) == ("x-range=-2147483648..2147483647,1-999,-7..-3\n",
+                           'Attribute "x-res" has no text form (resolution); --json shows it\n', 0)
     result = run_program("quillset", server, "--json", "-j", "17", "-q", "x-res")
     assert (result.err, result.status) == ("", 0)
     assert [r["units"] for r in json.loads(result.out)["x-res"]] == ["dpi", "dpcm", 5, 255]
