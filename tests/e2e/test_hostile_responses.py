@@ -176,5 +176,9 @@ def test_quillset_values_without_text(simserver):
     server = simserver({"jobs": [job]})
     result = quillset(server, "-j", "17", "-q", "a-no-value", "-q", "a-unknown",
                       "-q", "a-unsupported", "-q", "job-id", timeout=60)
-    # Out-of-band values have no text, so they give no line.
-    assert (result.stdout, result.stderr, result.status) == (b"job-id=17\n", b"", 0)
+    # Out-of-band values have no text, so they give no line; each is named
+    # on standard error, with where to see it.
+    assert (result.stdout, result.stderr, result.status) == (b"job-id=17\n", b"".join(
+        b'Attribute "%s" has no text form (%s); --json shows it\n' % (name, tag)
+        for name, tag in [(b"a-no-value", b"no-value"), (b"a-unknown", b"unknown"),
+                          (b"a-unsupported", b"unsupported")]), 0)
