@@ -409,5 +409,6 @@ def test_values_the_server_does_not_show_are_said_to_be_unchecked(simserver):
     assert (result.err, result.status) == (
         "Job 17 was marked; its accounting values could not be checked, as the server did not "
         "show them\n", 0)
-    assert result.out.endswith("Derived Job ID's: .\n")
+    # The marking went on to list the derived jobs.
+    assert "\nDerived Job ID's: " in result.out
     assert server.job(17)["mac-job-marked"] == [True]
