@@ -132,6 +132,10 @@ def test_job_attributes_are_what_the_scheduler_holds(server):
         str(job_id), "4", name, owner, str(shown // 1024))
 
 
+NOT_IN_ANSWER = (b'Attribute "%s" is not in the server\'s answer: misspelt, not held, or not '
+                 b'shown to this user\n')
+
+
 def test_job_query_prints_the_named_attributes_in_the_schedulers_order(server):
     job_id = server.held[0][0]
     done = run([binary("quillset"), "-j", str(job_id), "-q", "job-state",
@@ -140,7 +144,8 @@ def test_job_query_prints_the_named_attributes_in_the_schedulers_order(server):
     order = [n for n in server.job(job_id) if n in ("job-state", "job-name")]
     values = {"job-state": "4", "job-name": "quarterly report.odt"}
     assert done.out == "".join("%s=%s\n" % (n, values[n]) for n in order)
-    assert (done.stderr, done.status) == (b"", 0)
+    # The name the scheduler's answer lacks is said on standard error only.
+    assert (done.stderr, done.status) == (NOT_IN_ANSWER % b"no-such-attribute", 0)
 
 
 def test_printer_attributes_are_what_the_scheduler_holds(server):
@@ -167,7 +172,8 @@ def test_printer_query_prints_only_the_named_attributes(server):
     values = {"printer-state": "5", "printer-info": "Office printer",
               "printer-is-accepting-jobs": "true"}
     assert done.out == "".join("%s=%s\n" % (n, values[n]) for n in order)
-    assert (done.stderr, done.status) == (b"", 0)
+    # The name the scheduler's answer lacks is said on standard error only.
+    assert (done.stderr, done.status) == (NOT_IN_ANSWER % b"no-such-attribute", 0)
 
 
 @pytest.mark.parametrize("args, message", [
@@ -242,9 +248,10 @@ def test_json_printer_attributes_are_what_the_scheduler_holds(server):
 
 def test_json_query_keeps_the_schedulers_order(server):
     job_id = server.held[0][0]
-    document = json_document(run([binary("quillset"), "--json", "-j", str(job_id),
-                                  "-q", "job-state", "-q", "job-name", "-q", "no-such"],
-                                 server.env()))
+    done = run([binary("quillset"), "--json", "-j", str(job_id),
+                "-q", "job-state", "-q", "job-name", "-q", "no-such"], server.env())
+    assert (done.stderr, done.status) == (NOT_IN_ANSWER % b"no-such", 0)
+    document = json.loads(done.stdout.decode("utf-8"))
     order = [n for n in server.job(job_id) if n in ("job-state", "job-name")]
     assert list(document) == order
     assert document == {"job-state": 4, "job-name": "quarterly report.odt"}
