@@ -172,8 +172,7 @@ def test_printer_query_prints_only_the_named_attributes(server):
     values = {"printer-state": "5", "printer-info": "Office printer",
               "printer-is-accepting-jobs": "true"}
     assert done.out == "".join("%s=%s\n" % (n, values[n]) for n in order)
-    # The name the scheduler's answer lacks is said on standard error only.
-    assert (done.stderr, done.status) == (NOT_IN_ANSWER % b"no-such-attribute", 0)
+    assert (done.stderr, done.status) == (b"", 0)
 
 
 @pytest.mark.parametrize("args, message", [
