@@ -97,7 +97,8 @@ def test_the_last_of_forty_addresses_is_reached(simserver, hosts, program, args)
 
 @pytest.mark.parametrize("program,line", [
     ("sealprint", "Unable to connect to server: %s on port %d: Connection refused\n"),
-    ("quillset", 'Unable to connect to server "%s" on port %d - Connection refused\n'),
+    ("quillset", 'Unable to connect to server "%s" on port %d - Connection refused\n'
+                 "Name the print server with -H HOST[:PORT] or in the CUPS_SERVER variable\n"),
 ])
 def test_forty_refusing_addresses_give_their_reason(hosts, program, line):
     # A port that nothing listens on at any of the addresses.
