@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+102"/>
+        <location filename="../client/CupsClient.cpp" line="+104"/>
         <source>Unable to connect to server:</source>
         <translation>Verbindung zum Server nicht möglich:</translation>
     </message>
@@ -19,17 +19,27 @@
         <translation>%1 auf Port %2: %3</translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+197"/>
+        <source>The server&apos;s answer ended early</source>
+        <translation>Die Antwort des Servers endete vorzeitig</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The server&apos;s answer is not a valid IPP message</source>
+        <translation>Die Antwort des Servers ist keine gültige IPP-Nachricht</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Can not do request:</source>
         <translation>Anfrage kann nicht ausgeführt werden:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-15"/>
         <source>The server&apos;s answer is too large</source>
         <translation>Die Antwort des Servers ist zu groß</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+13"/>
         <source>Error while requesting:</source>
         <translation>Fehler bei der Anfrage:</translation>
     </message>
@@ -119,7 +129,7 @@
     </message>
     <message>
         <location line="-49"/>
-        <location filename="../WatchConsole.cpp" line="+80"/>
+        <location filename="../WatchConsole.cpp" line="+101"/>
         <source>Could not get job list</source>
         <translation>Auftragsliste konnte nicht abgerufen werden</translation>
     </message>
@@ -156,7 +166,7 @@
     <message>
         <location line="-136"/>
         <location line="+94"/>
-        <location filename="../WatchConsole.cpp" line="+307"/>
+        <location filename="../WatchConsole.cpp" line="+303"/>
         <source>No waiting jobs.</source>
         <translation>Keine wartenden Aufträge.</translation>
     </message>
@@ -203,7 +213,7 @@
         <translation>&lt;verborgen&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+31"/>
+        <location filename="../MarkJobDialogue.cpp" line="+35"/>
         <source>Enter MAC inventory number:</source>
         <translation>MAC-Inventarnummer eingeben:</translation>
     </message>
@@ -213,7 +223,7 @@
         <translation>MAC-Inventarnummer ist leer</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+2"/>
         <source>Enter job owner phone:</source>
         <translation>Telefonnummer des Auftragseigentümers eingeben:</translation>
     </message>
@@ -223,7 +233,7 @@
         <translation>Telefonnummer des Auftragseigentümers ist leer</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>Enter workplace ID:</source>
         <translation>Arbeitsplatz-ID eingeben:</translation>
     </message>
@@ -233,7 +243,7 @@
         <translation>Arbeitsplatz-ID ist leer</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+1"/>
         <source>Enter distribution list, addresses separated by &apos;^&apos;:</source>
         <translation>Verteiler eingeben, Adressen durch &apos;^&apos; getrennt:</translation>
     </message>
@@ -243,19 +253,24 @@
         <translation>Nicht angegeben</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+88"/>
+        <location line="+100"/>
         <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Auftragsattribute können nicht abgerufen werden</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-14"/>
+        <location line="+13"/>
         <source>Job %1 is no longer waiting to be marked</source>
         <translation>Auftrag %1 wartet nicht mehr auf Markierung</translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-83"/>
+        <source>The server did not show the name of job %1; it is left as the server holds it</source>
+        <translation>Der Server hat den Namen von Auftrag %1 nicht gezeigt; er bleibt, wie der Server ihn hält</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Attribute with name &apos;%1&apos; is not defined</source>
         <translation>Attribut mit dem Namen &apos;%1&apos; ist nicht definiert</translation>
     </message>
@@ -305,7 +320,12 @@
         <translation>Abgeleitete Auftrags-IDs: %1.</translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+66"/>
+        <source>Job %1 was marked; its accounting values could not be checked, as the server did not show them</source>
+        <translation>Auftrag %1 wurde markiert; seine Abrechnungswerte konnten nicht geprüft werden, da der Server sie nicht gezeigt hat</translation>
+    </message>
+    <message>
+        <location line="+50"/>
         <source>Job %1 was marked and its marking checked; its derived jobs were not listed.</source>
         <translation>Auftrag %1 wurde markiert und seine Markierung geprüft; seine abgeleiteten Aufträge wurden nicht aufgelistet.</translation>
     </message>
@@ -315,7 +335,12 @@
         <translation>Auftrag %1 wurde markiert und seine Markierung geprüft.</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+29"/>
+        <source>The answer to &apos;%1&apos; is not valid text in the locale&apos;s character set %2; set LC_ALL or LANG to the locale it is written in. Nothing was sent.</source>
+        <translation>Die Antwort auf „%1“ ist kein gültiger Text im Zeichensatz %2 der Locale; setzen Sie LC_ALL oder LANG auf die Locale, in der sie geschrieben ist. Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Answer holds a control character (U+%1): nothing was sent</source>
         <translation>Antwort enthält ein Steuerzeichen (U+%1): nichts wurde gesendet</translation>
     </message>
@@ -325,17 +350,17 @@
         <translation>Antwort zu lang: höchstens %1 Bytes sind erlaubt</translation>
     </message>
     <message>
-        <location line="-86"/>
+        <location line="-123"/>
         <source>Job %1 was marked, but its accounting values could not be read back</source>
         <translation>Auftrag %1 wurde markiert, aber seine MAC-Werte konnten nicht zurückgelesen werden</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+18"/>
         <source>Another operator changed job %1 meanwhile: its accounting values are not those sent</source>
         <translation>Ein anderer Bediener hat Auftrag %1 inzwischen geändert: seine MAC-Werte sind nicht die gesendeten</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+22"/>
         <source>Interrupted by %1</source>
         <translation>Unterbrochen durch %1</translation>
     </message>

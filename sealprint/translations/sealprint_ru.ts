@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+102"/>
+        <location filename="../client/CupsClient.cpp" line="+104"/>
         <source>Unable to connect to server:</source>
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
@@ -19,17 +19,27 @@
         <translation>%1, порт %2: %3</translation>
     </message>
     <message>
-        <location line="+179"/>
+        <location line="+197"/>
+        <source>The server&apos;s answer ended early</source>
+        <translation>Ответ сервера оборвался раньше времени</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>The server&apos;s answer is not a valid IPP message</source>
+        <translation>Ответ сервера не является корректным сообщением IPP</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Can not do request:</source>
         <translation>Не удалось выполнить запрос:</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="-15"/>
         <source>The server&apos;s answer is too large</source>
         <translation>Ответ сервера слишком велик</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+13"/>
         <source>Error while requesting:</source>
         <translation>Ошибка при выполнении запроса:</translation>
     </message>
@@ -119,7 +129,7 @@
     </message>
     <message>
         <location line="-49"/>
-        <location filename="../WatchConsole.cpp" line="+80"/>
+        <location filename="../WatchConsole.cpp" line="+101"/>
         <source>Could not get job list</source>
         <translation>Не удалось получить список заданий</translation>
     </message>
@@ -156,7 +166,7 @@
     <message>
         <location line="-136"/>
         <location line="+94"/>
-        <location filename="../WatchConsole.cpp" line="+307"/>
+        <location filename="../WatchConsole.cpp" line="+303"/>
         <source>No waiting jobs.</source>
         <translation>Нет ожидающих заданий.</translation>
     </message>
@@ -203,7 +213,7 @@
         <translation>&lt;скрыто&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+31"/>
+        <location filename="../MarkJobDialogue.cpp" line="+35"/>
         <source>Enter MAC inventory number:</source>
         <translation>Введите инвентарный номер MAC:</translation>
     </message>
@@ -213,7 +223,7 @@
         <translation>Инвентарный номер MAC пуст</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+2"/>
         <source>Enter job owner phone:</source>
         <translation>Введите телефон владельца задания:</translation>
     </message>
@@ -223,7 +233,7 @@
         <translation>Телефон владельца задания пуст</translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+1"/>
         <source>Enter workplace ID:</source>
         <translation>Введите идентификатор рабочего места:</translation>
     </message>
@@ -233,7 +243,7 @@
         <translation>Идентификатор рабочего места пуст</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+1"/>
         <source>Enter distribution list, addresses separated by &apos;^&apos;:</source>
         <translation>Введите список рассылки, адреса через &apos;^&apos;:</translation>
     </message>
@@ -243,19 +253,24 @@
         <translation>Не указан</translation>
     </message>
     <message>
-        <location line="+7"/>
-        <location line="+88"/>
+        <location line="+100"/>
         <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Не удалось получить атрибуты задания</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-14"/>
+        <location line="+13"/>
         <source>Job %1 is no longer waiting to be marked</source>
         <translation>Задание %1 больше не ожидает маркировки</translation>
     </message>
     <message>
-        <location line="-65"/>
+        <location line="-83"/>
+        <source>The server did not show the name of job %1; it is left as the server holds it</source>
+        <translation>Сервер не показал имя задания %1; оно остаётся таким, как хранится на сервере</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Attribute with name &apos;%1&apos; is not defined</source>
         <translation>Атрибут с именем &apos;%1&apos; не определён</translation>
     </message>
@@ -305,7 +320,12 @@
         <translation>Номера производных заданий: %1.</translation>
     </message>
     <message>
-        <location line="+89"/>
+        <location line="+66"/>
+        <source>Job %1 was marked; its accounting values could not be checked, as the server did not show them</source>
+        <translation>Задание %1 промаркировано; его учётные значения проверить не удалось: сервер их не показал</translation>
+    </message>
+    <message>
+        <location line="+50"/>
         <source>Job %1 was marked and its marking checked; its derived jobs were not listed.</source>
         <translation>Задание %1 маркировано, маркировка проверена; производные задания не выведены.</translation>
     </message>
@@ -315,7 +335,12 @@
         <translation>Задание %1 маркировано, маркировка проверена.</translation>
     </message>
     <message>
-        <location line="+36"/>
+        <location line="+29"/>
+        <source>The answer to &apos;%1&apos; is not valid text in the locale&apos;s character set %2; set LC_ALL or LANG to the locale it is written in. Nothing was sent.</source>
+        <translation>Ответ на &quot;%1&quot; не является корректным текстом в кодировке локали %2; задайте в LC_ALL или LANG локаль, в которой он написан. Ничего не отправлено.</translation>
+    </message>
+    <message>
+        <location line="+24"/>
         <source>Answer holds a control character (U+%1): nothing was sent</source>
         <translation>Ответ содержит управляющий символ (U+%1): ничего не отправлено</translation>
     </message>
@@ -325,17 +350,17 @@
         <translation>Ответ слишком длинный: допускается не более %1 байт</translation>
     </message>
     <message>
-        <location line="-86"/>
+        <location line="-123"/>
         <source>Job %1 was marked, but its accounting values could not be read back</source>
         <translation>Задание %1 маркировано, но его значения MAC не удалось прочитать обратно</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+18"/>
         <source>Another operator changed job %1 meanwhile: its accounting values are not those sent</source>
         <translation>Другой оператор тем временем изменил задание %1: его значения MAC не совпадают с отправленными</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+22"/>
         <source>Interrupted by %1</source>
         <translation>Прервано сигналом %1</translation>
     </message>
