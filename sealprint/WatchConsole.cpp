@@ -35,11 +35,24 @@ void cancelSubscription()
         g_subscription->cancel();
 }
 
+// Set while a command's dialogue reads its answers from standard input.
+volatile std::sig_atomic_t g_inDialogue = 0;
+
 extern "C" void noteEndingSignal(int signalNumber)
 {
     const int saved = errno;
     const auto byte = static_cast<unsigned char>(signalNumber);
     static_cast<void>(::write(g_signalPipe[1], &byte, 1));
+    // A signal that comes just before a question starts to read would not
+    // interrupt the read: the input ends instead, so that every question
+    // from here on gives up at once.
+    if (g_inDialogue) {
+        const int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (none >= 0) {
+            ::dup2(none, STDIN_FILENO);
+            ::close(none);
+        }
+    }
     errno = saved;
 }
 
@@ -380,9 +393,11 @@ void WatchConsole::act(JobMarker::Mode mode, const QStringList &numbers)
     }
     m_marker.m_commandMode = mode;
     QList<int> done;
+    g_inDialogue = 1;
     for (int jobId : jobIds)
         if ((m_marker.*operation)(jobId))
             done.append(jobId);
+    g_inDialogue = 0;
     m_marker.m_commandMode.reset();
     m_marker.m_jobs.clear();
     m_marker.m_otherJobs.clear();

@@ -172,7 +172,8 @@ def test_catalogue_sources_are_complete(language):
 ])
 def test_watch_console_in_the_operators_language(simserver, tmp_path, locale, encoding,
                                                   released, refused, unknown):
-    server = simserver({"jobs": JOBS})
+    server = simserver({"jobs": JOBS, "faults": [{"operation": "Create-Printer-Subscriptions",
+                                                  "status": "server-error-operation-not-supported"}]})
     out, err, status = translated(server, ["-w"], {"LC_ALL": locale}, tmp_path=tmp_path,
                                   stdin=b"x\nr 18\n")
     assert out.decode(encoding).endswith("\n" + released + "\n")
