@@ -124,6 +124,7 @@ struct Scenario
 {
     std::vector<PrinterSpec> printers;
     std::vector<JobSpec> jobs;
+    std::vector<JobSpec> history; // finished jobs, held before the jobs
     AuthSpec auth;
     AdminSpec admins;
     std::vector<FaultSpec> faults;

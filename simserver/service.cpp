@@ -97,8 +97,10 @@ Service::Service(Scenario scenario, int port, const std::string &logPath,
 {
     for (const PrinterSpec &printer : scenario_.printers)
         store_.addPrinter(printer.name, printer.attributes.get());
-    for (const JobSpec &job : scenario_.jobs)
-        store_.addJob(job.id, job.printer, job.attributes.get());
+    for (const std::vector<JobSpec> *jobs : {&scenario_.history, &scenario_.jobs}) {
+        for (const JobSpec &job : *jobs)
+            store_.addJob(job.id, job.printer, job.attributes.get());
+    }
     if (!scenario_.arrivals.empty())
         arrivals_ = std::thread([this] { deliverArrivals(); });
 }
@@ -280,6 +282,8 @@ Reply Service::handle(const IncomingRequest &in)
         saveState();
     entry.status = ippGetStatusCode(response.get());
     entry.statusMessage = statusMessage(response.get());
+    entry.examinedJobs = operations_.examined().jobs;
+    entry.examinedFinished = operations_.examined().finished;
     log_.write(entry);
     if (!fault)
         return reply;
