@@ -27,7 +27,8 @@ void JobPages::addTo(ipp_t *request) const
 {
     if (!m_numbersRead) {
         // The number alone: anything more would make the scheduler load
-        // the jobs.
+        // the jobs. Replaced whole: libcups 2.4's ippDeleteValues never
+        // deletes the last values of an attribute.
         if (ipp_attribute_t *asked =
                 ippFindAttribute(request, printserver::kAttrRequestedAttributes, IPP_TAG_ZERO))
             ippDeleteAttribute(request, asked);

@@ -342,10 +342,12 @@ FaultAction actionOf(const std::string &name, const std::string &where)
         return FaultAction::Chunked;
     if (name == "misstate-length")
         return FaultAction::MisstateLength;
+    if (name == "made-up-jobs")
+        return FaultAction::MadeUpJobs;
     fail(where, "unknown action \"" + name +
                     "\" (close, close-after, truncate, silent, stall, http-status, trickle, "
                     "continue-forever, "
-                    "endless, chunked, misstate-length)");
+                    "endless, chunked, misstate-length, made-up-jobs)");
 }
 
 double defaultSeconds(FaultAction action)
@@ -405,6 +407,16 @@ void parseActionKeys(const json &object, const std::string &where, FaultSpec &fa
         if (fault.until < 0)
             fail(where, "unknown operation \"" + until + "\"");
     }
+    if (actionKey(object, where, fault, "jobs", FaultAction::MadeUpJobs, "made-up-jobs", false))
+        fault.jobs = positiveInteger(object["jobs"], where, "jobs");
+    if (actionKey(object, where, fault, "repeat", FaultAction::MadeUpJobs, "made-up-jobs", false))
+        fault.repeat = positiveInteger(object["repeat"], where, "repeat");
+    if (actionKey(object, where, fault, "name-bytes", FaultAction::MadeUpJobs, "made-up-jobs",
+                  false)) {
+        fault.nameBytes = positiveInteger(object["name-bytes"], where, "name-bytes");
+        if (fault.nameBytes > IPP_MAX_LENGTH)
+            fail(where, "\"name-bytes\" must be at most 32767");
+    }
     if (fault.action == FaultAction::Chunked)
         fault.chunks = {1, 2, 3, 7, 4093};
     if (actionKey(object, where, fault, "chunks", FaultAction::Chunked, "chunked", false)) {
@@ -431,8 +443,8 @@ std::vector<FaultSpec> parseFaults(const json &root)
         if (!object.is_object())
             fail(where, "a fault must be an object");
         allowOnlyKeys(object, where,
-                      {"operation", "status", "message", "action", "http-status", "seconds",
-                       "bytes", "chunks", "by", "count", "until", "user"});
+                      {"operation", "status", "message", "action", "http-status", "seconds", "jobs",
+                       "repeat", "name-bytes", "bytes", "chunks", "by", "count", "until", "user"});
         FaultSpec fault;
         if (!object.contains("operation"))
             fail(where, "a fault needs an \"operation\"");
