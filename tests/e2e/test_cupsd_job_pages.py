@@ -15,6 +15,7 @@ import threading
 
 import pytest
 
+from ipptool import ipptool, passed
 from programs import binary, listed, run
 
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "2"}
@@ -155,3 +156,17 @@ def test_jobs_changed_between_pages_on_cupsd(fresh_cupsd, program):
     # Job ids[0] was deleted after its page was read; the added job came
     # after the numbers were read.
     assert shown == sorted(set(ids) - {ids[4], ids[5]})
+
+
+def test_get_jobs_by_number(fresh_cupsd):
+    # What the simulated server's Get-Jobs by job-ids is held to.
+    server = fresh_cupsd()
+    finished = server.submit("carol", "old", 10)
+    server.cancel(finished)
+    first = server.submit("alice", "a", 10)
+    second = server.submit("alice", "b", 10)
+    result = ipptool(server, "get-jobs-by-number", first=first, second=second,
+                     finished=finished, gone=second + 100)
+    assert passed(result)
+    assert re.findall(r"job-id \(integer\) = (\d+)", result.stdout) == [
+        str(second), str(first), str(finished)]
