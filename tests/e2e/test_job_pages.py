@@ -211,7 +211,7 @@ def test_one_signal_ends_the_derived_jobs_look_up(simserver):
         marker.kill()
     assert (result.err, result.status) == (
         "Interrupted by SIGTERM\n"
-        "Job 17 was marked and the marking checked; its derived jobs were not listed.\n",
+        "Job 17 was marked and its marking checked; its derived jobs were not listed.\n",
         -signal.SIGTERM)
     assert "Derived Job ID's" not in result.out
     assert server.job(17)["mac-job-marked"] == [True]
