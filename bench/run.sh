@@ -323,7 +323,7 @@ start_cupsd() {
   for name in cupsd.conf cups-files.conf printers.conf; do
     sed -e "s|@ROOT@|$root|g; s|@ETC@|$root/etc|g; s|@SPOOL@|$root/spool|g" \
         -e "s|@LOGS@|$root/log|g; s|@PORT@|$port|g; s|@USER@|lp|g; s|@GROUP@|lp|g" \
-        -e "s|@SYSTEM_GROUP@|lpadmin|g; s|@QUEUE@|office|g; s|@ENCRYPTION@|IfRequested|g" \
+        -e "s|@SYSTEM_GROUP@|lpadmin|g; s|@QUEUE@|office|g; s|@ENCRYPTION@|IfRequested|g; s|@LOGLEVEL@|warn|g" \
         "$top/tests/e2e/cupsd/$name.in" >"$root/etc/$name"
   done
   printf 'LogLevel warn\nAccessLogLevel config\nMaxJobs 0\nMaxJobsPerUser 0\nMaxJobsPerPrinter 0\n' \
@@ -365,12 +365,16 @@ fill_cupsd() {
     "ipp://127.0.0.1:$cupsd_port/printers/office" "$test"
 }
 
-# Cancels every job of the benchmark's user, which the scheduler keeps in
-# its history (Cancel-My-Jobs).
-cancel_all_cupsd() {
-  local test=$work/cancel.test
-  printf '{\n OPERATION Cancel-My-Jobs\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n ATTR uri printer-uri $uri\n ATTR name requesting-user-name "bench"\n STATUS successful-ok\n}\n' >"$test"
-  client_env "$cupsd_port" ipptool -q -T 600 "ipp://127.0.0.1:$cupsd_port/printers/office" "$test"
+# Cancels the jobs numbered $1 to $2, which the scheduler keeps in its
+# history (Cancel-Job without purge-job, as their owner), one ipptool run.
+cancel_cupsd() {
+  local from=$1 to=$2 i test=$work/cancel.test
+  : >"$test"
+  for ((i = from; i <= to; i++)); do
+    printf '{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n ATTR uri job-uri ipp://127.0.0.1:%s/jobs/%d\n ATTR name requesting-user-name "bench"\n STATUS successful-ok\n}\n' \
+      "$cupsd_port" "$i" >>"$test"
+  done
+  client_env "$cupsd_port" ipptool -q -T 60 "ipp://127.0.0.1:$cupsd_port/" "$test"
 }
 
 stop_cupsd() {
@@ -399,7 +403,7 @@ if [ "$with_cupsd" = 1 ]; then
   echo "== cupsd: 10,000 jobs cancelled into its history, then 1,000 held"
   start=$SECONDS
   fill_cupsd 1 10000
-  cancel_all_cupsd
+  cancel_cupsd 1 10000
   fill_cupsd 10001 11000
   echo "   filled in $((SECONDS - start)) s"
   printf 'cupsd+history\t1000\tfill\t0\t%s\t0\t0\t0\n' "$((SECONDS - start))" >>"$results"
