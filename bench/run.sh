@@ -430,7 +430,8 @@ $(cc --version | head -1). Load average at the end: $(cut -d' ' -f1-3 /proc/load
   "$here/summarize.sh" --headline "$results" "$callgrind"
 } >"$out/headline.md"
 cat "$out/summary.md"
-if command -v gnuplot >/dev/null; then
+# The plot is of the held jobs without a history.
+if command -v gnuplot >/dev/null && [ "$only_history" = 0 ]; then
   "$here/plot.sh" "$results" "$out/benchmarks.svg"
 fi
 if [ "$to_docs" = 1 ]; then
