@@ -406,6 +406,13 @@ if [ "$with_cupsd" = 1 ]; then
   cancel_cupsd 1 10000
   fill_cupsd 10001 11000
   echo "   filled in $((SECONDS - start)) s"
+  # cupsd writes its job files and cache a while after such a change: the
+  # listings are measured once it is idle (at most 2 minutes' wait).
+  idle_deadline=$((SECONDS + 120))
+  while [ $SECONDS -lt $idle_deadline ]; do
+    before=$(server_ticks); sleep 2; after=$(server_ticks)
+    [ $((after - before)) -le 2 ] && break
+  done
   printf 'cupsd+history\t1000\tfill\t0\t%s\t0\t0\t0\n' "$((SECONDS - start))" >>"$results"
   measure_history cupsd+history 1000 "$cupsd_port"
   stop_cupsd
