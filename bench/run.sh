@@ -324,6 +324,7 @@ start_cupsd() {
     sed -e "s|@ROOT@|$root|g; s|@ETC@|$root/etc|g; s|@SPOOL@|$root/spool|g" \
         -e "s|@LOGS@|$root/log|g; s|@PORT@|$port|g; s|@USER@|lp|g; s|@GROUP@|lp|g" \
         -e "s|@SYSTEM_GROUP@|lpadmin|g; s|@QUEUE@|office|g; s|@ENCRYPTION@|IfRequested|g; s|@LOGLEVEL@|warn|g" \
+        -e "s|@PRESERVE_JOB_FILES@|No|g" \
         "$top/tests/e2e/cupsd/$name.in" >"$root/etc/$name"
   done
   printf 'LogLevel warn\nAccessLogLevel config\nMaxJobs 0\nMaxJobsPerUser 0\nMaxJobsPerPrinter 0\n' \
