@@ -2,14 +2,16 @@
 # What the benchmark scripts share; sourced, not run.
 
 # Writes a scenario of $1 held jobs to $2: half of them carry a label and
-# wait to be marked, half wait to be printed.
+# wait to be marked, half wait to be printed. With $3, a history of that many
+# finished jobs comes first, numbered before the held ones.
 write_scenario() {
-  awk -v n="$1" 'BEGIN {
-    printf "{\"jobs\": ["
-    for (i = 1; i <= n; i++) {
+  awk -v n="$1" -v h="${3:-0}" 'BEGIN {
+    if (h > 0) printf "{\"history\": {\"jobs\": %d}, \"jobs\": [", h
+    else printf "{\"jobs\": ["
+    for (i = h + 1; i <= h + n; i++) {
       label = (i % 2) ? ", \"mac-job-mac\": \"SECRET:1\"" : ""
       printf "%s{\"id\": %d, \"name\": \"report-%d.odt\", \"owner\": \"bench\", \"job-k-octets\": %d, \"state\": 4, \"copies\": 1%s}", \
-        (i > 1 ? "," : ""), i, i, 1 + i % 300, label
+        (i > h + 1 ? "," : ""), i, i, 1 + i % 300, label
     }
     print "]}"
   }' >"$2"

@@ -6,9 +6,14 @@
 # jobs and against a sandboxed Debian cupsd with 1,000 and 10,000; and the
 # start-up of both programs beside a client that only loads libcups and, for
 # sealprint, a Qt floor (qt_floor.cpp: Qt 5 Core and libcups, the
-# application object, its identity and two translators).
+# application object, its identity and two translators). Then the same
+# clients against servers that keep a history of finished jobs: cupsd with
+# 1,000 held jobs after 10,000 cancelled ones, and the simulated server with
+# 100,000 held and 100,000 finished; there the server's own CPU per listing is
+# measured as well.
 #
-#   bench/run.sh [--out DIR] [--quick] [--no-cupsd] [--no-callgrind] [--docs]
+#   bench/run.sh [--out DIR] [--quick] [--no-cupsd] [--no-callgrind]
+#                [--only-history] [--docs]
 #
 # The commands run interleaved (A B C ... A B C ...), so that a busy machine
 # slows every command of a round alike; ratios are medians of the ratios
@@ -29,6 +34,7 @@ quick=0
 with_cupsd=1
 with_callgrind=1
 to_docs=0
+only_history=0
 invocation="$*"
 
 while [ $# -gt 0 ]; do
@@ -38,7 +44,8 @@ while [ $# -gt 0 ]; do
     --no-cupsd) with_cupsd=0 ;;
     --no-callgrind) with_callgrind=0 ;;
     --docs) to_docs=1 ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    --only-history) only_history=1 ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift
@@ -78,7 +85,7 @@ mkdir -p "$out"
 work=$(mktemp -d /tmp/sealprint-bench.XXXXXX)
 chmod 755 "$work"
 results=$out/results.tsv
-printf 'server\tjobs\tcommand\tround\twall_s\tcpu_s\trss_kib\n' >"$results"
+printf 'server\tjobs\tcommand\tround\twall_s\tcpu_s\trss_kib\tserver_cpu_s\n' >"$results"
 callgrind=$out/callgrind.tsv
 printf 'server\tjobs\tcommand\tinstructions\n' >"$callgrind"
 
@@ -146,19 +153,31 @@ failed() {
   exit 1
 }
 
-# One run: wall, CPU (user + system) and peak RSS of the client process.
+# The CPU ticks (user + system) the server process has used so far.
+server_pid=
+server_ticks() {
+  [ -n "$server_pid" ] || { echo 0; return; }
+  awk '{ print $14 + $15 }' "/proc/$server_pid/stat"
+}
+ticks_per_second=$(getconf CLK_TCK)
+
+# One run: wall, CPU (user + system) and peak RSS of the client process, and
+# the CPU the server spent meanwhile.
 measure_once() {
-  local server=$1 jobs=$2 port=$3 label=$4 round=$5 times rss status=0
+  local server=$1 jobs=$2 port=$3 label=$4 round=$5 times rss status=0 before after
   local -a cmd
   read -r -a cmd <<<"$(command_of "$label")"
   TIMEFORMAT='%3R %3U %3S'
+  before=$(server_ticks)
   { time client_env "$port" /usr/bin/time -f '%M' -o "$work/rss" "${cmd[@]}" \
       >/dev/null 2>"$work/stderr"; } 2>"$work/times" || status=$?
+  after=$(server_ticks)
   [ "$status" -eq 0 ] || failed "$label" "against $server with $jobs jobs"
   times=$(tail -1 "$work/times")
   rss=$(tail -1 "$work/rss")
   awk -v s="$server" -v n="$jobs" -v l="$label" -v r="$round" -v rss="$rss" -v t="$times" \
-    'BEGIN { split(t, f, " "); printf "%s\t%s\t%s\t%s\t%.3f\t%.3f\t%s\n", s, n, l, r, f[1], f[2] + f[3], rss }' \
+    -v sc="$(((after - before)))" -v hz="$ticks_per_second" \
+    'BEGIN { split(t, f, " "); printf "%s\t%s\t%s\t%s\t%.3f\t%.3f\t%s\t%.3f\n", s, n, l, r, f[1], f[2] + f[3], rss, sc / hz }' \
     >>"$results"
 }
 
@@ -249,6 +268,7 @@ start_simserver() {
   "$build/simserver/simserver" --scenario "$scenario" --port-file "$work/sim.port" \
     >"$work/sim.log" 2>&1 &
   sim_pid=$!
+  server_pid=$sim_pid
   wait_port_file "$work/sim.port" "$sim_pid" 60 ||
     { echo "run.sh: simserver did not start" >&2; cat "$work/sim.log" >&2; exit 1; }
 }
@@ -256,9 +276,22 @@ start_simserver() {
 stop_simserver() {
   kill "$sim_pid"; wait "$sim_pid" 2>/dev/null || true
   sim_pid=
+  server_pid=
+}
+
+# The clients against a server with a history: the listings and lpstat only.
+history_labels=(sealprint quillset lpstat)
+measure_history() {
+  local server=$1 jobs=$2 port=$3 rounds
+  rounds=$(rounds_for "$jobs")
+  [ "$jobs" -ge 100000 ] && [ "$quick" = 0 ] && rounds=5
+  echo "== $server, $jobs held jobs: $rounds interleaved rounds"
+  count_check "$port" "$jobs"
+  measure_round_robin "$server" "$jobs" "$port" "$rounds" "${history_labels[@]}"
 }
 
 for jobs in 1000 10000 100000; do
+  [ "$only_history" = 1 ] && break
   write_scenario "$jobs" "$work/scenario.json"
   start_simserver "$work/scenario.json"
   measure_server simserver "$jobs" "$(cat "$work/sim.port")"
@@ -268,6 +301,12 @@ for jobs in 1000 10000 100000; do
   fi
   stop_simserver
 done
+
+echo "== the simulated server with 100,000 finished jobs before 100,000 held"
+write_scenario 100000 "$work/scenario.json" 100000
+start_simserver "$work/scenario.json"
+measure_history simserver+history 100000 "$(cat "$work/sim.port")"
+stop_simserver
 
 # -- Debian's cupsd ---------------------------------------------------------
 
@@ -284,7 +323,8 @@ start_cupsd() {
   for name in cupsd.conf cups-files.conf printers.conf; do
     sed -e "s|@ROOT@|$root|g; s|@ETC@|$root/etc|g; s|@SPOOL@|$root/spool|g" \
         -e "s|@LOGS@|$root/log|g; s|@PORT@|$port|g; s|@USER@|lp|g; s|@GROUP@|lp|g" \
-        -e "s|@SYSTEM_GROUP@|lpadmin|g; s|@QUEUE@|office|g; s|@ENCRYPTION@|IfRequested|g" \
+        -e "s|@SYSTEM_GROUP@|lpadmin|g; s|@QUEUE@|office|g; s|@ENCRYPTION@|IfRequested|g; s|@LOGLEVEL@|warn|g" \
+        -e "s|@PRESERVE_JOB_FILES@|No|g" \
         "$top/tests/e2e/cupsd/$name.in" >"$root/etc/$name"
   done
   printf 'LogLevel warn\nAccessLogLevel config\nMaxJobs 0\nMaxJobsPerUser 0\nMaxJobsPerPrinter 0\n' \
@@ -295,6 +335,7 @@ start_cupsd() {
     >"$root/log/stderr" 2>&1 &
   cupsd_pid=$!
   cupsd_port=$port
+  server_pid=$cupsd_pid
   deadline=$((SECONDS + 30))
   until client_env "$port" lpstat -p office >/dev/null 2>&1; do
     if ! kill -0 "$cupsd_pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
@@ -325,7 +366,26 @@ fill_cupsd() {
     "ipp://127.0.0.1:$cupsd_port/printers/office" "$test"
 }
 
-if [ "$with_cupsd" = 1 ]; then
+# Cancels the jobs numbered $1 to $2, which the scheduler keeps in its
+# history (Cancel-Job without purge-job, as their owner), one ipptool run.
+cancel_cupsd() {
+  local from=$1 to=$2 i test=$work/cancel.test
+  : >"$test"
+  for ((i = from; i <= to; i++)); do
+    printf '{\n OPERATION Cancel-Job\n GROUP operation-attributes-tag\n ATTR charset attributes-charset utf-8\n ATTR naturalLanguage attributes-natural-language en\n ATTR uri job-uri ipp://127.0.0.1:%s/jobs/%d\n ATTR name requesting-user-name "bench"\n STATUS successful-ok\n}\n' \
+      "$cupsd_port" "$i" >>"$test"
+  done
+  client_env "$cupsd_port" ipptool -q -T 60 "ipp://127.0.0.1:$cupsd_port/" "$test"
+}
+
+stop_cupsd() {
+  kill "$cupsd_pid"; wait "$cupsd_pid" 2>/dev/null || true
+  cupsd_pid=
+  server_pid=
+  rm -rf "$work/cupsd"
+}
+
+if [ "$with_cupsd" = 1 ] && [ "$only_history" = 0 ]; then
   start_cupsd
   filled=0
   for jobs in 1000 10000; do
@@ -337,6 +397,26 @@ if [ "$with_cupsd" = 1 ]; then
     printf 'cupsd\t%s\tfill\t0\t%s\t0\t0\n' "$jobs" "$((SECONDS - start))" >>"$results"
     measure_server cupsd "$jobs" "$cupsd_port"
   done
+  stop_cupsd
+fi
+if [ "$with_cupsd" = 1 ]; then
+  start_cupsd
+  echo "== cupsd: 10,000 jobs cancelled into its history, then 1,000 held"
+  start=$SECONDS
+  fill_cupsd 1 10000
+  cancel_cupsd 1 10000
+  fill_cupsd 10001 11000
+  echo "   filled in $((SECONDS - start)) s"
+  # cupsd writes its job files and cache a while after such a change: the
+  # listings are measured once it is idle (at most 2 minutes' wait).
+  idle_deadline=$((SECONDS + 120))
+  while [ $SECONDS -lt $idle_deadline ]; do
+    before=$(server_ticks); sleep 2; after=$(server_ticks)
+    [ $((after - before)) -le 2 ] && break
+  done
+  printf 'cupsd+history\t1000\tfill\t0\t%s\t0\t0\t0\n' "$((SECONDS - start))" >>"$results"
+  measure_history cupsd+history 1000 "$cupsd_port"
+  stop_cupsd
 fi
 
 # -- summary ----------------------------------------------------------------
@@ -358,7 +438,8 @@ $(cc --version | head -1). Load average at the end: $(cut -d' ' -f1-3 /proc/load
   "$here/summarize.sh" --headline "$results" "$callgrind"
 } >"$out/headline.md"
 cat "$out/summary.md"
-if command -v gnuplot >/dev/null; then
+# The plot is of the held jobs without a history.
+if command -v gnuplot >/dev/null && [ "$only_history" = 0 ]; then
   "$here/plot.sh" "$results" "$out/benchmarks.svg"
 fi
 if [ "$to_docs" = 1 ]; then

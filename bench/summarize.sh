@@ -53,6 +53,26 @@ function fmt_kib(x) { return x == "" ? "–" : sprintf("%.2f KiB", x) }
 function fmt_jobs(n) { return n >= 1000 ? sprintf("%d,%03d", int(n / 1000), n % 1000) : n }
 # Growth ratios only where the yardstick grew by a measurable amount.
 function growth_ratio(x, y) { return (x == "" || y == "" || y < 0.05) ? "–" : sprintf("%.2f", x / y) }
+# The CPU of the server over all rounds of a client, against that of lpstat ("" if
+# lpstat cost it too little to measure).
+function server_cpu_ratio(s, n, c) {
+  return ((s, n, "lpstat") in scpu && scpu[s, n, "lpstat"] > 0) ? scpu[s, n, c] / scpu[s, n, "lpstat"] : ""
+}
+function history_table(    k, x, i, c) {
+  print "| server | held jobs | client | wall | ÷ `lpstat -o` | peak RSS | server CPU per listing | ÷ `lpstat -o` |"
+  print "|---|---:|---|---:|---:|---:|---:|---:|"
+  for (k = 1; k <= 2; k++) {
+    split(hsets[k], x, " ")
+    if (rounds[x[1], x[2]] == "") continue
+    for (i = 1; i <= 3; i++) {
+      c = hcmds[i]
+      printf "| %s | %s | %s | %s | %s | %.1f MiB | %s | %s |\n", x[1], fmt_jobs(x[2]), name[c],
+        fmt_time(med(x[1], x[2], c, "wall")), fmt_ratio(ratio(x[1], x[2], c, "lpstat", "wall")),
+        med(x[1], x[2], c, "rss") / 1024, fmt_time(scpu[x[1], x[2], c] / rounds[x[1], x[2]]),
+        fmt_ratio(server_cpu_ratio(x[1], x[2], c))
+    }
+  }
+}
 function goal(text, where, value, limit, shown,    verdict) {
   ngoals++
   if (value == "") { verdict = "not measured"; unmeasured++ }
@@ -100,6 +120,17 @@ function goals(    v, s, i, j, p, n, c, x, sizes, from, to, limit, floor, floor_
         fmt_kib(growth(x[1], x[2], x[3], p)))
     }
   }
+  for (k = 1; k <= 2; k++) {
+    split(hsets[k], x, " ")
+    for (i = 1; i <= 2; i++) {
+      p = progs[i]
+      goal(sprintf("`%s -l` wall ≤ 0.8 × `lpstat -o`", p), x[1] ", " fmt_jobs(x[2]) " held jobs",
+        ratio(x[1], x[2], p, "lpstat", "wall"), 0.8, fmt_ratio(ratio(x[1], x[2], p, "lpstat", "wall")))
+      v = server_cpu_ratio(x[1], x[2], p)
+      goal(sprintf("server CPU of `%s -l` ≤ that of `lpstat -o`", p), x[1] ", " fmt_jobs(x[2]) " held jobs",
+        v, 1.0, fmt_ratio(v))
+    }
+  }
   for (i = 1; i <= 4; i++) {
     c = startup[i]
     if (c ~ /^quillset/) { floor = "floor-startup"; floor_name = "`getjobs_floor -n`"; limit = 1.2 }
@@ -128,6 +159,8 @@ BEGIN {
   label["quillset-version"] = "quillset --version"; label["quillset-help"] = "quillset -h"
   label["floor-startup"] = "getjobs_floor -n"; label["qt-floor"] = "qt_floor"
   split("simserver 1000|simserver 10000|simserver 100000|cupsd 1000|cupsd 10000", sets, "|")
+  split("cupsd+history 1000|simserver+history 100000", hsets, "|")
+  split("sealprint quillset lpstat", hcmds, " ")
 }
 NR == 1 { next }
 $3 == "fill" { fill[$1, $2] = $5; next }
@@ -137,6 +170,7 @@ $3 == "fill" { fill[$1, $2] = $5; next }
   add(s SUBSEP n SUBSEP c SUBSEP "cpu", $6)
   add(s SUBSEP n SUBSEP c SUBSEP "rss", $7)
   run[s, n, c, r, "wall"] = $5; run[s, n, c, r, "cpu"] = $6
+  if (NF >= 8) scpu[s, n, c] += $8
   if (r > rounds[s, n]) rounds[s, n] = r
 }
 END {
@@ -154,6 +188,8 @@ END {
       printf " %s | %s | %s |\n", fmt_time(med(s, n, "lpstat", "wall")),
         fmt_time(med(s, n, "floor-t-stream", "wall")), fmt_time(med(s, n, "floor-t", "wall"))
     }
+    print "\nWith a history of finished jobs (cupsd: 10,000 cancelled; the simulated server: 100,000 finished), and the server'"'"'s CPU over a listing:\n"
+    history_table()
     print "\nThe goals, with the request time-out on in both programs:\n"
     goals()
     exit
@@ -241,6 +277,11 @@ END {
       printf "\nQt start-up (Qt floor less `getjobs_floor -n`), added to the block-reader floor in the goal of `sealprint -l` at 1,000 jobs: %.1f ms.\n", qt_startup() * 1000
     print ""
   }
+
+  print "### Servers with a history of finished jobs\n"
+  print "cupsd: 10,000 jobs cancelled before the 1,000 held ones; the simulated server: 100,000 finished before the 100,000 held. Server CPU: the server process'"'"'s user and system time while the client ran, summed over the rounds and divided by their number (10 ms ticks).\n"
+  history_table()
+  print ""
 
   print "### Goals (request time-out on in both programs)\n"
   goals()

@@ -9,6 +9,7 @@
 #include <quillset/listing.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -38,6 +39,19 @@ static int json_depth(const std::string &text)
     return deepest;
 }
 
+// What a writer writes to a stream.
+template <class Write> static std::string written(Write write)
+{
+    char *text = nullptr;
+    std::size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    write(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
 // Whatever the server sent, the JSON is one valid document whose only
 // control bytes are its own line ends, nested no deeper than jq reads.
 static void check_json(const std::string &text)
@@ -61,14 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     print_table_header();
     for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
          entry = static_cast<job_entry *>(cupsArrayNext(entries))) {
-        held_row row = held_row_of(entry);
+        held_row row = held_row_of(entry, 0);
         if (job_waits_for_printing(entry) || job_waits_for_marking(entry))
             print_table_row(row);
         rows.push_back(std::move(row));
     }
     print_table_border();
-    check_json(json_text(job_lists_json(rows, {})));
-    check_json(json_text(marking_json(1, rows)));
+    check_json(written([&](FILE *out) { write_job_lists_json(out, rows, {}); }));
+    check_json(written([&](FILE *out) { write_marking_json(out, 1, &rows); }));
     free_job_entries(entries);
     check_json(json_text(group_json(response, IPP_TAG_JOB)));
     check_json(json_text(group_json(response, IPP_TAG_PRINTER)));

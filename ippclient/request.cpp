@@ -2,9 +2,11 @@
 
 #include <ippclient/block_reader.h>
 #include <ippclient/lowered_bound.h>
+#include <ippclient/series_bound.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -75,8 +77,13 @@ public:
         sigemptyset(&action.sa_mask);
         // No SA_RESTART: a read of the terminal ends when the bound passes.
         sigaction(SIGALRM, &action, &m_previous);
+        // A request of a series ends with the series at the latest.
+        double bound = seconds;
+        if (const std::optional<double> left = seriesSecondsLeft())
+            bound = std::max(std::min(bound, *left), 1e-3);
         struct itimerval timer = {};
-        timer.it_value.tv_sec = static_cast<time_t>(seconds);
+        timer.it_value.tv_sec = static_cast<time_t>(bound);
+        timer.it_value.tv_usec = static_cast<suseconds_t>((bound - std::floor(bound)) * 1e6);
         timer.it_interval.tv_usec = kAfterLimitTickMicroseconds;
         setitimer(ITIMER_REAL, &timer, nullptr);
     }
@@ -451,6 +458,11 @@ RequestResult exchangeRequest(Connection &connection, ipp_t *request, const char
     if (!request || !resource) {
         ippDelete(request);
         return Failed<RequestError>{failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL))};
+    }
+    // Nothing is sent once the series it belongs to is out of time.
+    if (const std::optional<double> left = seriesSecondsLeft(); left && *left <= 0) {
+        ippDelete(request);
+        return Failed<RequestError>{timedOut()};
     }
     RequestResult result = exchange(connection, request, resource);
     ippDelete(request);

@@ -1,9 +1,13 @@
 // The jobs of a Get-Jobs answer, one entry each; see job_entries.h.
 #include "job_entries.h"
 
+#include "state.h"
+
 #include <printserver/jobs.h>
+#include <terminal/display.h>
 
 #include <cstdlib>
+#include <string_view>
 
 static void take_attribute(job_entry *entry, ipp_attribute_t *attr);
 
@@ -84,8 +88,17 @@ bool job_waits_for_marking(const job_entry *entry)
            printserver::JobWait::Marking;
 }
 
-held_row held_row_of(const job_entry *entry)
+held_row held_row_of(const job_entry *entry, std::size_t kept_characters)
 {
-    return {entry->id, entry->size, entry->owner ? entry->owner : "",
-            entry->name ? entry->name : ""};
+    const auto kept = [kept_characters](const char *text) {
+        const std::string_view whole = text ? text : "";
+        return std::string(kept_characters ? terminal::leadingCharacters(whole, kept_characters)
+                                           : whole);
+    };
+    return {entry->id, entry->size, kept(entry->owner), kept(entry->name)};
+}
+
+held_row shown_row_of(const job_entry *entry)
+{
+    return held_row_of(entry, json_output ? 0 : terminal::kKeptCellCharacters);
 }

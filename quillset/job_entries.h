@@ -5,6 +5,7 @@
 
 #include <cups/cups.h>
 
+#include <cstddef>
 #include <string>
 
 struct job_entry
@@ -33,6 +34,11 @@ cups_array_t *split_job_entries(ipp_t *response);
 void free_job_entries(cups_array_t *entries);
 bool job_waits_for_printing(const job_entry *entry);
 bool job_waits_for_marking(const job_entry *entry);
-held_row held_row_of(const job_entry *entry);
+// With kept_characters, the owner and name keep at most that many
+// characters, for a table that shows no more; 0 keeps them whole.
+held_row held_row_of(const job_entry *entry, std::size_t kept_characters);
+// The row as the output shows it: as far as a table cell shows it, whole
+// for JSON.
+held_row shown_row_of(const job_entry *entry);
 
 #endif

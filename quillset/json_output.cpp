@@ -1,6 +1,7 @@
 // quillset's reads written as JSON; see json_output.h.
 #include "json_output.h"
 
+#include "catalogue.h"
 #include "job_entries.h"
 #include "state.h"
 #include "terminal.h"
@@ -20,6 +21,8 @@ static void add_member(json_value &object, std::unordered_set<std::string_view> 
 static std::string rfc3339_date(const ipp_uchar_t *date);
 static void escape_terminal_controls(std::string &text);
 static void write_json(const json_value &document);
+static std::string json_dump(const json_value &value);
+static void write_text(FILE *out, std::string text);
 
 json_value attribute_json(ipp_attribute_t *attribute)
 {
@@ -67,28 +70,62 @@ static json_value job_json(const held_row &row)
         {"id", row.id}, {"owner", text(row.owner)}, {"name", text(row.name)}, {"size", row.size}};
 }
 
-static json_value jobs_json(const std::deque<held_row> &rows)
+// A document of members in order, each a value or a list of jobs, written
+// a job at a time as it would be written whole, so that a long list is
+// never held twice.
+struct json_member
 {
-    json_value jobs = json_value::array();
-    for (const held_row &row : rows)
-        jobs.push_back(job_json(row));
-    return jobs;
+    const char *key;
+    json_value value; // when rows is null
+    const std::deque<held_row> *rows;
+};
+
+static void write_members(FILE *out, std::initializer_list<json_member> members)
+{
+    write_text(out, "{\n");
+    std::size_t left = members.size();
+    for (const json_member &member : members) {
+        const std::string head = "  " + json_value(member.key).dump() + ": ";
+        if (!member.rows) {
+            write_text(out, head + json_dump(member.value));
+        } else if (member.rows->empty()) {
+            write_text(out, head + "[]");
+        } else {
+            write_text(out, head + "[\n");
+            bool first = true;
+            for (const held_row &row : *member.rows) {
+                // Two levels in: four more blanks on each line.
+                std::string job = first ? "    " : ",\n    ";
+                for (char c : json_dump(job_json(row))) {
+                    job += c;
+                    if (c == '\n')
+                        job += "    ";
+                }
+                write_text(out, std::move(job));
+                first = false;
+            }
+            write_text(out, "\n  ]");
+        }
+        write_text(out, --left > 0 ? ",\n" : "\n");
+    }
+    write_text(out, "}\n");
 }
 
-json_value job_lists_json(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
+void write_job_lists_json(FILE *out, const std::deque<held_row> &to_print,
+                          const std::deque<held_row> &to_mark)
 {
-    return {{"waiting-to-be-printed", jobs_json(to_print)},
-            {"waiting-to-be-marked", jobs_json(to_mark)}};
+    write_members(out, {{"waiting-to-be-printed", nullptr, &to_print},
+                        {"waiting-to-be-marked", nullptr, &to_mark}});
 }
 
-json_value marking_json(int marked_job, const std::deque<held_row> &derived)
+void write_marking_json(FILE *out, int marked_job, const std::deque<held_row> *derived)
 {
-    return {{"marked", marked_job}, {"derived", jobs_json(derived)}};
+    write_members(out, {{"marked", marked_job, nullptr}, {"derived", nullptr, derived}});
 }
 
 std::string json_text(const json_value &document)
 {
-    std::string text = document.dump(2, ' ', false, json_value::error_handler_t::replace);
+    std::string text = json_dump(document);
     escape_terminal_controls(text);
     text += '\n';
     return text;
@@ -109,6 +146,17 @@ json_value wait_change_json(bool joined, bool to_print, const held_row &row)
             {"job", job_json(row)}};
 }
 
+static std::string json_dump(const json_value &value)
+{
+    return value.dump(2, ' ', false, json_value::error_handler_t::replace);
+}
+
+static void write_text(FILE *out, std::string text)
+{
+    escape_terminal_controls(text);
+    fwrite(text.data(), 1, text.size(), out);
+}
+
 void print_attributes_json(ipp_t *response)
 {
     write_json(group_json(response, printer_name ? IPP_TAG_PRINTER : IPP_TAG_JOB));
@@ -116,15 +164,30 @@ void print_attributes_json(ipp_t *response)
 
 void print_job_lists_json(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
 {
-    write_json(job_lists_json(to_print, to_mark));
+    write_job_lists_json(stdout, to_print, to_mark);
 }
 
 void print_marking_json(int marked_job, const std::deque<held_row> *derived)
 {
-    if (derived)
-        write_json(marking_json(marked_job, *derived));
-    else
-        write_json({{"marked", marked_job}, {"derived", nullptr}});
+    write_marking_json(stdout, marked_job, derived);
+}
+
+bool json_rows::add(held_row row)
+{
+    text_bytes += row.owner.size() + row.name.size();
+    if (text_bytes > kJsonTextBytes) {
+        too_large = true;
+        rows.clear();
+        return false;
+    }
+    rows.push_back(std::move(row));
+    return true;
+}
+
+void report_json_too_large()
+{
+    fprintf(stderr, _("The held jobs' owners and names pass %d MiB: too large to write as JSON\n"),
+            static_cast<int>(kJsonTextBytes >> 20));
 }
 
 static json_value value_json(ipp_attribute_t *attribute, int index)

@@ -10,6 +10,8 @@
 #include <cups/cups.h>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <cstdio>
 #include <deque>
 #include <string>
 
@@ -23,12 +25,29 @@ json_value attribute_json(ipp_attribute_t *attribute);
 // server's order, those named by -q only when -q was given.
 json_value group_json(ipp_t *response, ipp_tag_t group);
 
-// The held jobs in their two lists.
-json_value job_lists_json(const std::deque<held_row> &to_print,
+// The held jobs in their two lists, and the marked job with the held jobs
+// that the server derived from it (null when they could not be read),
+// written to out a job at a time.
+void write_job_lists_json(FILE *out, const std::deque<held_row> &to_print,
                           const std::deque<held_row> &to_mark);
+void write_marking_json(FILE *out, int marked_job, const std::deque<held_row> *derived);
 
-// The marked job and the held jobs that the server derived from it.
-json_value marking_json(int marked_job, const std::deque<held_row> &derived);
+// The most bytes of owners and names a JSON listing keeps to write: the
+// values go out whole, so a listing past it ends with an error instead.
+constexpr std::size_t kJsonTextBytes = std::size_t{64} << 20;
+
+// Jobs kept for a JSON list, within kJsonTextBytes.
+struct json_rows
+{
+    std::deque<held_row> rows;
+    std::size_t text_bytes = 0;
+    bool too_large = false; // then rows is empty
+    // False, and no row kept from then on, once the texts pass the bound.
+    bool add(held_row row);
+};
+
+// Says on standard error that a listing passed kJsonTextBytes.
+void report_json_too_large();
 
 // The document as written: indented, UTF-8, a line end at its end.
 std::string json_text(const json_value &document);

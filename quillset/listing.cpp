@@ -14,41 +14,62 @@
 #include <cstdio>
 #include <deque>
 
+// The tables keep only what they show of each job; the JSON lists keep
+// their values whole, within their bound.
 struct held_lists
 {
-    std::deque<held_row> to_print;
-    std::deque<held_row> to_mark;
+    json_rows to_print;
+    json_rows to_mark;
 };
 
-static void take_held_job(const job_entry *entry, void *lists);
+static bool take_held_job(const job_entry *entry, void *lists);
 static void print_group(const std::deque<held_row> &rows, const char *heading);
 
 namespace ps = printserver;
 
 // The held jobs waiting to be printed, then those waiting to be marked;
-// a group without jobs is not shown at all. Only what the tables show is
-// kept of each page.
+// a group without jobs is not shown at all.
 int list_held_jobs()
 {
     held_lists lists;
     if (read_job_pages(take_held_job, &lists) != 0)
         return 2;
+    if (lists.to_print.too_large || lists.to_mark.too_large) {
+        report_json_too_large();
+        return 2;
+    }
     if (json_output) {
-        print_job_lists_json(lists.to_print, lists.to_mark);
+        print_job_lists_json(lists.to_print.rows, lists.to_mark.rows);
     } else {
-        print_group(lists.to_print, _("Jobs waiting to be printed:\n"));
-        print_group(lists.to_mark, _("Jobs waiting to be marked:\n"));
+        print_group(lists.to_print.rows, _("Jobs waiting to be printed:\n"));
+        print_group(lists.to_mark.rows, _("Jobs waiting to be marked:\n"));
     }
     return 0;
 }
 
-static void take_held_job(const job_entry *entry, void *lists)
+static bool take_held_job(const job_entry *entry, void *lists)
 {
     auto *held = static_cast<held_lists *>(lists);
+    json_rows *group = nullptr;
     if (job_waits_for_printing(entry))
-        held->to_print.push_back(held_row_of(entry));
+        group = &held->to_print;
     else if (job_waits_for_marking(entry))
-        held->to_mark.push_back(held_row_of(entry));
+        group = &held->to_mark;
+    else
+        return true;
+    if (!json_output) {
+        group->rows.push_back(shown_row_of(entry));
+        return true;
+    }
+    // One bound for both lists.
+    if (!group->add(shown_row_of(entry)))
+        return false;
+    const json_rows &other = group == &held->to_print ? held->to_mark : held->to_print;
+    if (group->text_bytes + other.text_bytes > kJsonTextBytes) {
+        group->too_large = true;
+        return false;
+    }
+    return true;
 }
 
 static void print_group(const std::deque<held_row> &rows, const char *heading)

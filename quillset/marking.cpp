@@ -20,7 +20,7 @@
 static bool job_may_be_marked();
 static bool holds_value(ipp_t *response, const char *name);
 static int print_derived_jobs();
-static void take_derived_job(const job_entry *entry, void *derived);
+static bool take_derived_job(const job_entry *entry, void *derived);
 
 // Marks the job given with -j once the server has shown that it waits to be
 // marked and holds its accounting values: the server marks whatever it is
@@ -40,8 +40,7 @@ int send_mark_command()
 static bool job_may_be_marked()
 {
     bool missing = false;
-    const ippclient::Answer answer =
-        do_request(printserver::kGetJobAttributes, nullptr, nullptr, &missing);
+    const ippclient::Answer answer = do_request(printserver::kGetJobAttributes, nullptr, &missing);
     if (!answer) {
         if (missing)
             fprintf(stderr, _("Job %d does not exist\n"), job_id);
@@ -97,17 +96,22 @@ static bool holds_value(ipp_t *response, const char *name)
 // marking is still done, so the document says so, with no list.
 static int print_derived_jobs()
 {
-    std::deque<held_row> derived;
-    if (read_job_pages(take_derived_job, &derived) != 0) {
+    json_rows derived;
+    const bool read = read_job_pages(take_derived_job, &derived) == 0;
+    if (derived.too_large)
+        report_json_too_large();
+    if (!read || derived.too_large) {
         print_marking_json(job_id, nullptr);
         return 2;
     }
-    print_marking_json(job_id, &derived);
+    print_marking_json(job_id, &derived.rows);
     return 0;
 }
 
-static void take_derived_job(const job_entry *entry, void *derived)
+// Whole, as JSON shows them, within the bound of a JSON list.
+static bool take_derived_job(const job_entry *entry, void *derived)
 {
-    if (printserver::derivedFrom(entry->state, entry->origin, job_id))
-        static_cast<std::deque<held_row> *>(derived)->push_back(held_row_of(entry));
+    if (!printserver::derivedFrom(entry->state, entry->origin, job_id))
+        return true;
+    return static_cast<json_rows *>(derived)->add(held_row_of(entry, 0));
 }

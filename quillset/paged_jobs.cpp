@@ -2,27 +2,34 @@
 #include "paged_jobs.h"
 
 #include "request.h"
+#include "state.h"
 
 #include <ippclient/job_pages.h>
-#include <printserver/printserver.h>
 
-// The server's jobs are asked for page by page, so that no answer grows with
-// the number of jobs; a job that a page repeats is handed on once.
-int read_job_pages(void (*take)(const job_entry *entry, void *context), void *context)
+// The held jobs are asked for page by page (see ippclient/job_pages.h), so
+// that no answer grows with the number of jobs; each is handed on once.
+int read_job_pages(bool (*take)(const job_entry *entry, void *context), void *context)
 {
-    ippclient::JobPages pages;
-    bool more = true;
-    while (more) {
-        const ippclient::Answer response = do_request(printserver::kGetJobs, nullptr, &pages);
-        if (!response)
-            return 2;
-        more = pages.next(response.get());
+    ippclient::JobPages pages(connection->timeouts());
+    while (pages.more()) {
+        const ippclient::Result<ippclient::Answer, int> page = read_job_page(pages);
+        if (!page) {
+            if (page.failure() == 2)
+                return 2;
+            pages.refused();
+            continue;
+        }
+        const ippclient::Answer &response = page.value();
+        bool more = true;
         cups_array_t *entries = split_job_entries(response.get());
-        for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry;
+        for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry && more;
              entry = static_cast<job_entry *>(cupsArrayNext(entries)))
-            if (pages.belongs(entry->id))
-                take(entry, context);
+            if (pages.takes(entry->id))
+                more = take(entry, context);
         free_job_entries(entries);
+        pages.advance(response.get());
+        if (!more)
+            break;
     }
     return 0;
 }

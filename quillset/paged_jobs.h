@@ -5,8 +5,8 @@
 
 #include "job_entries.h"
 
-// Hands each of the server's jobs to take once; 0, or 2 once the failed
-// request has been reported.
-int read_job_pages(void (*take)(const job_entry *entry, void *context), void *context);
+// Hands each job of the held jobs' pages to take once, until take gives
+// false; 0, or 2 once the failed request has been reported.
+int read_job_pages(bool (*take)(const job_entry *entry, void *context), void *context);
 
 #endif

@@ -23,17 +23,13 @@ static int count_attributes(ipp_t *request);
 static void report_request_error(const ippclient::RequestError &error);
 static void report_unsupported_attributes(ipp_op_t operation, ipp_t *answer);
 
-ippclient::Answer do_request(ipp_op_t operation, option_list *options,
-                             const ippclient::JobPages *page, bool *missing)
+ippclient::Answer do_request(ipp_op_t operation, option_list *options, bool *missing)
 {
     if (missing)
         *missing = false;
     ipp_t *request = new_request(operation);
     if (!request)
         return {};
-
-    if (page)
-        page->addTo(request);
 
     if (options) {
         if (operation == printserver::kAddModifyPrinter) {
@@ -136,6 +132,26 @@ static const char *resource_of(ipp_op_t operation)
 {
     return is_printer_operation(operation) ? printserver::kRootResource
                                            : printserver::kJobsResource;
+}
+
+// The next request of the held jobs' pages: the answer, or 1 when the
+// pages take the refusal on themselves (nothing is said), 2 once the
+// failure has been said.
+ippclient::Result<ippclient::Answer, int> read_job_page(const ippclient::JobPages &pages)
+{
+    ipp_t *request = new_request(printserver::kGetJobs);
+    if (!request)
+        return ippclient::Failed<int>{2};
+    pages.addTo(request);
+    ippclient::RequestResult answer =
+        ippclient::exchangeRequest(*connection, request, printserver::kJobsResource);
+    if (answer)
+        return std::move(answer.value());
+    const ippclient::RequestError &error = answer.failure();
+    if (error.refusal && error.status == pages.takenRefusal())
+        return ippclient::Failed<int>{1};
+    report_request_error(error);
+    return ippclient::Failed<int>{2};
 }
 
 // One job's attributes as the tables read them, for --watch: the answer, or

@@ -107,11 +107,12 @@ JobWait wait_of(const job_entry *entry)
     return printserver::heldJobWait(entry->state, entry->marked != 0, entry->mac_label);
 }
 
-void take_waiting_job(const job_entry *entry, void *jobs)
+bool take_waiting_job(const job_entry *entry, void *jobs)
 {
     const JobWait wait = wait_of(entry);
     if (wait != JobWait::None)
-        (*static_cast<held_jobs *>(jobs))[entry->id] = {wait, held_row_of(entry)};
+        (*static_cast<held_jobs *>(jobs))[entry->id] = {wait, shown_row_of(entry)};
+    return true;
 }
 
 // The whole listing read again and compared with what was held: 0, 1 when
@@ -146,7 +147,7 @@ int read_one(held_jobs &held, int id)
         cups_array_t *entries = split_job_entries(answer.value().get());
         if (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries))) {
             wait = wait_of(entry);
-            row = held_row_of(entry);
+            row = shown_row_of(entry);
             row.id = id;
         }
         free_job_entries(entries);

@@ -110,10 +110,12 @@ bool JobMarker::markHeldJob(int jobId)
     stopIfSignalled(deferred, job.id, MarkingStage::Checked);
 
     // A failed query only leaves the list empty: the marking itself is done.
-    const JobList derived =
-        filterJobs(m_cups.getJobs().value_or(JobList()), JobFilter::DerivedFrom, job.id);
-    // Interrupted meanwhile, the list may be short: it is not shown.
+    // A signal ends the look-up before its next request; interrupted, the
+    // list may be short: it is not shown.
+    const std::optional<JobList> held =
+        m_cups.getJobs([&deferred] { return deferred.pending() != 0; });
     stopIfSignalled(deferred, job.id, MarkingStage::Checked);
+    const JobList derived = filterJobs(held.value_or(JobList()), JobFilter::DerivedFrom, job.id);
     QStringList ids;
     for (const JobInfo &derivedJob : derived)
         ids.append(QString::number(derivedJob.id));

@@ -379,6 +379,7 @@ struct Operations::Call
 IppPtr Operations::carryOut(ipp_t *request, const std::string &user, long long documentBytes,
                             bool *changed, http_status_t *httpStatus)
 {
+    examined_ = Examined();
     Call call;
     call.request = request;
     call.user = user;
@@ -619,6 +620,24 @@ void Operations::getJobs(Call &call)
         return;
     }
 
+    // As cupsd: job-ids names the jobs, and nothing may choose others.
+    ipp_attribute_t *jobIds =
+        ippFindAttribute(call.request, printserver::kAttrJobIds, IPP_TAG_INTEGER);
+    const auto conflicts = [&](const char *name, ipp_tag_t tag) {
+        if (!jobIds || !ippFindAttribute(call.request, name, tag))
+            return false;
+        call.fail(IPP_STATUS_ERROR_CONFLICTING,
+                  format("The %s attribute cannot be provided with job-ids.", name));
+        return true;
+    };
+    if (conflicts(printserver::kAttrWhichJobs, IPP_TAG_KEYWORD) ||
+        conflicts(printserver::kAttrLimit, IPP_TAG_INTEGER) ||
+        conflicts("first-index", IPP_TAG_INTEGER) ||
+        (!ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER) &&
+         conflicts(printserver::kAttrFirstJobId, IPP_TAG_INTEGER)) ||
+        conflicts("my-jobs", IPP_TAG_BOOLEAN))
+        return;
+
     std::string which = "not-completed";
     if (ipp_attribute_t *attr =
             ippFindAttribute(call.request, printserver::kAttrWhichJobs, IPP_TAG_KEYWORD)) {
@@ -663,6 +682,34 @@ void Operations::getJobs(Call &call)
                           printserver::kAttrLimit, limit);
         limit = kHistoryLimit;
     }
+    const std::string user = call.requestingUser();
+    examined_.jobs = 0;
+    const auto examine = [this](const Job &job) {
+        ++examined_.jobs;
+        if (JobStore::jobState(job) > kLastActiveState)
+            ++examined_.finished;
+    };
+
+    if (jobIds) {
+        // cupsd finds each job by its number, finished or not; one it does
+        // not know refuses them all.
+        for (int i = 0; i < ippGetCount(jobIds); ++i) {
+            if (!store_.findJob(ippGetInteger(jobIds, i))) {
+                call.fail(IPP_STATUS_ERROR_NOT_FOUND,
+                          jobMessage("Job #%s does not exist.", ippGetInteger(jobIds, i)));
+                return;
+            }
+        }
+        for (int i = 0; i < ippGetCount(jobIds); ++i) {
+            Job &job = *store_.findJob(ippGetInteger(jobIds, i));
+            examine(job);
+            if (i > 0)
+                ippAddSeparator(call.response.get());
+            copyJob(call.response.get(), job.attributes.get(), requested, showsPrivate(user, job));
+        }
+        return;
+    }
+
     // As cupsd: first-index counts every job of the list, matching or not;
     // without it, first-job-id leaves out the jobs numbered below it.
     ipp_attribute_t *firstAttr = ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER);
@@ -672,7 +719,6 @@ void Operations::getJobs(Call &call)
                   : ippFindAttribute(call.request, printserver::kAttrFirstJobId, IPP_TAG_INTEGER);
     const int firstJobId = firstIdAttr ? ippGetInteger(firstIdAttr, 0) : 1;
 
-    const std::string user = call.requestingUser();
     int count = 0;
     // False once the answer holds limit jobs.
     const auto take = [&](Job &job) {
@@ -682,6 +728,7 @@ void Operations::getJobs(Call &call)
             --skip;
             return true;
         }
+        examine(job);
         bool known = true;
         if ((!printer.empty() && job.printer != printer) ||
             !whichJobsMatches(which, JobStore::jobState(job), &known) ||
@@ -693,13 +740,16 @@ void Operations::getJobs(Call &call)
         return true;
     };
     if (which == "all") {
-        // cupsd lists all jobs in job-number order, so that a client can
-        // page through them with first-job-id.
-        auto it = store_.jobsFrom(firstJobId);
-        for (; it != store_.jobsEnd() && take(*it->second); ++it) {
+        // cupsd walks every job it knows in job-number order, from the
+        // first, so that a client can page through them with first-job-id.
+        for (auto it = store_.jobsFrom(0); it != store_.jobsEnd() && take(*it->second); ++it) {
         }
     } else {
+        // The finished ones only for a listing of finished jobs: cupsd
+        // answers the others from its list of the jobs not finished.
         for (Job &job : store_.jobs()) {
+            if (!history && JobStore::jobState(job) > kLastActiveState)
+                continue;
             if (!take(job))
                 break;
         }

@@ -39,6 +39,22 @@ public:
     // A job of the scenario that arrives now (job-created).
     void jobArrived(const JobSpec &spec);
 
+    // The jobs the last Get-Jobs looked at as cupsd 2.4 walks its lists
+    // (every job it knows for which-jobs all, completed, aborted and
+    // canceled; the jobs not finished for the others; those named by
+    // job-ids), and how many of them were finished: each of those costs
+    // cupsd a load from disk once it has unloaded the job. jobs is -1
+    // after any other request.
+    struct Examined
+    {
+        int jobs = -1;
+        int finished = 0;
+    };
+    const Examined &examined() const
+    {
+        return examined_;
+    }
+
 private:
     struct Call; // one request being carried out
 
@@ -84,6 +100,7 @@ private:
     // The event cupsd posts when it sets a job's state.
     void notifyState(const Job &job, const std::string &text, const char *reasons = nullptr);
 
+    Examined examined_;
     JobStore &store_;
     Subscriptions subscriptions_;
     const std::map<int, std::vector<JobSpec>> &marking_;

@@ -58,6 +58,8 @@ void RequestLog::write(const LogEntry &entry)
         line["status_message"] = entry.statusMessage;
     if (!entry.fault.empty())
         line["fault"] = entry.fault;
+    if (entry.examinedJobs >= 0)
+        line["examined"] = {{"jobs", entry.examinedJobs}, {"finished", entry.examinedFinished}};
     const std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
     std::fputs(text.c_str(), file_);
     std::fputc('\n', file_);

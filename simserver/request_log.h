@@ -19,6 +19,8 @@ struct LogEntry
     int status = -1;           // IPP status answered; -1: none
     std::string statusMessage; // status-message answered, if any
     std::string fault;         // fault applied ("close", ...), if any
+    int examinedJobs = -1;     // Get-Jobs: the jobs looked at; -1: not one
+    int examinedFinished = 0;  // and how many of them were finished
 };
 
 class RequestLog

@@ -215,6 +215,50 @@ std::vector<JobSpec> parseJobs(const json &root, const std::vector<PrinterSpec> 
     return jobs;
 }
 
+// The finished jobs a server keeps, made up: "jobs" of them numbered from
+// "first-id" on, in "state" (7 to 9), on "printer".
+std::vector<JobSpec> parseHistory(const json &root, const std::vector<PrinterSpec> &printers,
+                                  const std::vector<JobSpec> &jobs)
+{
+    std::vector<JobSpec> history;
+    if (!root.contains("history"))
+        return history;
+    const json &object = root["history"];
+    if (!object.is_object())
+        fail("history", "must be an object");
+    allowOnlyKeys(object, "history", {"jobs", "first-id", "state", "printer"});
+    if (!object.contains("jobs"))
+        fail("history", "needs \"jobs\", how many");
+    const int count = positiveInteger(object["jobs"], "history", "jobs");
+    const int first = object.contains("first-id")
+                          ? positiveInteger(object["first-id"], "history", "first-id")
+                          : 1;
+    if (static_cast<long long>(first) + count - 1 > INT32_MAX)
+        fail("history", "the job numbers pass 2147483647");
+    json state = IPP_JSTATE_COMPLETED;
+    if (object.contains("state")) {
+        state = object["state"];
+        if (!state.is_number_integer() || state.get<long long>() < IPP_JSTATE_CANCELED ||
+            state.get<long long>() > IPP_JSTATE_COMPLETED)
+            fail("history", "\"state\" must be a finished job state, 7 to 9");
+    }
+    for (const JobSpec &job : jobs) {
+        if (job.id >= first && job.id - first < count)
+            fail("history",
+                 "job " + std::to_string(job.id) + " of \"jobs\" has a number of the history");
+    }
+    json made = {{"state", state}, {"owner", "history"}, {"job-k-octets", 1}};
+    if (object.contains("printer"))
+        made["printer"] = object["printer"];
+    history.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        made["id"] = first + i;
+        made["name"] = "job " + std::to_string(first + i);
+        history.push_back(parseJob(made, "history", true, printers));
+    }
+    return history;
+}
+
 std::set<int> parseOperations(const json &list, const std::string &where, bool *all)
 {
     if (!list.is_array())
@@ -298,10 +342,12 @@ FaultAction actionOf(const std::string &name, const std::string &where)
         return FaultAction::Chunked;
     if (name == "misstate-length")
         return FaultAction::MisstateLength;
+    if (name == "made-up-jobs")
+        return FaultAction::MadeUpJobs;
     fail(where, "unknown action \"" + name +
                     "\" (close, close-after, truncate, silent, stall, http-status, trickle, "
                     "continue-forever, "
-                    "endless, chunked, misstate-length)");
+                    "endless, chunked, misstate-length, made-up-jobs)");
 }
 
 double defaultSeconds(FaultAction action)
@@ -361,6 +407,16 @@ void parseActionKeys(const json &object, const std::string &where, FaultSpec &fa
         if (fault.until < 0)
             fail(where, "unknown operation \"" + until + "\"");
     }
+    if (actionKey(object, where, fault, "jobs", FaultAction::MadeUpJobs, "made-up-jobs", false))
+        fault.jobs = positiveInteger(object["jobs"], where, "jobs");
+    if (actionKey(object, where, fault, "repeat", FaultAction::MadeUpJobs, "made-up-jobs", false))
+        fault.repeat = positiveInteger(object["repeat"], where, "repeat");
+    if (actionKey(object, where, fault, "name-bytes", FaultAction::MadeUpJobs, "made-up-jobs",
+                  false)) {
+        fault.nameBytes = positiveInteger(object["name-bytes"], where, "name-bytes");
+        if (fault.nameBytes > IPP_MAX_LENGTH)
+            fail(where, "\"name-bytes\" must be at most 32767");
+    }
     if (fault.action == FaultAction::Chunked)
         fault.chunks = {1, 2, 3, 7, 4093};
     if (actionKey(object, where, fault, "chunks", FaultAction::Chunked, "chunked", false)) {
@@ -387,8 +443,8 @@ std::vector<FaultSpec> parseFaults(const json &root)
         if (!object.is_object())
             fail(where, "a fault must be an object");
         allowOnlyKeys(object, where,
-                      {"operation", "status", "message", "action", "http-status", "seconds",
-                       "bytes", "chunks", "by", "count", "until", "user"});
+                      {"operation", "status", "message", "action", "http-status", "seconds", "jobs",
+                       "repeat", "name-bytes", "bytes", "chunks", "by", "count", "until", "user"});
         FaultSpec fault;
         if (!object.contains("operation"))
             fail(where, "a fault needs an \"operation\"");
@@ -525,11 +581,12 @@ Scenario parseScenario(const std::string &text, const std::string &origin)
         if (!root.is_object())
             fail("the top level", "must be an object");
         allowOnlyKeys(root, "the top level",
-                      {"printers", "jobs", "auth", "admins", "faults", "marking",
+                      {"printers", "jobs", "history", "auth", "admins", "faults", "marking",
                        "preserve-job-files", "arrivals"});
         Scenario scenario;
         scenario.printers = parsePrinters(root);
         scenario.jobs = parseJobs(root, scenario.printers);
+        scenario.history = parseHistory(root, scenario.printers, scenario.jobs);
         scenario.auth = parseAuth(root);
         scenario.admins = parseAdmins(root);
         scenario.faults = parseFaults(root);

@@ -72,7 +72,8 @@ enum class FaultAction
     ContinueForever,
     Endless,
     Chunked,
-    MisstateLength
+    MisstateLength,
+    MadeUpJobs
 };
 
 struct FaultSpec
@@ -86,6 +87,9 @@ struct FaultSpec
     long long bytes = -1;    // for Truncate: body bytes sent; -1: half
     std::vector<int> chunks; // for Chunked: chunk sizes, used in turn
     long long by = 0;        // for MisstateLength: Content-Length minus the body's length
+    int jobs = 500;          // for MadeUpJobs: jobs of an answer not asked by job-ids
+    int repeat = 1;          // for MadeUpJobs: times each job is sent
+    int nameBytes = 0;       // for MadeUpJobs: bytes of each name; 0: "jobN"
     int until = -1;          // for Silent: the wait also ends once a request of
                              // this operation has been carried out; -1: none
     int count = -1;          // matching requests it applies to; -1: all
@@ -124,6 +128,7 @@ struct Scenario
 {
     std::vector<PrinterSpec> printers;
     std::vector<JobSpec> jobs;
+    std::vector<JobSpec> history; // finished jobs, held before the jobs
     AuthSpec auth;
     AdminSpec admins;
     std::vector<FaultSpec> faults;

@@ -59,6 +59,8 @@ const char *faultName(FaultAction action)
         return "chunked";
     case FaultAction::MisstateLength:
         return "misstate-length";
+    case FaultAction::MadeUpJobs:
+        return "made-up-jobs";
     }
     return "";
 }
@@ -97,8 +99,10 @@ Service::Service(Scenario scenario, int port, const std::string &logPath,
 {
     for (const PrinterSpec &printer : scenario_.printers)
         store_.addPrinter(printer.name, printer.attributes.get());
-    for (const JobSpec &job : scenario_.jobs)
-        store_.addJob(job.id, job.printer, job.attributes.get());
+    for (const std::vector<JobSpec> *jobs : {&scenario_.history, &scenario_.jobs}) {
+        for (const JobSpec &job : *jobs)
+            store_.addJob(job.id, job.printer, job.attributes.get());
+    }
     if (!scenario_.arrivals.empty())
         arrivals_ = std::thread([this] { deliverArrivals(); });
 }
@@ -175,6 +179,55 @@ FaultSpec *Service::takeFault(int operation, const std::string &user)
     return nullptr;
 }
 
+// Held jobs that no scenario holds, answered instead of the request: those
+// named by job-ids, else the next fault.jobs numbers after the last made up.
+IppPtr Service::madeUpJobs(ipp_t *request, const FaultSpec &fault)
+{
+    IppPtr response = statusResponse(request, IPP_STATUS_OK, std::string());
+    std::vector<int> ids;
+    if (ipp_attribute_t *asked =
+            ippFindAttribute(request, printserver::kAttrJobIds, IPP_TAG_INTEGER)) {
+        for (int i = 0; i < ippGetCount(asked); ++i)
+            ids.push_back(ippGetInteger(asked, i));
+    } else {
+        for (int i = 0; i < fault.jobs && madeUp_ < INT32_MAX; ++i)
+            ids.push_back(++madeUp_);
+    }
+    // As the server gives them: only what was asked for (all without
+    // requested-attributes: ippCreateRequestedArray gives no array then).
+    cups_array_t *requested = ippCreateRequestedArray(request);
+    const auto wanted = [requested](const char *name) {
+        return !requested || cupsArrayFind(requested, const_cast<char *>(name));
+    };
+    bool first = true;
+    for (int id : ids) {
+        // Each its own text, as a server would send them.
+        std::string name = "job" + std::to_string(id);
+        if (fault.nameBytes > 0)
+            name.resize(static_cast<std::size_t>(fault.nameBytes), 'n');
+        for (int i = 0; i < fault.repeat; ++i) {
+            if (!first)
+                ippAddSeparator(response.get());
+            first = false;
+            ipp_t *out = response.get();
+            ippAddInteger(out, IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrJobId, id);
+            if (wanted(printserver::kAttrJobOriginatingUserName))
+                ippAddString(out, IPP_TAG_JOB, IPP_TAG_NAME,
+                             printserver::kAttrJobOriginatingUserName, nullptr, "made-up");
+            if (wanted(printserver::kAttrJobName))
+                ippAddString(out, IPP_TAG_JOB, IPP_TAG_NAME, printserver::kAttrJobName, nullptr,
+                             name.c_str());
+            if (wanted(printserver::kAttrJobState))
+                ippAddInteger(out, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState,
+                              IPP_JSTATE_HELD);
+            if (wanted(printserver::kAttrJobKOctets))
+                ippAddInteger(out, IPP_TAG_JOB, IPP_TAG_INTEGER, printserver::kAttrJobKOctets, 1);
+        }
+    }
+    cupsArrayDelete(requested);
+    return response;
+}
+
 Reply Service::handle(const IncomingRequest &in)
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -221,6 +274,12 @@ Reply Service::handle(const IncomingRequest &in)
             statusResponse(in.ipp, static_cast<ipp_status_t>(fault->status), fault->message).get());
         entry.status = fault->status;
         entry.statusMessage = fault->message;
+        log_.write(entry);
+        return reply;
+    }
+    if (fault && action == FaultAction::MadeUpJobs) {
+        reply.body = encode(madeUpJobs(in.ipp, *fault).get());
+        entry.status = IPP_STATUS_OK;
         log_.write(entry);
         return reply;
     }
@@ -280,6 +339,8 @@ Reply Service::handle(const IncomingRequest &in)
         saveState();
     entry.status = ippGetStatusCode(response.get());
     entry.statusMessage = statusMessage(response.get());
+    entry.examinedJobs = operations_.examined().jobs;
+    entry.examinedFinished = operations_.examined().finished;
     log_.write(entry);
     if (!fault)
         return reply;

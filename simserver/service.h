@@ -104,6 +104,7 @@ private:
     std::string authenticatedUser(const std::string &authorization) const;
     FaultSpec *takeFault(int operation, const std::string &user);
     void deliverArrivals();
+    IppPtr madeUpJobs(ipp_t *request, const FaultSpec &fault);
 
     Scenario scenario_;
     JobStore store_;
@@ -111,6 +112,7 @@ private:
     RequestLog log_;
     // Requests carried out, by operation, for the waits that end on one.
     std::map<int, long> carriedOut_;
+    int madeUp_ = 0; // the last job number a made-up-jobs fault gave
     std::string statePath_;
     StopSignal &stop_;
     int port_;

@@ -86,4 +86,17 @@ std::size_t textColumns(std::string_view text)
     return columns;
 }
 
+std::string_view leadingCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t begun = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) == 0x80)
+            continue;
+        if (begun == count)
+            return text.substr(0, i);
+        ++begun;
+    }
+    return text;
+}
+
 } // namespace terminal

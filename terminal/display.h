@@ -10,6 +10,16 @@
 
 namespace terminal {
 
+// What a listing keeps of a job's owner, name and label for its tables:
+// a cell shows at most 40 columns, so this many characters show the same
+// unless the text holds more zero-width marks than visible characters.
+// The rest of a long text is not kept, whatever its length.
+constexpr std::size_t kKeptCellCharacters = 128;
+
+// The first count characters of UTF-8 text (a character begins at each
+// byte that does not continue one), never a part of one.
+std::string_view leadingCharacters(std::string_view text, std::size_t count);
+
 // C0 controls, DEL and C1 controls: what no typed value may hold.
 bool isControlCharacter(char32_t c);
 

@@ -3,6 +3,7 @@
 // program of their own: request.cpp may read them when it likes, and no
 // other test runs under the lowered bounds.
 #include <ippclient/request.h>
+#include <ippclient/series_bound.h>
 
 #include "scripted_server.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using testsupport::exchange;
 using testsupport::httpOk;
@@ -139,6 +141,39 @@ TEST(RequestBound, HoldsForAChallengeWhoseBodyTrickles)
     EXPECT_EQ(askedOutOfTime, passwordCalls == 1);
     EXPECT_FALSE(ippclient::requestOutOfTime());
     EXPECT_EQ(server.received().size(), 1u);
+}
+
+TEST(SeriesBound, HoldsTheRequestsOfASeriesToOneBound)
+{
+    // Each answer trickles for a fraction of a second, well within the
+    // bound of a request.
+    const Reply slow{httpOk(kAnswer), 1};
+    ScriptedServer server(std::vector<Reply>(12, slow));
+    ippclient::Connection connection = server.connect();
+
+    std::vector<Outcome> outcomes;
+    std::size_t receivedAtTimeOut = 0;
+    {
+        const ippclient::SeriesBound series(1);
+        for (int i = 0; i < 10; ++i) {
+            outcomes.push_back(exchange(connection));
+            if (outcomes.back().jobId == 0 && receivedAtTimeOut == 0)
+                receivedAtTimeOut = server.received().size();
+        }
+    }
+    EXPECT_EQ(outcomes.front().jobId, kFirstJob);
+    ASSERT_NE(receivedAtTimeOut, 0u) << "no request of the series ran out of time";
+    for (const Outcome &outcome : outcomes) {
+        if (outcome.jobId == 0) {
+            EXPECT_EQ(outcome.message, std::strerror(ETIMEDOUT));
+        }
+    }
+    // Once the series is out of time, nothing more of it is sent.
+    EXPECT_EQ(outcomes.back().jobId, 0);
+    EXPECT_EQ(server.received().size(), receivedAtTimeOut);
+
+    // After the series, a request has its own bound again.
+    EXPECT_EQ(exchange(connection).jobId, kFirstJob);
 }
 
 } // namespace

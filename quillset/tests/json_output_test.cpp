@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -232,6 +235,24 @@ TEST_F(JsonGroups, OnlyTheQueriedNamesThatWereSent)
     EXPECT_EQ(group_json(ipp, IPP_TAG_JOB).dump(), R"({"job-id":17,"job-state":4})");
 }
 
+// What a writer writes to a stream.
+template <class Write> std::string writtenBy(Write write)
+{
+    char *text = nullptr;
+    std::size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    write(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+std::string jobLists(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
+{
+    return writtenBy([&](FILE *out) { write_job_lists_json(out, to_print, to_mark); });
+}
+
 TEST(JsonJobs, TheTwoListsWholeAndUncut)
 {
     const std::string long_name(300, 'n');
@@ -239,7 +260,8 @@ TEST(JsonJobs, TheTwoListsWholeAndUncut)
                                            {20, 2048, "alice", "report"},
                                            {1234567890, 107374182400LL, "alice", long_name}};
     const std::deque<held_row> to_mark = {{17, 2048, "alice", "report"}};
-    const json_value lists = json_value::parse(json_text(job_lists_json(to_print, to_mark)));
+    const std::string text = jobLists(to_print, to_mark);
+    const json_value lists = json_value::parse(text);
 
     const json_value expected = {
         {"waiting-to-be-printed",
@@ -249,18 +271,53 @@ TEST(JsonJobs, TheTwoListsWholeAndUncut)
         {"waiting-to-be-marked",
          {{{"id", 17}, {"owner", "alice"}, {"name", "report"}, {"size", 2048}}}}};
     EXPECT_EQ(lists, expected);
+    // Written a job at a time, as the whole document is written.
+    EXPECT_EQ(text, json_text(expected));
 
-    EXPECT_EQ(json_text(job_lists_json({}, {})),
+    EXPECT_EQ(jobLists({}, {}),
               "{\n  \"waiting-to-be-printed\": [],\n  \"waiting-to-be-marked\": []\n}\n");
+}
+
+TEST(JsonJobs, TheTextsAsTheWholeDocumentWouldHaveThem)
+{
+    // Invalid UTF-8 becomes U+FFFD; what drives a terminal is escaped.
+    const std::deque<held_row> rows = {{3, 1024, "a\xff",
+                                        "b\xc2\x9b"
+                                        "c\n"}};
+    const json_value document = {{"waiting-to-be-printed",
+                                  {{{"id", 3},
+                                    {"owner", "a\xef\xbf\xbd"},
+                                    {"name", "b\xc2\x9b"
+                                             "c\n"},
+                                    {"size", 1024}}}},
+                                 {"waiting-to-be-marked", json_value::array()}};
+    EXPECT_EQ(jobLists(rows, {}), json_text(document));
 }
 
 TEST(JsonJobs, MarkingNamesTheMarkedJobAndTheDerivedOnes)
 {
-    EXPECT_EQ(json_text(marking_json(10, {{31, 1024, "bob", "a"}})),
+    const std::deque<held_row> derived = {{31, 1024, "bob", "a"}};
+    EXPECT_EQ(writtenBy([&](FILE *out) { write_marking_json(out, 10, &derived); }),
               "{\n  \"marked\": 10,\n  \"derived\": [\n    {\n      \"id\": 31,\n"
               "      \"owner\": \"bob\",\n      \"name\": \"a\",\n      \"size\": 1024\n"
               "    }\n  ]\n}\n");
-    EXPECT_EQ(json_text(marking_json(10, {})), "{\n  \"marked\": 10,\n  \"derived\": []\n}\n");
+    const std::deque<held_row> none;
+    EXPECT_EQ(writtenBy([&](FILE *out) { write_marking_json(out, 10, &none); }),
+              "{\n  \"marked\": 10,\n  \"derived\": []\n}\n");
+    EXPECT_EQ(writtenBy([&](FILE *out) { write_marking_json(out, 10, nullptr); }),
+              "{\n  \"marked\": 10,\n  \"derived\": null\n}\n");
+}
+
+TEST(JsonJobs, TheListsKeepTheirTextsWithinTheBound)
+{
+    json_rows rows;
+    const std::string half(kJsonTextBytes / 2, 'x');
+    EXPECT_TRUE(rows.add({1, 0, half, ""}));
+    EXPECT_TRUE(rows.add({2, 0, "", half}));
+    EXPECT_FALSE(rows.too_large);
+    EXPECT_FALSE(rows.add({3, 0, "o", ""}));
+    EXPECT_TRUE(rows.too_large);
+    EXPECT_TRUE(rows.rows.empty());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <printserver/request_uri.h>
 #include <ippclient/request.h>
 #include <ippclient/subscription.h>
+#include <terminal/display.h>
 
 #include <QHash>
 
@@ -116,26 +117,32 @@ void CupsClient::closeConnection()
     m_connection.reset();
 }
 
-std::optional<JobList> CupsClient::getJobs()
+std::optional<JobList> CupsClient::getJobs(const std::function<bool()> &stopped)
 {
+    if (!isConnected())
+        return std::nullopt;
     JobList held;
-    ippclient::JobPages pages;
+    ippclient::JobPages pages(m_connection->timeouts());
     // Most jobs share one of a few owners: each is kept once.
     constexpr int kSharedOwners = 4096;
     QHash<QString, QString> owners;
-    for (;;) {
-        if (!isConnected())
+    while (pages.more()) {
+        if (stopped && stopped())
             return std::nullopt;
         ippclient::RequestResult answer = doRequest(ps::kGetJobs, JobInfo(), &pages);
         if (!answer) {
+            // A page naming a job now gone is asked again without it.
+            if (answer.failure().refusal && answer.failure().status == pages.takenRefusal()) {
+                pages.refused();
+                continue;
+            }
             reportFailure(answer.failure());
             return std::nullopt;
         }
-        const bool more = pages.next(answer->get());
-        const JobList page = parseJobs(answer->get());
-        answer.value() = {};
+        // The tables show no more of a text than this.
+        const JobList page = parseJobs(answer->get(), terminal::kKeptCellCharacters);
         for (JobInfo job : page) {
-            if (!pages.belongs(job.id) || jobWait(job) == ps::JobWait::None)
+            if (jobWait(job) == ps::JobWait::None || !pages.takes(job.id))
                 continue;
             const auto shared = owners.constFind(job.owner);
             if (shared != owners.constEnd())
@@ -144,9 +151,9 @@ std::optional<JobList> CupsClient::getJobs()
                 owners.insert(job.owner, job.owner);
             held.append(job);
         }
-        if (!more)
-            return held;
+        pages.advance(answer->get());
     }
+    return held;
 }
 
 std::optional<JobInfo> CupsClient::getJobAttributes(int jobId, bool *missing)

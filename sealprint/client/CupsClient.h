@@ -45,10 +45,12 @@ public:
     bool connectToServer();
     void closeConnection();
 
-    // The server's held jobs, in job-number order, read page by page: the
-    // others are never shown, so they are not kept. None, after the report,
-    // when the server could not give them.
-    std::optional<JobList> getJobs();
+    // The server's held jobs, in job-number order, read page by page (see
+    // ippclient/job_pages.h), each with as much of its texts as a table
+    // shows: the others are never shown, so they are not kept. None, after
+    // the report, when the server could not give them; none, without a
+    // report, when stopped, asked before each request, says so.
+    std::optional<JobList> getJobs(const std::function<bool()> &stopped = {});
     // The job with its stored name and marking values; none, after the
     // report, when the server could not give this very job. With missing,
     // a server that holds no such job is not reported but said there.

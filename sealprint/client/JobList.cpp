@@ -1,5 +1,7 @@
 #include "JobList.h"
 
+#include <terminal/display.h>
+
 #include <QByteArray>
 
 #include <string_view>
@@ -12,9 +14,27 @@ QString stringValue(ipp_attribute_t *attribute)
     return QString::fromUtf8(ippGetString(attribute, 0, nullptr));
 }
 
+// A name's leading ASCII white space is trimmed off before it is cut, so
+// that it does not count.
+QString keptValue(ipp_attribute_t *attribute, std::size_t keptCharacters, bool trimmed)
+{
+    if (keptCharacters == 0)
+        return trimmed ? stringValue(attribute).trimmed() : stringValue(attribute);
+    const char *value = ippGetString(attribute, 0, nullptr);
+    std::string_view text = value ? value : "";
+    if (trimmed) {
+        while (!text.empty() &&
+               (text.front() == ' ' || (text.front() >= '\t' && text.front() <= '\r')))
+            text.remove_prefix(1);
+    }
+    text = terminal::leadingCharacters(text, keptCharacters);
+    const QString kept = QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+    return trimmed ? kept.trimmed() : kept;
+}
+
 } // namespace
 
-JobList parseJobs(ipp_t *response)
+JobList parseJobs(ipp_t *response, std::size_t keptCharacters)
 {
     namespace ps = printserver;
     JobList jobs;
@@ -32,13 +52,13 @@ JobList parseJobs(ipp_t *response)
         job.shownFields |= 1u << static_cast<unsigned>(field);
         switch (field) {
         case ps::JobField::OriginatingUserName:
-            job.owner = stringValue(attribute);
+            job.owner = keptValue(attribute, keptCharacters, false);
             break;
         case ps::JobField::Id:
             job.id = ippGetInteger(attribute, 0);
             break;
         case ps::JobField::Name:
-            job.name = stringValue(attribute).trimmed();
+            job.name = keptValue(attribute, keptCharacters, true);
             break;
         case ps::JobField::KOctets:
             job.size = qint64(ippGetInteger(attribute, 0)) * 1024;
@@ -53,7 +73,7 @@ JobList parseJobs(ipp_t *response)
             job.originJobId = ippGetInteger(attribute, 0);
             break;
         case ps::JobField::MacJobMac:
-            job.macLabel = stringValue(attribute);
+            job.macLabel = keptValue(attribute, keptCharacters, false);
             break;
         case ps::JobField::MacJobMarked:
             job.marked = ippGetBoolean(attribute, 0) != 0;

@@ -12,6 +12,7 @@
 
 #include <cups/ipp.h>
 
+#include <cstddef>
 #include <optional>
 
 // In the server's order; every selection keeps it.
@@ -27,7 +28,9 @@ enum class JobFilter
 };
 
 // One record per job group of the answer; the answer stays the caller's.
-JobList parseJobs(ipp_t *response);
+// With keptCharacters, the owner, name and label keep at most that many
+// characters, for a listing that shows no more.
+JobList parseJobs(ipp_t *response, std::size_t keptCharacters = 0);
 
 // The job-name of the answer's first record as the server stores it, into
 // job's storedName and storedNameLanguage.

@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+104"/>
+        <location filename="../client/CupsClient.cpp" line="+105"/>
         <source>Unable to connect to server:</source>
         <translation>Verbindung zum Server nicht möglich:</translation>
     </message>
@@ -19,7 +19,7 @@
         <translation>%1 auf Port %2: %3</translation>
     </message>
     <message>
-        <location line="+197"/>
+        <location line="+203"/>
         <source>The server&apos;s answer ended early</source>
         <translation>Die Antwort des Servers endete vorzeitig</translation>
     </message>
@@ -253,7 +253,7 @@
         <translation>Nicht angegeben</translation>
     </message>
     <message>
-        <location line="+100"/>
+        <location line="+102"/>
         <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Auftragsattribute können nicht abgerufen werden</translation>
@@ -265,7 +265,7 @@
         <translation>Auftrag %1 wartet nicht mehr auf Markierung</translation>
     </message>
     <message>
-        <location line="-83"/>
+        <location line="-85"/>
         <source>The server did not show the name of job %1; it is left as the server holds it</source>
         <translation>Der Server hat den Namen von Auftrag %1 nicht gezeigt; er bleibt, wie der Server ihn hält</translation>
     </message>
@@ -315,7 +315,7 @@
         <translation>Markierungsbefehl konnte nicht an CUPS gesendet werden.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+18"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Abgeleitete Auftrags-IDs: %1.</translation>
     </message>

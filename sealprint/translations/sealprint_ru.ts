@@ -4,7 +4,7 @@
 <context>
     <name>CupsClient</name>
     <message>
-        <location filename="../client/CupsClient.cpp" line="+104"/>
+        <location filename="../client/CupsClient.cpp" line="+105"/>
         <source>Unable to connect to server:</source>
         <translation>Не удалось подключиться к серверу:</translation>
     </message>
@@ -19,7 +19,7 @@
         <translation>%1, порт %2: %3</translation>
     </message>
     <message>
-        <location line="+197"/>
+        <location line="+203"/>
         <source>The server&apos;s answer ended early</source>
         <translation>Ответ сервера оборвался раньше времени</translation>
     </message>
@@ -253,7 +253,7 @@
         <translation>Не указан</translation>
     </message>
     <message>
-        <location line="+100"/>
+        <location line="+102"/>
         <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Не удалось получить атрибуты задания</translation>
@@ -265,7 +265,7 @@
         <translation>Задание %1 больше не ожидает маркировки</translation>
     </message>
     <message>
-        <location line="-83"/>
+        <location line="-85"/>
         <source>The server did not show the name of job %1; it is left as the server holds it</source>
         <translation>Сервер не показал имя задания %1; оно остаётся таким, как хранится на сервере</translation>
     </message>
@@ -315,7 +315,7 @@
         <translation>Не удалось отправить команду маркировки в CUPS.</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+18"/>
         <source>Derived Job ID&apos;s: %1.</source>
         <translation>Номера производных заданий: %1.</translation>
     </message>

@@ -155,6 +155,24 @@ const BadScenario kBadScenarios[] = {
      "faults[0]: unknown operation \"Relase-Job\""},
     {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"user\": 7}]}",
      "faults[0]: \"user\" must be a string"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"endless\", \"jobs\": 3}]}",
+     "faults[0]: only the action \"made-up-jobs\" takes \"jobs\""},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"made-up-jobs\", \"repeat\": "
+     "0}]}",
+     "faults[0]: \"repeat\" must be a positive integer"},
+    {"{\"faults\": [{\"operation\": \"Get-Jobs\", \"action\": \"made-up-jobs\", "
+     "\"name-bytes\": 32768}]}",
+     "faults[0]: \"name-bytes\" must be at most 32767"},
+    {"{\"history\": []}", "history: must be an object"},
+    {"{\"history\": {}}", "history: needs \"jobs\", how many"},
+    {"{\"history\": {\"jobs\": 3, \"state\": 4}}",
+     "history: \"state\" must be a finished job state, 7 to 9"},
+    {"{\"history\": {\"jobs\": 3, \"owner\": \"x\"}}", "history: unknown key \"owner\""},
+    {"{\"history\": {\"jobs\": 3, \"first-id\": 2147483647}}",
+     "history: the job numbers pass 2147483647"},
+    {"{\"history\": {\"jobs\": 3, \"first-id\": 5}, \"jobs\": [{\"id\": 7}]}",
+     "history: job 7 of \"jobs\" has a number of the history"},
+    {"{\"history\": {\"jobs\": 3, \"printer\": \"lab\"}}", "history: no printer is called \"lab\""},
     {"{\"marking\": {\"x\": []}}", "marking[\"x\"]: the key must be a job number"},
     {"{\"marking\": {\"17\": [{\"id\": 30, \"state\": \"held\"}]}}",
      "marking[\"17\"][0]: \"state\" must be a job state"},
@@ -385,6 +403,49 @@ const GoodFault kGoodFaults[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, GoodFaultTest, testing::ValuesIn(kGoodFaults));
+
+TEST(Scenario, MadeUpJobsTakeTheirKeysOrTheirDefaults)
+{
+    const simserver::Scenario scenario = parseScenario(
+        R"({"faults": [{"operation": "Get-Jobs", "action": "made-up-jobs"},
+                       {"operation": "Get-Jobs", "action": "made-up-jobs", "jobs": 7,
+                        "repeat": 3, "name-bytes": 32767}]})",
+        "x");
+    ASSERT_EQ(scenario.faults.size(), 2u);
+    EXPECT_EQ(scenario.faults[0].action, FaultAction::MadeUpJobs);
+    EXPECT_EQ(scenario.faults[0].jobs, 500);
+    EXPECT_EQ(scenario.faults[0].repeat, 1);
+    EXPECT_EQ(scenario.faults[0].nameBytes, 0);
+    EXPECT_EQ(scenario.faults[1].jobs, 7);
+    EXPECT_EQ(scenario.faults[1].repeat, 3);
+    EXPECT_EQ(scenario.faults[1].nameBytes, 32767);
+}
+
+TEST(Scenario, AHistoryOfFinishedJobsBeforeTheJobs)
+{
+    const simserver::Scenario scenario = parseScenario(
+        R"({"printers": [{"name": "office"}, {"name": "lab"}],
+            "history": {"jobs": 3, "first-id": 10, "state": 7, "printer": "lab"},
+            "jobs": [{"id": 9}, {"id": 13}]})",
+        "x");
+    ASSERT_EQ(scenario.history.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const simserver::JobSpec &job = scenario.history[static_cast<std::size_t>(i)];
+        EXPECT_EQ(job.id, 10 + i);
+        EXPECT_EQ(job.printer, "lab");
+        ipp_attribute_t *state = ippFindAttribute(job.attributes.get(), "job-state", IPP_TAG_ENUM);
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(ippGetInteger(state, 0), 7);
+    }
+    const simserver::Scenario completed = parseScenario(R"({"history": {"jobs": 2}})", "x");
+    ASSERT_EQ(completed.history.size(), 2u);
+    EXPECT_EQ(completed.history[0].id, 1);
+    EXPECT_EQ(completed.history[0].printer, "office");
+    EXPECT_EQ(
+        ippGetInteger(
+            ippFindAttribute(completed.history[1].attributes.get(), "job-state", IPP_TAG_ENUM), 0),
+        9);
+}
 
 TEST(Scenario, DemoLoads)
 {

@@ -164,3 +164,32 @@ TEST(TextColumns, CountsTheColumnsOfTheLocalesTerminal)
 }
 
 } // namespace
+
+TEST(LeadingCharacters, CountsCharactersAndNeverSplitsOne)
+{
+    struct Case
+    {
+        std::string_view text;
+        std::size_t count;
+        std::string_view kept;
+    };
+    const Case cases[] = {
+        {"abc", 2, "ab"},
+        {"abc", 3, "abc"},
+        {"abc", 9, "abc"},
+        {"", 1, ""},
+        {"\xd0\x96\xd0\x96x", 1, "\xd0\x96"},         // Cyrillic, two bytes each
+        {"\xf0\x9f\x98\x80z", 1, "\xf0\x9f\x98\x80"}, // four bytes
+        {"a\xcc\x81"
+         "b",
+         2, "a\xcc\x81"}, // a combining mark is a character of its own
+        {"\x80\x80"
+         "ab",
+         1,
+         "\x80\x80"
+         "a"}, // stray continuation bytes stay
+        {"ab", 0, ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(terminal::leadingCharacters(c.text, c.count), c.kept) << c.text << " " << c.count;
+}

@@ -112,14 +112,16 @@ class Cupsd(Server):
     location_encryption: "Required" makes every request need TLS.
     preserve_job_files: "Yes" keeps the documents of finished jobs, so that
     they can be restarted.
+    log_level: of the error log; "debug2" logs each job get_jobs walks.
     """
 
     def __init__(self, workdir, operator, location_encryption="IfRequested",
-                 preserve_job_files="No"):
+                 preserve_job_files="No", log_level="debug"):
         self.root = workdir
         self.operator = operator
         self.location_encryption = location_encryption
         self.preserve_job_files = preserve_job_files
+        self.log_level = log_level
         self.etc = os.path.join(workdir, "etc")
         self.spool = os.path.join(workdir, "spool")
         self.logs = os.path.join(workdir, "log")
@@ -139,7 +141,7 @@ class Cupsd(Server):
             "PORT": str(self.port), "USER": CUPS_USER, "GROUP": CUPS_GROUP,
             "SYSTEM_GROUP": self.operator.group, "QUEUE": QUEUE,
             "ENCRYPTION": self.location_encryption,
-            "PRESERVE_JOB_FILES": self.preserve_job_files,
+            "PRESERVE_JOB_FILES": self.preserve_job_files, "LOGLEVEL": self.log_level,
         }
         for name in ("cupsd.conf", "cups-files.conf", "printers.conf"):
             with open(os.path.join(TEMPLATES, name + ".in"), encoding="utf-8") as f:

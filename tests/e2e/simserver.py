@@ -101,8 +101,15 @@ class SimServer(Server):
             return entries
         return [e for e in entries if e.get("http_status") == 200]
 
-    def operations(self):
-        return [e["operation"] for e in self.requests()]
+    def operations(self, pages=False):
+        """The operations of the requests in order; a listing's run of
+        Get-Jobs requests (the held jobs' numbers, then their pages) counts
+        once unless pages is true."""
+        operations = [e["operation"] for e in self.requests()]
+        if pages:
+            return operations
+        return [o for i, o in enumerate(operations)
+                if not (o == "Get-Jobs" and i > 0 and operations[i - 1] == "Get-Jobs")]
 
     def state(self):
         with open(self.state_path, encoding="utf-8") as f:

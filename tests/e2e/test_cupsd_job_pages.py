@@ -1,20 +1,26 @@
-"""The listing page by page against a real CUPS scheduler: cupsd 2.4 lists
-all jobs in job-number order and honours limit and first-job-id there, so
-that jobs of different priorities (which cupsd lists first among the jobs
-not completed) are all shown once, and jobs added and removed between two
-pages are neither missed nor shown twice. A proxy between the program and
-the scheduler holds the second page back while the jobs change."""
+"""The listing against a real CUPS scheduler that keeps a history of
+finished jobs: the numbers of the held jobs first (which cupsd answers from
+its list of active jobs, ordered by priority), then the held jobs by number,
+a page at a time. cupsd walks not one finished job for it (its debug log
+names every job get_jobs walks), lists jobs of different priorities once
+each in job-number order, and neither misses nor repeats a job when jobs are
+removed, released or added between two pages. A proxy between the program
+and the scheduler holds the second page back while the jobs change."""
 
+import json
+import re
 import socket
 import subprocess
 import threading
 
 import pytest
 
+from ipptool import ipptool, passed
 from programs import binary, listed, run
 
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "2"}
 PRIORITIES = [10, 90, 50, 90, 1, 70, 30]
+HISTORY = 30
 
 
 class PausingProxy:
@@ -72,37 +78,95 @@ def set_priority(server, job_id, priority):
     assert done.returncode == 0, done.stderr
 
 
-@pytest.mark.parametrize("program", ["quillset", "sealprint"])
-def test_pages_on_cupsd(fresh_cupsd, program):
-    server = fresh_cupsd()
+def release(server, job_id):
+    done = subprocess.run(["lp", "-h", server.address, "-i", str(job_id), "-H", "resume"],
+                          env=server.env(), capture_output=True, timeout=30)
+    assert done.returncode == 0, done.stderr
+
+
+def finished_walked(server, since):
+    """The finished jobs that get_jobs walked since that much of the error
+    log was written."""
+    log = server.error_log()[since:]
+    return [int(m.group(1)) for m in
+            re.finditer(r"get_jobs: job->id=(\d+),.*state_value=([789]),", log)]
+
+
+def server_with_history(fresh_cupsd):
+    """A scheduler with HISTORY canceled jobs and, after them, held jobs of
+    different priorities; their numbers."""
+    server = fresh_cupsd(log_level="debug2")
+    for i in range(HISTORY):
+        server.cancel(server.submit("carol", "old%d" % i, 10))
     ids = [server.submit("alice", "job%d" % i, 10) for i in range(len(PRIORITIES))]
     for job_id, priority in zip(ids, PRIORITIES):
         set_priority(server, job_id, priority)
     # cupsd itself lists the jobs not completed by priority, not by number.
     by_priority = [j["job-id"] for j in server.get_jobs()]
     assert by_priority != sorted(by_priority)
+    return server, ids
 
-    result = run([binary(program), "-l"], server.env(**PAGE))
-    assert result.status == 0, result
-    assert listed(result.out) == sorted(ids)
 
-    # Between the first and the second page: a listed job and one not yet
-    # listed are deleted, and a job is added.
+@pytest.mark.parametrize("form", [("quillset", "-l"), ("quillset", "--json", "-l"),
+                                  ("sealprint", "-l")])
+def test_pages_on_cupsd_with_a_history(fresh_cupsd, form):
+    server, ids = server_with_history(fresh_cupsd)
+    # The probe: a listing of all jobs makes cupsd walk its history.
+    since = len(server.error_log())
+    done = subprocess.run(["lpstat", "-h", server.address, "-W", "all", "-o"], env=server.env(),
+                          capture_output=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert len(finished_walked(server, since)) >= HISTORY
+
+    since = len(server.error_log())
+    result = run([binary(form[0])] + list(form[1:]), server.env(**PAGE))
+    assert (result.stderr, result.status) == (b"", 0)
+    if "--json" in form:
+        shown = [j["id"] for j in json.loads(result.out)["waiting-to-be-printed"]]
+    else:
+        shown = listed(result.out)
+    assert shown == sorted(ids)
+    assert finished_walked(server, since) == []
+
+
+@pytest.mark.parametrize("program", ["quillset", "sealprint"])
+def test_jobs_changed_between_pages_on_cupsd(fresh_cupsd, program):
+    server, ids = server_with_history(fresh_cupsd)
+    # Between the first page and the second: a listed job and one not yet
+    # listed are deleted, one not yet listed is released, and a job is added.
     added = []
 
     def change():
         server.cancel(ids[0], purge=True)
         server.cancel(ids[4], purge=True)
+        release(server, ids[5])
         added.append(server.submit("bob", "late", 10))
 
-    proxy = PausingProxy(("127.0.0.1", server.port), 2, change)
+    # The numbers, the first page, then the second page waits for the change.
+    proxy = PausingProxy(("127.0.0.1", server.port), 3, change)
     try:
         env = server.env(**PAGE)
         env["CUPS_SERVER"] = proxy.address
         result = run([binary(program), "-l"], env)
     finally:
         proxy.close()
-    assert result.status == 0, result
+    assert (result.stderr, result.status) == (b"", 0)
+    assert added
     shown = listed(result.out)
-    assert len(shown) == len(set(shown)), shown
-    assert set(shown) == (set(ids) - {ids[4]}) | set(added)
+    # Job ids[0] was deleted after its page was read; the added job came
+    # after the numbers were read.
+    assert shown == sorted(set(ids) - {ids[4], ids[5]})
+
+
+def test_get_jobs_by_number(fresh_cupsd):
+    # What the simulated server's Get-Jobs by job-ids is held to.
+    server = fresh_cupsd()
+    finished = server.submit("carol", "old", 10)
+    server.cancel(finished)
+    first = server.submit("alice", "a", 10)
+    second = server.submit("alice", "b", 10)
+    result = ipptool(server, "get-jobs-by-number", first=first, second=second,
+                     finished=finished, gone=second + 100)
+    assert passed(result)
+    assert re.findall(r"job-id \(integer\) = (\d+)", result.stdout) == [
+        str(second), str(first), str(finished)]

@@ -58,12 +58,13 @@ def quillset_cut(cells):
                         for c, w in zip(cells[1:3], (30, 42))] + cells[3:]
 
 
+# A job whose number is below 1 is no job: it is not shown.
+NOT_SHOWN = "not shown"
+
 # (what is tried, the job, the row sealprint shows for it)
 HOSTILE_JOBS = [
-    ("negative job number", override(held(1), "job-id", "integer", [-5]),
-     ["-5", "alice", "job1", "1024"]),
-    ("job number zero", override(held(2), "job-id", "integer", [0]),
-     ["0", "alice", "job2", "1024"]),
+    ("negative job number", override(held(1), "job-id", "integer", [-5]), NOT_SHOWN),
+    ("job number zero", override(held(2), "job-id", "integer", [0]), NOT_SHOWN),
     ("largest job-k-octets", held(3, **{"job-k-octets": 2147483647}),
      ["3", "alice", "job3", "2199023254528"]),  # never cut
     ("negative job-k-octets", held(4, **{"job-k-octets": -2147483648}),
@@ -90,9 +91,9 @@ HOSTILE_JOBS = [
      override(override(held(11), "job-k-octets", "no-value", []),
               "mac-job-marked", "no-value", []),
      ["11", "alice", "job11", "0"]),
-    # Last: the jobs are listed in the order of the numbers the server holds.
-    ("ten-digit job number", override(held(12), "job-id", "integer", [2147483647]),
-     ["2147483647", "alice", "job12", "1024"]),
+    # Last: the jobs are listed in job-number order.
+    ("ten-digit job number", held(2147483647),
+     ["2147483647", "alice", "job2147483647", "1024"]),
 ]
 
 
@@ -102,13 +103,15 @@ def test_hostile_jobs_in_the_table(simserver, program):
     out, err, status = run_program(program, server, "-l", LC_ALL="C.UTF-8", timeout=120)
     assert (err, status) == ("", 0)
     rows = table_rows(out)
-    assert len(rows) == len(HOSTILE_JOBS)
-    for (case, _, expected), got in zip(HOSTILE_JOBS, rows):
+    shown = [case for case in HOSTILE_JOBS if case[2] != NOT_SHOWN]
+    assert len(rows) == len(shown)
+    for case, _, _ in HOSTILE_JOBS:
+        record(program, "hostile job in a listing", case, status, err)
+    for (case, _, expected), got in zip(shown, rows):
         if expected is None:  # how undecodable bytes show is the program's own
             assert got[0] == "6" and got[2].startswith("ok"), got
         else:
             assert got == (quillset_cut(expected) if program == "quillset" else expected), case
-        record(program, "hostile job in a listing", case, status, err)
 
 
 @pytest.fixture(scope="module")

@@ -1,13 +1,22 @@
-"""Both programs ask for the held jobs page by page (all jobs, in job-number
-order, each page after the highest number of the one before): whatever the
-jobs' priorities and the order the server holds them in, and whatever is
-added or removed between two pages, no job held throughout is missed and
-none is shown twice. The page size is lowered here through the variable
-that only the tests set."""
+"""Both programs read the held jobs in two steps: first the numbers of the
+held jobs alone, then the held jobs by number (job-ids), a page at a time, in
+job-number order. The server finds them without walking or loading its
+finished jobs; whatever the jobs' priorities and whatever is released or
+removed between two pages, no job held throughout is missed and none is shown
+twice. The whole listing is held to the bound of one request, and a hostile
+server (the made-up-jobs fault) can neither make it endless, nor fill the
+memory, nor show a job twice. The page size and the bound are lowered here
+through the variables that only the tests set."""
+
+import json
+import resource
+import signal
+import subprocess
+import time
 
 import pytest
 
-from programs import Background, binary, listed, run
+from programs import Background, Result, binary, listed, run
 from simserver import accounting, hold
 
 # Held in this order, with these priorities; odd numbers wait to be marked.
@@ -18,49 +27,192 @@ JOBS = [{"id": i, "name": "job%d" % i, "owner": "o%d" % (i % 3),
         for i in IDS]
 JOBS[IDS.index(3)] = accounting(JOBS[IDS.index(3)])  # marked by quillset below
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "4"}
+# The three forms of a listing.
+FORMS = [("quillset", "-l"), ("quillset", "--json", "-l"), ("sealprint", "-l")]
 
 
-@pytest.mark.parametrize("program", ["quillset", "sealprint"])
-def test_pages_in_job_number_order(simserver, program):
+def shown(form, out):
+    """The job numbers a listing shows, in order."""
+    if "--json" in form:
+        lists = json.loads(out)
+        return [j["id"] for j in lists["waiting-to-be-printed"] + lists["waiting-to-be-marked"]]
+    return listed(out)
+
+
+def get_jobs(server, user="operator"):
+    return [r for r in server.requests_of(user) if r["operation"] == "Get-Jobs"]
+
+
+def value(request, name):
+    return next((a["values"] for a in request["attributes"] if a["name"] == name), None)
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_pages_in_job_number_order(simserver, form):
     server = simserver({"jobs": JOBS})
-    result = run([binary(program), "-l"], server.env(**PAGE))
-    assert result.status == 0, result
-    shown = listed(result.out)
+    result = run([binary(form[0])] + list(form[1:]), server.env(**PAGE))
+    assert (result.stderr, result.status) == (b"", 0)
     # First the table of jobs waiting to be printed, then the other.
-    assert shown == sorted(i for i in IDS if i % 2 == 0) + sorted(i for i in IDS if i % 2)
-    pages = [r for r in server.requests() if r["operation"] == "Get-Jobs"]
-    firsts = [next(a["values"][0] for a in r["attributes"] if a["name"] == "first-job-id")
-              for r in pages]
-    assert firsts == [1, 5, 9, 13]  # 14 jobs, 4 a page: the last page is short
+    assert shown(form, result.out) == (sorted(i for i in IDS if i % 2 == 0) +
+                                       sorted(i for i in IDS if i % 2))
+    numbers, *pages = get_jobs(server)
+    assert value(numbers, "which-jobs") == ["pending-held"]
+    assert value(numbers, "requested-attributes") == ["job-id"]
+    assert [value(p, "job-ids") for p in pages] == [[1, 2, 3, 4], [5, 6, 7, 8],
+                                                    [9, 10, 11, 12], [13, 14]]
 
 
 @pytest.mark.parametrize("program", ["quillset", "sealprint"])
-def test_jobs_added_and_removed_between_pages(simserver, program):
-    # The lister's first page is answered at once, its second is held while
-    # another operator deletes a listed job (2) and one not yet listed (10)
-    # and marks job 3, which adds two jobs.
+def test_jobs_added_released_and_removed_between_pages(simserver, program):
+    # The lister's numbers and first page are answered at once, its second
+    # page is held while another operator deletes a listed job (2) and one
+    # not yet listed (10), releases one not yet listed (12), and marks job 3,
+    # which adds two jobs.
+    lister_passes = {"operation": "Get-Jobs", "action": "chunked", "count": 2, "user": "lister"}
     server = simserver({"jobs": JOBS, "marking": {"3": [{"name": "d1", "mac-job-mac": "SECRET:1"},
                                                         {"name": "d2", "mac-job-mac": "0:0"}]},
-                        "faults": [{"operation": "Get-Jobs", "action": "chunked", "count": 1,
-                                    "user": "lister"},
-                                   hold("Get-Jobs", "lister")],
+                        "faults": [lister_passes, hold("Get-Jobs", "lister")],
                         "admins": ["operator", "lister"]})
     lister = Background([binary(program), "-l"], server.env(CUPS_USER="lister", **PAGE))
     try:
-        server.wait_for_request("Get-Jobs", "lister")
+        deadline = time.monotonic() + 30
+        while len(get_jobs(server, "lister")) < 2:
+            assert time.monotonic() < deadline, "the lister's first page did not come"
+            time.sleep(0.02)
         other = server.env()
         for job in (2, 10):
             assert run([binary("sealprint"), "-d", str(job)], other).status == 0
+        assert run([binary("sealprint"), "-r", "12"], other).status == 0
         assert run([binary("quillset"), "-m", "-j", "3"], other).status == 0
         server.end_hold("lister")
         result = lister.finish()
     finally:
         lister.kill()
     assert (result.stderr, result.status) == (b"", 0)
-    shown = listed(result.out)
-    assert len(shown) == len(set(shown)), shown
-    held_throughout = set(IDS) - {2, 10}
-    assert held_throughout <= set(shown)
-    assert 10 not in shown           # deleted before its page
-    assert 2 in shown                # deleted after its page was read
-    assert {15, 16} <= set(shown)    # added after the jobs listed so far
+    listing = listed(result.out)
+    assert len(listing) == len(set(listing)), listing
+    assert set(listing) == set(IDS) - {10, 12}
+    # Job 2 was deleted after its page was read; job 10's page asked for a
+    # job then gone and was asked again without it; the jobs the marking
+    # added came after the numbers were read.
+    pages = [value(p, "job-ids") for p in get_jobs(server, "lister")[1:]]
+    assert pages[0] == [1, 2, 3, 4] and [9, 10, 11, 12] in pages and [9] in pages
+
+
+@pytest.mark.parametrize("form", FORMS + [("sealprint", "-m", "3013")])
+def test_a_history_is_left_alone(simserver, form):
+    # 3,000 finished jobs numbered below the held ones, as a server that
+    # keeps its history holds them.
+    jobs = [dict(job, id=job["id"] + 3000) for job in JOBS]
+    server = simserver({"history": {"jobs": 3000}, "jobs": jobs,
+                        "marking": {"3013": [{"id": 5000, "mac-job-mac": "SECRET:1"}]}})
+    stdin = b"I\nP\nW\nD\n" if "-m" in form else b""
+    result = run([binary(form[0])] + list(form[1:]), server.env(**PAGE), stdin=stdin)
+    assert (result.stderr, result.status) == (b"", 0)
+    if "-m" in form:
+        assert result.out.endswith("Derived Job ID's: 5000.\n")
+    else:
+        assert sorted(shown(form, result.out)) == sorted(job["id"] for job in jobs)
+    examined = [r["examined"] for r in get_jobs(server)]
+    # Not one finished job was looked at; each held one once for its number
+    # and once for its page.
+    assert sum(e["finished"] for e in examined) == 0, examined
+    listings = 2 if "-m" in form else 1
+    assert sum(e["jobs"] for e in examined) <= listings * 2 * (len(jobs) + 1), examined
+
+
+def test_lpstat_and_a_listing_of_all_jobs_do_look_at_the_history(simserver):
+    # What the server's log counts: what cupsd walks for a listing of all
+    # jobs, page by page.
+    server = simserver({"history": {"jobs": 3000}, "jobs": [dict(JOBS[0], id=3001)]})
+    done = subprocess.run(["lpstat", "-h", server.address, "-W", "all", "-o"], env=server.env(),
+                          capture_output=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    [request] = get_jobs(server)
+    assert request["examined"]["finished"] >= 500
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_endless_pages_end_at_the_bound_of_the_listing(simserver, form):
+    # A hundred thousand held jobs, a page of one each: every request is
+    # answered at once, the listing would take minutes.
+    server = simserver({"faults": [{"operation": "Get-Jobs", "action": "made-up-jobs",
+                                    "jobs": 100000}]})
+    start = time.monotonic()
+    result = run([binary(form[0])] + list(form[1:]),
+                 server.env(PRINTSERVER_TEST_PAGE_JOBS="1", PRINTSERVER_TEST_REQUEST_SECONDS="3"))
+    took = time.monotonic() - start
+    assert len(get_jobs(server)) > 20  # many pages were read
+    if form[0] == "sealprint":
+        assert (result.err, result.status) == (
+            "Can not do request: Connection timed out\nCould not get job list\n", 1)
+    else:
+        assert (result.err, result.status) == ("Error while requesting: Connection timed out\n", 2)
+    assert result.out == ""
+    assert took < 3 + 20, took  # the bound, and room for a busy machine
+
+
+def run_limited(args, env, megabytes):
+    """Runs a program with its data (heap) limited: a program that needed
+    more would fail to allocate and die."""
+    def limit():
+        size = megabytes << 20
+        resource.setrlimit(resource.RLIMIT_DATA, (size, size))
+    return Result.of(subprocess.run(args, env=env, capture_output=True, timeout=300,
+                                    start_new_session=True, preexec_fn=limit))
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_pages_of_huge_names(simserver, form):
+    # 2,500 held jobs named with 32,000 bytes each, five pages of 16 MB:
+    # 80 MB of names in all.
+    server = simserver({"faults": [{"operation": "Get-Jobs", "action": "made-up-jobs",
+                                    "jobs": 2500, "name-bytes": 32000}]})
+    result = run_limited([binary(form[0])] + list(form[1:]), server.env(), 512)
+    if "--json" in form:
+        # Written whole, the names would pass the stated bound.
+        assert (result.err, result.status) == (
+            "The held jobs' owners and names pass 64 MiB: too large to write as JSON\n", 2)
+        assert result.out == ""
+    else:
+        # The tables keep what they show.
+        assert (result.err, result.status) == ("", 0)
+        assert listed(result.out) == list(range(1, 2501))
+
+
+@pytest.mark.parametrize("form", FORMS)
+def test_a_page_that_repeats_its_jobs_lists_each_once(simserver, form):
+    server = simserver({"faults": [{"operation": "Get-Jobs", "action": "made-up-jobs",
+                                    "jobs": 3, "repeat": 500}]})
+    result = run([binary(form[0])] + list(form[1:]), server.env())
+    assert (result.stderr, result.status) == (b"", 0)
+    assert shown(form, result.out) == [1, 2, 3]
+
+
+def test_one_signal_ends_the_derived_jobs_look_up(simserver):
+    # The listing before the marking is the server's own; the one after it
+    # would go on for minutes.
+    server = simserver({"jobs": [{"id": 17, "mac-job-mac": "SECRET:1", "name": "r", "owner": "a"}],
+                        "faults": [{"operation": "Get-Jobs", "action": "chunked", "count": 2},
+                                   {"operation": "Get-Jobs", "action": "made-up-jobs",
+                                    "jobs": 100000}]})
+    marker = Background([binary("sealprint"), "-m", "17"],
+                        server.env(PRINTSERVER_TEST_PAGE_JOBS="1"), stdin=b"I\nP\nW\nD\n")
+    try:
+        deadline = time.monotonic() + 30
+        while len(get_jobs(server)) < 5:
+            assert time.monotonic() < deadline, "the derived jobs were not looked up"
+            time.sleep(0.02)
+        marker.process.send_signal(signal.SIGTERM)
+        start = time.monotonic()
+        result = marker.finish(timeout=60)
+        took = time.monotonic() - start
+    finally:
+        marker.kill()
+    assert (result.err, result.status) == (
+        "Interrupted by SIGTERM\n"
+        "Job 17 was marked and its marking checked; its derived jobs were not listed.\n",
+        -signal.SIGTERM)
+    assert "Derived Job ID's" not in result.out
+    assert server.job(17)["mac-job-marked"] == [True]
+    assert took < 10, took  # one request's time, on a busy machine

@@ -25,21 +25,33 @@ def row(job_id, owner, name, size):
     return "|%s|%s|%s|%s|" % (cell(job_id, 10), cell(owner, 30), cell(name, 42), cell(size, 13))
 
 
-def test_the_request(simserver):
-    server = simserver({"jobs": []})
+def test_the_requests(simserver):
+    # Job 3 is held, then job 2 and job 1 (a higher priority first).
+    server = simserver({"jobs": [job(3), job(2, attributes=[
+        {"name": "job-priority", "tag": "integer", "values": [90]}]), job(1, state=9),
+        job(4, state=3)]})
+    result = quillset(server, "-l")
+    assert result.status == 0, result
+    numbers, page = server.requests()
+    assert numbers["operation"] == page["operation"] == "Get-Jobs"
+    assert numbers["resource"] == page["resource"] == "/jobs"
+    target = [("operation", "printer-uri", "uri", ["ipp://localhost/"]),
+              ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])]
+    # First the numbers of the held jobs alone, which the server finds
+    # among the jobs not finished without loading one.
+    assert own_attributes(numbers) == target + [
+        ("operation", "requested-attributes", "keyword", ["job-id"]),
+        ("operation", "which-jobs", "keyword", ["pending-held"])]
+    # Then the held jobs in job-number order, by number.
+    assert own_attributes(page) == [
+        ("operation", "requested-attributes", "keyword", REQUESTED)] + target + [
+        ("operation", "job-ids", "integer", [2, 3])]
+
+
+def test_no_held_job_one_request(simserver):
+    server = simserver({"jobs": [job(1, state=3)]})
     assert_result(quillset(server, "-l"), 0)
-    [request] = server.requests()
-    assert request["operation"] == "Get-Jobs"
-    assert request["resource"] == "/jobs"
-    assert own_attributes(request) == [
-        ("operation", "requested-attributes", "keyword", REQUESTED),
-        ("operation", "printer-uri", "uri", ["ipp://localhost/"]),
-        ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"]),
-        # The first page of all jobs in job-number order.
-        ("operation", "which-jobs", "keyword", ["all"]),
-        ("operation", "limit", "integer", [500]),
-        ("operation", "first-job-id", "integer", [1]),
-    ]
+    assert server.operations() == ["Get-Jobs"]
 
 
 def test_both_groups(simserver):

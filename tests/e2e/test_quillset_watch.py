@@ -16,6 +16,7 @@ import pytest
 from overlay import overlaid
 from programs import binary, row
 from quillset import HINT, assert_result, catalogue_dir, job, quillset
+from simserver import attribute
 
 JOINED_PRINT = " joined: waiting to be printed"
 LEFT_PRINT = " left: waiting to be printed"
@@ -153,9 +154,10 @@ def test_each_change_is_one_line_read_with_one_request(cupsd, act):
     finally:
         watch.kill()
     assert (out, err, status) == (b"", b"", -signal.SIGTERM)
-    # The listing was read once; each event, one job read.
+    # The listing was read once (the held jobs' numbers, then their page);
+    # each event, one job read.
     log = cupsd.access_log()
-    assert log.count("Get-Jobs ") == 1
+    assert log.count("Get-Jobs ") == 2
     since = log[len(log_before):]
     assert "Get-Jobs " not in since
     # One event or two (a cancellation changes the state and completes
@@ -348,7 +350,10 @@ def test_a_server_without_subscriptions_is_read_again_said_once(simserver):
     operations = server.operations()
     assert operations[0] == "Create-Printer-Subscriptions"
     assert operations.count("Create-Printer-Subscriptions") == 1
-    assert operations.count("Get-Jobs") >= 4
+    # Each listing begins with the numbers of the held jobs.
+    listings = [r for r in server.requests()
+                if r["operation"] == "Get-Jobs" and attribute(r, "which-jobs")]
+    assert len(listings) >= 4
 
 
 # -- the command line --------------------------------------------------------

@@ -70,25 +70,27 @@ def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
     # Before each write a check that the job still waits; after the marking
     # command a read-back of what it holds.
     assert [r["operation"] for r in requests] == [
-        "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes", "Get-Job-Attributes",
-        "MAC-Set-Job-Attributes", "Get-Job-Attributes", "MAC-Mark-Job", "Get-Job-Attributes",
-        "Get-Jobs"]
+        "Get-Jobs", "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes",
+        "Get-Job-Attributes", "MAC-Set-Job-Attributes", "Get-Job-Attributes", "MAC-Mark-Job",
+        "Get-Job-Attributes", "Get-Jobs", "Get-Jobs"]
     job_uri = "ipp://localhost:%d/jobs/17" % server.port
     requested = ["copies", "job-id", "job-k-octets", "job-name", "job-originating-user-name",
                  "job-printer-uri", "job-priority", "job-state", "mac-job-mac",
                  "mac-job-marked", "mac-job-origin"]
     marking_values = ["mac-inv-num", "mac-owner-phone", "mac-workplace-id", "mac-distribution"]
     user = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
-    # The first page of all jobs in job-number order.
-    get_jobs = [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
-                ("operation", "requested-attributes", "keyword", requested),
-                ("operation", "which-jobs", "keyword", ["all"]),
-                ("operation", "limit", "integer", [500]),
-                ("operation", "first-job-id", "integer", [1])]
+    # The numbers of the held jobs, then the held jobs by number.
+    target = [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port])]
+    numbers = target + [("operation", "requested-attributes", "keyword", ["job-id"]),
+                        ("operation", "which-jobs", "keyword", ["pending-held"])]
+
+    def page(ids):
+        return target + [("operation", "requested-attributes", "keyword", requested),
+                         ("operation", "job-ids", "integer", ids)]
     get_job = [user, ("operation", "job-uri", "uri", [job_uri]),
                ("operation", "requested-attributes", "keyword", requested + marking_values)]
     expected = [
-        get_jobs, get_job,
+        numbers, page([17, 18, 19]), get_job,
         [user, ("operation", "job-uri", "uri", [job_uri]),
          ("job", "job-name", "nameWithoutLanguage", ["report.odt"]),
          ("job", "copies", "integer", [2])],
@@ -100,7 +102,7 @@ def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
          ("job", "mac-distribution", "textWithoutLanguage", ["Not specified"])],
         get_job,
         [user, ("operation", "job-uri", "uri", [job_uri])],
-        get_job, get_jobs,
+        get_job, numbers, page([17, 18, 19, 30, 31]),
     ]
     assert len(requests) == len(expected)
     for request, attributes in zip(requests, expected):
@@ -215,11 +217,11 @@ def test_dropped_connection_is_reported(simserver):
 
 
 def test_acts_only_on_the_job_it_re_read(simserver):
-    # The server describes /jobs/17 as job 99: the dialogue must not go on
-    # to rename or mark anything.
+    # The server describes /jobs/17 as job 99, and job 99 as job 17: the
+    # dialogue must not go on to rename or mark anything.
     jobs = [{"id": 17, "name": "a", "owner": "x", "mac-job-mac": "0:0",
              "attributes": [{"name": "job-id", "tag": "integer", "values": [99]}]},
-            {"id": 18, "name": "b", "owner": "y", "mac-job-mac": "SECRET:1",
+            {"id": 99, "name": "b", "owner": "y", "mac-job-mac": "SECRET:1",
              "attributes": [{"name": "job-id", "tag": "integer", "values": [17]}]}]
     server = simserver({"jobs": jobs})
     out, err, status = sealprint(server, stdin=ANSWERS)

@@ -1,6 +1,7 @@
 """The simulated server's operations, driven by ipptool and lpstat, checked
 through what they read and through the server's request log and state."""
 
+import re
 import subprocess
 
 from simserver import attribute
@@ -31,6 +32,23 @@ def test_get_jobs_gives_one_group_per_job_and_the_asked_attributes(simserver):
     assert (request["resource"], request["status"], request["user"]) == ("/jobs", "successful-ok", None)
     assert attribute(request, "printer-uri") == {
         "group": "operation", "name": "printer-uri", "tag": "uri", "values": ["ipp://localhost/"]}
+
+
+def test_get_jobs_by_number_as_cupsd(simserver):
+    server = simserver({"history": {"jobs": 5}, "jobs": [held(17), held(18)]})
+    result = ipptool(server, "get-jobs-by-number", first=17, second=18, finished=3, gone=99)
+    assert passed(result)
+    assert re.findall(r"job-id \(integer\) = (\d+)", result.stdout) == ["18", "17", "3"]
+    # Only the jobs named were looked at, one of them finished.
+    assert server.requests()[0]["examined"] == {"jobs": 3, "finished": 1}
+
+
+def test_the_jobs_not_finished_without_looking_at_the_history(simserver):
+    server = simserver({"history": {"jobs": 5}, "jobs": [held(17), held(18, state=3)]})
+    assert list(server.lpstat_jobs()) == [17, 18]
+    assert server.requests()[0]["examined"] == {"jobs": 2, "finished": 0}
+    assert len(server.lpstat_jobs("-W", "all")) == 7
+    assert server.requests()[1]["examined"] == {"jobs": 7, "finished": 5}
 
 
 def test_release_then_cancel_with_purge_removes_that_job_only(simserver):
