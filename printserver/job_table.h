@@ -25,6 +25,30 @@ enum JobTableColumn : std::size_t
 // In terminal columns, the separators not counted.
 constexpr std::array<int, kJobTableColumns> kJobTableWidths = {10, 30, 42, 13};
 
+// At a terminal narrower than the table the name column gives up width
+// first, then the owner column, each down to its minimum here.
+struct JobTableNarrowing
+{
+    JobTableColumn column;
+    int minimum;
+};
+constexpr std::array<JobTableNarrowing, 2> kJobTableNarrowing = {
+    {{kNameColumn, 20}, {kOwnerColumn, 16}}};
+
+// The columns of a line of the job table at its narrowest.
+constexpr int narrowestJobTableColumns()
+{
+    std::array<int, kJobTableColumns> widths = kJobTableWidths;
+    for (const JobTableNarrowing &narrowing : kJobTableNarrowing)
+        widths[narrowing.column] = narrowing.minimum;
+    int columns = 1;
+    for (int width : widths)
+        columns += width + 1;
+    return columns;
+}
+// The Linux text console.
+static_assert(narrowestJobTableColumns() <= 80, "the job table fits an 80-column terminal");
+
 // A job number or a size cut short would name another job or a wrong size.
 constexpr std::array<std::size_t, 2> kUncutJobTableColumns = {kJobIdColumn, kSizeColumn};
 

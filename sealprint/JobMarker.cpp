@@ -2,6 +2,7 @@
 
 #include "console/Console.h"
 #include "console/JobTable.h"
+#include "console/TypedLines.h"
 #include "WatchConsole.h"
 
 #include <QCoreApplication>
@@ -30,7 +31,10 @@ JobMarker::JobMarker(QObject *parent)
       m_deleteOption({QStringLiteral("d"), QStringLiteral("delete")}, tr("Delete held job.")),
       m_watchOption({QStringLiteral("w"), QStringLiteral("watch")},
                     tr("Stay open: show each job that starts or stops waiting, and take "
-                       "commands (? lists them)."))
+                       "commands (? lists them).")),
+      m_yesOption({QStringLiteral("y"), QStringLiteral("yes")},
+                  tr("Send and delete without asking first at a terminal.")),
+      m_atTerminal(TypedLines::atTerminal())
 {
     m_parser.addVersionOption();
     m_parser.addHelpOption();
@@ -39,10 +43,10 @@ JobMarker::JobMarker(QObject *parent)
     m_parser.addOption(m_listOption);
     m_parser.addOption(m_deleteOption);
     m_parser.addOption(m_watchOption);
-    // Its own key: the table heading "Job ID" is a short column title.
+    m_parser.addOption(m_yesOption);
     m_parser.addPositionalArgument(QStringLiteral("jobid"),
-                                   tr("Job ID", "the job number argument in the help"),
-                                   QStringLiteral("[jobid]"));
+                                   tr("Job ID; several for resume and delete"),
+                                   QStringLiteral("[jobid...]"));
 
     // Prints help, version or the parser's error and ends the process itself.
     m_parser.process(QCoreApplication::arguments());
@@ -89,24 +93,24 @@ int JobMarker::emptyListStatus() const
 
 void JobMarker::dispatch()
 {
-    const Mode mode = chosenMode();
-    std::optional<int> jobId;
-    const QStringList positional = m_parser.positionalArguments();
-    if (!positional.isEmpty()) {
-        bool valid = false;
-        const int number = positional.first().toInt(&valid, 10);
-        if (!valid) {
-            Console::writeLine(stderr, tr("Invalid job ID"));
-            finish(1);
-            return;
-        }
-        // "-1" asks for the table and the prompt, as no number does.
-        if (number != -1)
-            jobId = number;
+    if (!modeOptionsAgree()) {
+        finish(1);
+        return;
     }
-    m_interactive = mode != Mode::ListMode && !jobId;
+    const Mode mode = chosenMode();
+    QList<int> jobIds;
+    if (!readJobIds(jobIds)) {
+        finish(1);
+        return;
+    }
+    if (mode == Mode::MarkMode && jobIds.size() > 1) {
+        Console::writeLine(stderr, tr("Only one job can be marked at a time"));
+        finish(1);
+        return;
+    }
+    m_interactive = mode != Mode::ListMode && jobIds.isEmpty();
     if (mode == Mode::WatchMode) {
-        startWatching(jobId.has_value());
+        startWatching(!jobIds.isEmpty());
         return;
     }
 
@@ -132,22 +136,69 @@ void JobMarker::dispatch()
     m_jobs = operation.jobs;
     m_otherJobs = mode == Mode::MarkMode ? toPrint : mode == Mode::ResumeMode ? toMark : JobList();
     m_operation = operation.run;
-    if (jobId) {
-        finish(runOperation(*jobId) ? 0 : 1);
+    if (!jobIds.isEmpty()) {
+        finish(runOperation(jobIds) ? 0 : 1);
         return;
     }
     if (operation.bothSections)
         printWaitingSections(toPrint, toMark);
     else
         printJobTable(m_jobs);
+    if (m_atTerminal) {
+        finish(askForJob(operation.prompt));
+        return;
+    }
     Console::writePrompt(operation.prompt);
+}
+
+bool JobMarker::modeOptionsAgree() const
+{
+    const QCommandLineOption *const modes[] = {&m_markOption, &m_resumeOption, &m_listOption,
+                                               &m_deleteOption, &m_watchOption};
+    const QCommandLineOption *first = nullptr;
+    QString firstName;
+    // In the order given, each name as it was typed.
+    for (const QString &name : m_parser.optionNames()) {
+        for (const QCommandLineOption *mode : modes) {
+            if (!mode->names().contains(name))
+                continue;
+            const QString typed =
+                (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+            if (!first) {
+                first = mode;
+                firstName = typed;
+            } else if (mode != first) {
+                Console::writeLine(stderr, tr("Options %1 and %2 cannot be used together")
+                                               .arg(firstName, typed));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool JobMarker::readJobIds(QList<int> &jobIds) const
+{
+    const QStringList positional = m_parser.positionalArguments();
+    for (const QString &argument : positional) {
+        bool valid = false;
+        const int number = argument.toInt(&valid, 10);
+        if (!valid) {
+            Console::writeLine(stderr, tr("Invalid job ID"));
+            return false;
+        }
+        jobIds.append(number);
+    }
+    // "-1" alone asks for the table and the prompt, as no number does.
+    if (jobIds == QList<int>{-1})
+        jobIds.clear();
+    return true;
 }
 
 JobMarker::Mode JobMarker::chosenMode() const
 {
     if (m_commandMode)
         return *m_commandMode;
-    // The first option set wins; the others are ignored.
     if (m_parser.isSet(m_resumeOption))
         return Mode::ResumeMode;
     if (m_parser.isSet(m_markOption))
@@ -220,9 +271,36 @@ JobMarker::Operation JobMarker::operationFor(Mode mode, const JobList &toPrint,
     }
 }
 
-bool JobMarker::runOperation(int jobId)
+bool JobMarker::runOperation(const QList<int> &jobIds)
 {
-    return m_operation != nullptr && (this->*m_operation)(jobId);
+    return m_operation != nullptr && eachJob(jobIds, m_operation);
+}
+
+int JobMarker::askForJob(const QString &prompt)
+{
+    for (;;) {
+        const std::optional<QByteArray> typed = typedLines().read(prompt);
+        const QString text = typed ? QString::fromLocal8Bit(*typed).trimmed() : QString();
+        if (text.isEmpty() || text == QLatin1String("q")) {
+            Console::writeLine(stdout, tr("Nothing was done"));
+            return 0;
+        }
+        bool valid = false;
+        const int jobId = text.toInt(&valid, 10);
+        if (!valid)
+            Console::writeLine(stderr, tr("Invalid job ID: %1").arg(Console::printable(text)));
+        else if (!findJob(m_jobs, jobId))
+            reportUnlistedJob(jobId);
+        else
+            return runOperation({jobId}) ? 0 : 1;
+    }
+}
+
+TypedLines &JobMarker::typedLines()
+{
+    if (!m_typedLines)
+        m_typedLines = std::make_unique<TypedLines>();
+    return *m_typedLines;
 }
 
 void JobMarker::onMessageReceived()
@@ -236,13 +314,15 @@ void JobMarker::onMessageReceived()
         QCoreApplication::exit(1);
         return;
     }
-    QCoreApplication::exit(runOperation(jobId) ? 0 : 1);
+    QCoreApplication::exit(runOperation({jobId}) ? 0 : 1);
 }
 
 void JobMarker::printJobTable(const JobList &jobs)
 {
     Console::LineBlock table;
-    JobTable::appendTable(table, jobs, {tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")},
+    const int columns = m_atTerminal ? TypedLines::terminalColumns() : 0;
+    JobTable::appendTable(table, JobTable::fittedLayout(columns), jobs,
+                          {tr("Job ID"), tr("Owner"), tr("Name"), tr("Total Size")},
                           tr("<hidden>"));
     table.writeTo(stdout);
 }

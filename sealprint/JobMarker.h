@@ -9,13 +9,16 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QList>
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class DeferredSignals;
 class QSocketNotifier;
+class TypedLines;
 
 class JobMarker : public QObject
 {
@@ -66,15 +69,25 @@ private:
     };
 
     void dispatch();
+    // False, after naming two of them, when more than one mode option is set.
+    bool modeOptionsAgree() const;
     // The console of -w; finished, after saying why, when it cannot start.
     void startWatching(bool jobIdGiven);
-    // The first mode option set; marking when none is.
+    // The one mode option set (or the command's); marking when none is.
     Mode chosenMode() const;
+    // False, after saying so, when a job number on the command line is not
+    // a number. A lone -1 is no number at all.
+    bool readJobIds(QList<int> &jobIds) const;
     // False, after saying so, when the server's jobs could not be read.
     bool readWaitingJobs(JobList &toPrint, JobList &toMark);
     static Operation operationFor(Mode mode, const JobList &toPrint, const JobList &toMark);
-    // The operation chosen by dispatch on one job; false when it was not done.
-    bool runOperation(int jobId);
+    // The operation chosen by dispatch on each job in turn; false when it
+    // was not done for one of them.
+    bool runOperation(const QList<int> &jobIds);
+    // At a terminal: the prompt until a job of the list is typed, then the
+    // operation on it; the status to end with. Nothing is done for an
+    // empty line, "q" or the end of input.
+    int askForJob(const QString &prompt);
     // Says why a job is not among the jobs offered (UnlistedJob.cpp).
     void reportUnlistedJob(int jobId);
 
@@ -95,6 +108,7 @@ private:
         Checked, // marked, and the values read back are those sent
         Listed,  // and its derived jobs listed: the marking is done
     };
+    // True also when the operator chose not to send: nothing failed.
     bool markHeldJob(int jobId);
     // False, after saying so and what was done, when the job no longer waits
     // to be marked.
@@ -120,14 +134,29 @@ private:
     bool askQuestion(const QString &prompt, const QString &emptyMessage, QString &answer);
     // None, after saying so, when the line is no text of the locale.
     std::optional<QString> promptLine(const QString &prompt, const QString &emptyMessage);
+    // The lines, then the question of a [y/N] prompt at a terminal; whether
+    // the operator answered yes. Through a pipe, and with -y, nothing is
+    // asked and the answer is yes.
+    bool confirmed(const QStringList &shown, const QString &question);
+    // "Job N, owner O: name", as the table shows owner and name.
+    QString jobLine(const JobInfo &job) const;
+    // The typed lines at a terminal (made when first needed).
+    TypedLines &typedLines();
     // False, after saying so, for an answer that holds a control character
     // or is longer than one IPP value.
     static bool acceptsAnswer(const QString &answer);
 
-    // Release and deletion (HeldJobActions.cpp).
+    // Release and deletion (HeldJobActions.cpp), each job reported on its
+    // own lines; false when one of them was not done. A deletion is asked
+    // for first at a terminal; one the operator declines is no failure.
+    bool releaseHeldJobs(const QList<int> &jobIds);
+    bool deleteHeldJobs(const QList<int> &jobIds);
     bool releaseHeldJob(int jobId);
     bool deleteHeldJob(int jobId);
-    // One request for a job of the shown list; done has the job number as %1.
+    // The operation on each job in turn; false when it failed for any.
+    bool eachJob(const QList<int> &jobIds, HeldJobOperation operation);
+    // One request for a job of the shown list, which then leaves the list;
+    // done has the job number as %1.
     bool requestForListedJob(int jobId, bool (CupsClient::*request)(int), const QString &failed,
                              const QString &done);
 
@@ -154,7 +183,12 @@ private:
     QCommandLineOption m_listOption;
     QCommandLineOption m_deleteOption;
     QCommandLineOption m_watchOption;
+    QCommandLineOption m_yesOption;
     QSocketNotifier *m_notifier = nullptr;
+    // Standard input and output are both terminals: typed lines are edited,
+    // questions come before sending and deleting, tables fit the width.
+    bool m_atTerminal = false;
+    std::unique_ptr<TypedLines> m_typedLines;
 };
 
 #endif

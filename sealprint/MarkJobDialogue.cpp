@@ -2,6 +2,7 @@
 // fix, the two attribute updates, the marking command, the check that the
 // marking stands and the derived jobs.
 #include "console/Console.h"
+#include "console/TypedLines.h"
 #include "DeferredSignals.h"
 #include "JobMarker.h"
 #include "SystemLog.h"
@@ -20,7 +21,8 @@
 
 bool JobMarker::markHeldJob(int jobId)
 {
-    if (!findJob(m_jobs, jobId)) {
+    const std::optional<JobInfo> listed = findJob(m_jobs, jobId);
+    if (!listed) {
         reportUnlistedJob(jobId);
         return false;
     }
@@ -41,6 +43,15 @@ bool JobMarker::markHeldJob(int jobId)
         return false;
     if (distribution.isEmpty())
         distribution = tr("Not specified");
+    const QStringList shown = {jobLine(*listed),
+                               tr("MAC inventory number: %1").arg(inventoryNumber),
+                               tr("Job owner phone: %1").arg(ownerPhone),
+                               tr("Workplace ID: %1").arg(workplaceId),
+                               tr("Distribution list: %1").arg(distribution)};
+    if (!confirmed(shown, tr("Send? [y/N]"))) {
+        Console::writeLine(stdout, tr("Nothing was sent"));
+        return true;
+    }
 
     // From the first request on, a signal stops the marking only between two
     // requests, where what was done is known.
@@ -256,8 +267,13 @@ bool JobMarker::askQuestion(const QString &prompt, const QString &emptyMessage, 
 
 std::optional<QString> JobMarker::promptLine(const QString &prompt, const QString &emptyMessage)
 {
-    Console::writePrompt(prompt);
-    QByteArray line = Console::readLine();
+    QByteArray line;
+    if (m_atTerminal) {
+        line = typedLines().read(prompt).value_or(QByteArray());
+    } else {
+        Console::writePrompt(prompt);
+        line = Console::readLine();
+    }
     // Answers from a file written elsewhere end in CR LF; the CR is no part
     // of the value.
     if (line.endsWith('\r'))
@@ -272,6 +288,31 @@ std::optional<QString> JobMarker::promptLine(const QString &prompt, const QStrin
                                       "written in. Nothing was sent.")
                                        .arg(prompt, QString::fromLatin1(nl_langinfo(CODESET))));
     return text;
+}
+
+bool JobMarker::confirmed(const QStringList &shown, const QString &question)
+{
+    if (!m_atTerminal || m_parser.isSet(m_yesOption))
+        return true;
+    for (const QString &line : shown)
+        Console::writeLine(stdout, line);
+    const QString answer =
+        QString::fromLocal8Bit(typedLines().read(question).value_or(QByteArray()))
+            .trimmed()
+            .toCaseFolded();
+    // English is understood in every language.
+    const QStringList yes = {QStringLiteral("y"), QStringLiteral("yes"),
+                             tr("y", "the short answer yes to a [y/N] question").toCaseFolded(),
+                             tr("yes", "the answer yes to a [y/N] question").toCaseFolded()};
+    return !answer.isEmpty() && yes.contains(answer);
+}
+
+QString JobMarker::jobLine(const JobInfo &job) const
+{
+    const QString hidden = tr("<hidden>");
+    const QString owner = job.owner.isEmpty() ? hidden : Console::printable(job.owner);
+    const QString name = job.name.isEmpty() ? hidden : Console::printable(job.name);
+    return tr("Job %1, owner %2: %3").arg(QString::number(job.id), owner, name);
 }
 
 bool JobMarker::acceptsAnswer(const QString &answer)

@@ -88,14 +88,6 @@ std::size_t columnsOf(const char *text, std::size_t length)
     return columns;
 }
 
-std::size_t terminalColumns()
-{
-    struct winsize size = {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
-}
-
 void writeOut(const std::string &text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -107,6 +99,14 @@ void writeOut(const std::string &text)
 bool LineEditor::onTerminal()
 {
     return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+int LineEditor::terminalColumns()
+{
+    struct winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
+        return size.ws_col;
+    return 0;
 }
 
 LineEditor::LineEditor()
@@ -217,7 +217,8 @@ void LineEditor::announce(const std::string &text)
     const std::size_t before =
         columnsOf(m_prompt.data(), m_prompt.size()) +
         columnsOf(line->buffer, static_cast<std::size_t>(line->cursor - line->buffer));
-    const std::size_t rows = before / terminalColumns();
+    const int columns = terminalColumns();
+    const std::size_t rows = before / static_cast<std::size_t>(columns > 0 ? columns : 80);
     std::string out = "\r";
     if (rows > 0)
         out += "\033[" + std::to_string(rows) + "A";

@@ -33,6 +33,10 @@ public:
     // Whether standard input and standard output are both terminals.
     static bool onTerminal();
 
+    // The columns of the terminal on standard output; 0 when it is none or
+    // does not say.
+    static int terminalColumns();
+
     LineEditor();
     ~LineEditor();
     LineEditor(const LineEditor &) = delete;

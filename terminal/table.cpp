@@ -89,4 +89,30 @@ std::string rowLine(const TableLayout &layout, const std::vector<std::string> &c
     return tableLine(layout, cells, true);
 }
 
+int lineColumns(const std::vector<int> &widths)
+{
+    int columns = 1;
+    for (int width : widths)
+        columns += std::max(width, 1) + 1;
+    return columns;
+}
+
+std::optional<std::vector<int>> narrowedWidths(std::vector<int> widths,
+                                               const std::vector<Narrowing> &narrowings,
+                                               int columns)
+{
+    for (const Narrowing &narrowing : narrowings) {
+        const int excess = lineColumns(widths) - columns;
+        if (excess <= 0)
+            break;
+        if (narrowing.column >= widths.size())
+            continue;
+        int &width = widths[narrowing.column];
+        width -= std::min(excess, std::max(width - narrowing.minimum, 0));
+    }
+    if (lineColumns(widths) > columns)
+        return std::nullopt;
+    return widths;
+}
+
 } // namespace terminal

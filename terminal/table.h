@@ -7,6 +7,7 @@
 #define TERMINAL_TABLE_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,24 @@ std::string headerLine(const TableLayout &layout, const std::vector<std::string>
 // stands whole between blanks; a longer one keeps what fits before the
 // blanks that close a cut, except in the columns never cut.
 std::string rowLine(const TableLayout &layout, const std::vector<std::string> &cells);
+
+// The columns a border line of these widths takes; so does every line whose
+// cells do not overfill.
+int lineColumns(const std::vector<int> &widths);
+
+// A column that may give up width for a narrow terminal, down to its minimum.
+struct Narrowing
+{
+    std::size_t column;
+    int minimum;
+};
+
+// The widths narrowed until a line takes at most columns: each narrowing in
+// turn gives up what is still needed, down to its minimum, before the next
+// gives any. Nothing when even the minimums take more.
+std::optional<std::vector<int>> narrowedWidths(std::vector<int> widths,
+                                               const std::vector<Narrowing> &narrowings,
+                                               int columns);
 
 } // namespace terminal
 

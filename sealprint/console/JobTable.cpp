@@ -4,7 +4,10 @@
 
 #include <printserver/job_table.h>
 
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace JobTable {
 
@@ -50,6 +53,20 @@ terminal::TableLayout standardLayout()
                   {ps::kUncutJobTableColumns.begin(), ps::kUncutJobTableColumns.end()});
 }
 
+terminal::TableLayout fittedLayout(int terminalColumns)
+{
+    terminal::TableLayout fitted = standardLayout();
+    if (terminalColumns <= 0)
+        return fitted;
+    std::vector<terminal::Narrowing> narrowings;
+    for (const ps::JobTableNarrowing &narrowing : ps::kJobTableNarrowing)
+        narrowings.push_back({narrowing.column, narrowing.minimum});
+    if (std::optional<std::vector<int>> widths =
+            terminal::narrowedWidths(fitted.widths, narrowings, terminalColumns))
+        fitted.widths = std::move(*widths);
+    return fitted;
+}
+
 QByteArray borderLine(const terminal::TableLayout &layout)
 {
     return fromBytes(terminal::borderLine(layout));
@@ -80,10 +97,9 @@ QByteArray jobRow(const terminal::TableLayout &layout, const JobInfo &job, const
     return fromBytes(terminal::rowLine(layout, {cells.begin(), cells.end()}));
 }
 
-void appendTable(Console::LineBlock &lines, const JobList &jobs, const QStringList &headers,
-                 const QString &hidden)
+void appendTable(Console::LineBlock &lines, terminal::TableLayout table, const JobList &jobs,
+                 const QStringList &headers, const QString &hidden)
 {
-    terminal::TableLayout table = standardLayout();
     const QByteArray header = JobTable::headerLine(table, headers);
     const QByteArray border = JobTable::borderLine(table);
     lines.append(border);

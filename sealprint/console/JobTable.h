@@ -29,6 +29,12 @@ terminal::TableLayout layout(std::vector<int> widths, std::vector<std::size_t> u
 // The server's job table: "Job ID", "Owner", "Name", "Total Size".
 terminal::TableLayout standardLayout();
 
+// The standard layout narrowed to a terminal of these columns, the name
+// column first, then the owner column; the standard layout itself when the
+// terminal is wide enough, narrower than the narrowest table, or its
+// columns are not known (0).
+terminal::TableLayout fittedLayout(int terminalColumns);
+
 QByteArray borderLine(const terminal::TableLayout &layout);
 
 // Header and row lines lengthen the widths with zeros for cells beyond
@@ -43,10 +49,10 @@ QByteArray rowLine(terminal::TableLayout &layout, const QStringList &cells);
 QByteArray jobRow(const terminal::TableLayout &layout, const JobInfo &job,
                   const QByteArray &hidden);
 
-// The whole table of the jobs, in list order: border, header line, border,
-// a row for each job, border.
-void appendTable(Console::LineBlock &lines, const JobList &jobs, const QStringList &headers,
-                 const QString &hidden);
+// The whole table of the jobs in a layout of the job table's columns, in
+// list order: border, header line, border, a row for each job, border.
+void appendTable(Console::LineBlock &lines, terminal::TableLayout table, const JobList &jobs,
+                 const QStringList &headers, const QString &hidden);
 
 } // namespace JobTable
 

@@ -4,9 +4,12 @@
 #include <sealprint/console/JobTable.h>
 #include "QtPrinters.h"
 
+#include <terminal/display.h>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -193,6 +196,69 @@ TEST(JobTable, ExtraCellsGetWidthZero)
     EXPECT_EQ(JobTable::rowLine(layout, {u("1"), u("2"), u("third")}), b("| 1  | 2 | third |"));
     EXPECT_EQ(layout.widths, (std::vector<int>{4, 0, 0}));
     EXPECT_EQ(JobTable::borderLine(layout), b("+----+-+-+"));
+}
+
+struct FitCase
+{
+    int terminalColumns;
+    std::vector<int> widths;
+};
+
+class Fitted : public testing::TestWithParam<FitCase>
+{};
+
+// The name column narrows first, then the owner column; a terminal too
+// narrow even for that, or one that does not say, gets the whole table.
+TEST_P(Fitted, NarrowsNameThenOwner)
+{
+    EXPECT_EQ(JobTable::fittedLayout(GetParam().terminalColumns).widths, GetParam().widths);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Fitted,
+                         testing::Values(FitCase{0, {10, 30, 42, 13}},
+                                         FitCase{132, {10, 30, 42, 13}},
+                                         FitCase{100, {10, 30, 42, 13}},
+                                         FitCase{99, {10, 30, 41, 13}},
+                                         FitCase{80, {10, 30, 22, 13}},
+                                         FitCase{78, {10, 30, 20, 13}},
+                                         FitCase{70, {10, 22, 20, 13}},
+                                         FitCase{64, {10, 16, 20, 13}},
+                                         FitCase{63, {10, 30, 42, 13}},
+                                         FitCase{40, {10, 30, 42, 13}}));
+
+// Every line of a table fitted to 80 columns takes at most 80 of them,
+// wide characters counted by their columns.
+TEST(JobTable, FittedTableTakesAtMostTheTerminalsColumns)
+{
+    JobInfo wide;
+    wide.id = 17;
+    wide.owner = u("\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e"
+                   "\xe3\x81\xa8\xe8\x8a\xb1\xe5\xad\x90\xe3\x81\xa8"
+                   "\xe6\xac\xa1\xe9\x83\x8e"); // 山田太郎と花子と次郎: 20 columns
+    wide.name = u("\xe5\xa0\xb1\xe5\x91\x8a\xe6\x9b\xb8").repeated(5); // 報告書, 30 columns
+    wide.size = 10240;
+    JobInfo plain;
+    plain.id = 18;
+    plain.owner = u("a-rather-long-owner-name-of-forty-letters");
+    plain.name = QString(QLatin1Char('n')).repeated(60);
+    plain.size = 1024;
+    Console::LineBlock lines;
+    JobTable::appendTable(lines, JobTable::fittedLayout(80), {wide, plain},
+                          {u("Job ID"), u("Owner"), u("Name"), u("Total Size")}, u("<hidden>"));
+    std::FILE *out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    lines.writeTo(out);
+    std::rewind(out);
+    char line[512];
+    int count = 0;
+    while (std::fgets(line, sizeof line, out)) {
+        std::string text(line);
+        text.pop_back();
+        EXPECT_EQ(terminal::textColumns(text), 80u) << text;
+        ++count;
+    }
+    std::fclose(out);
+    EXPECT_EQ(count, 6);
 }
 
 } // namespace

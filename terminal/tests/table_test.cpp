@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,49 @@ TEST(Table, BordersAndHeadersFollowTheWidths)
     // A header is never cut.
     EXPECT_EQ(terminal::headerLine(layout, {"Name", "B"}), "| Name | B |");
     EXPECT_EQ(terminal::rowLine(layout, {"Name", "B"}), "| N | B |");
+}
+
+struct NarrowCase
+{
+    const char *what;
+    int columns;
+    std::optional<std::vector<int>> widths;
+};
+
+// Widths 4, 10 and 12 take 30 columns; the third gives up width first,
+// down to 6, then the second, down to 5.
+class Narrowed : public testing::TestWithParam<NarrowCase>
+{};
+
+TEST_P(Narrowed, GivesUpWidthInTurn)
+{
+    const NarrowCase &c = GetParam();
+    const std::optional<std::vector<int>> widths =
+        terminal::narrowedWidths({4, 10, 12}, {{2, 6}, {1, 5}}, c.columns);
+    EXPECT_EQ(widths, c.widths) << c.what;
+    if (widths) {
+        EXPECT_LE(terminal::lineColumns(*widths), c.columns) << c.what;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, Narrowed,
+    testing::Values(
+        NarrowCase{"wide enough", 31, std::vector<int>{4, 10, 12}},
+        NarrowCase{"just wide enough", 30, std::vector<int>{4, 10, 12}},
+        NarrowCase{"the first narrows", 27, std::vector<int>{4, 10, 9}},
+        NarrowCase{"to its minimum", 24, std::vector<int>{4, 10, 6}},
+        NarrowCase{"then the next", 22, std::vector<int>{4, 8, 6}},
+        NarrowCase{"both at their minimums", 19, std::vector<int>{4, 5, 6}},
+        NarrowCase{"narrower than that", 18, std::nullopt}));
+// clang-format on
+
+TEST(Table, LineColumnsCountTheSeparators)
+{
+    const terminal::TableLayout layout = {{3, 0, 5}, {}, {}};
+    EXPECT_EQ(terminal::lineColumns(layout.widths),
+              static_cast<int>(terminal::borderLine(layout).size()));
 }
 
 } // namespace
