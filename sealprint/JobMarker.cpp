@@ -44,8 +44,9 @@ JobMarker::JobMarker(QObject *parent)
     m_parser.addOption(m_deleteOption);
     m_parser.addOption(m_watchOption);
     m_parser.addOption(m_yesOption);
+    // Its own key: the table heading "Job ID" is a short column title.
     m_parser.addPositionalArgument(QStringLiteral("jobid"),
-                                   tr("Job ID; several for resume and delete"),
+                                   tr("Job ID", "the job number argument in the help"),
                                    QStringLiteral("[jobid...]"));
 
     // Prints help, version or the parser's error and ends the process itself.
@@ -168,8 +169,8 @@ bool JobMarker::modeOptionsAgree() const
                 first = mode;
                 firstName = typed;
             } else if (mode != first) {
-                Console::writeLine(stderr, tr("Options %1 and %2 cannot be used together")
-                                               .arg(firstName, typed));
+                Console::writeLine(
+                    stderr, tr("Options %1 and %2 cannot be used together").arg(firstName, typed));
                 return false;
             }
         }

@@ -43,11 +43,10 @@ bool JobMarker::markHeldJob(int jobId)
         return false;
     if (distribution.isEmpty())
         distribution = tr("Not specified");
-    const QStringList shown = {jobLine(*listed),
-                               tr("MAC inventory number: %1").arg(inventoryNumber),
-                               tr("Job owner phone: %1").arg(ownerPhone),
-                               tr("Workplace ID: %1").arg(workplaceId),
-                               tr("Distribution list: %1").arg(distribution)};
+    const QStringList shown = {
+        jobLine(*listed), tr("MAC inventory number: %1").arg(inventoryNumber),
+        tr("Job owner phone: %1").arg(ownerPhone), tr("Workplace ID: %1").arg(workplaceId),
+        tr("Distribution list: %1").arg(distribution)};
     if (!confirmed(shown, tr("Send? [y/N]"))) {
         Console::writeLine(stdout, tr("Nothing was sent"));
         return true;

@@ -97,9 +97,8 @@ int lineColumns(const std::vector<int> &widths)
     return columns;
 }
 
-std::optional<std::vector<int>> narrowedWidths(std::vector<int> widths,
-                                               const std::vector<Narrowing> &narrowings,
-                                               int columns)
+std::optional<std::vector<int>>
+narrowedWidths(std::vector<int> widths, const std::vector<Narrowing> &narrowings, int columns)
 {
     for (const Narrowing &narrowing : narrowings) {
         const int excess = lineColumns(widths) - columns;

@@ -65,9 +65,8 @@ struct Narrowing
 // The widths narrowed until a line takes at most columns: each narrowing in
 // turn gives up what is still needed, down to its minimum, before the next
 // gives any. Nothing when even the minimums take more.
-std::optional<std::vector<int>> narrowedWidths(std::vector<int> widths,
-                                               const std::vector<Narrowing> &narrowings,
-                                               int columns);
+std::optional<std::vector<int>>
+narrowedWidths(std::vector<int> widths, const std::vector<Narrowing> &narrowings, int columns);
 
 } // namespace terminal
 

@@ -103,7 +103,9 @@ int TypedLines::terminalColumns()
     return terminal::LineEditor::terminalColumns();
 }
 
-TypedLines::TypedLines() : m_editor(std::make_unique<terminal::LineEditor>()) {}
+TypedLines::TypedLines() : m_editor(std::make_unique<terminal::LineEditor>())
+{
+}
 
 TypedLines::~TypedLines() = default;
 

@@ -214,17 +214,13 @@ TEST_P(Fitted, NarrowsNameThenOwner)
     EXPECT_EQ(JobTable::fittedLayout(GetParam().terminalColumns).widths, GetParam().widths);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Fitted,
-                         testing::Values(FitCase{0, {10, 30, 42, 13}},
-                                         FitCase{132, {10, 30, 42, 13}},
-                                         FitCase{100, {10, 30, 42, 13}},
-                                         FitCase{99, {10, 30, 41, 13}},
-                                         FitCase{80, {10, 30, 22, 13}},
-                                         FitCase{78, {10, 30, 20, 13}},
-                                         FitCase{70, {10, 22, 20, 13}},
-                                         FitCase{64, {10, 16, 20, 13}},
-                                         FitCase{63, {10, 30, 42, 13}},
-                                         FitCase{40, {10, 30, 42, 13}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, Fitted,
+    testing::Values(FitCase{0, {10, 30, 42, 13}}, FitCase{132, {10, 30, 42, 13}},
+                    FitCase{100, {10, 30, 42, 13}}, FitCase{99, {10, 30, 41, 13}},
+                    FitCase{80, {10, 30, 22, 13}}, FitCase{78, {10, 30, 20, 13}},
+                    FitCase{70, {10, 22, 20, 13}}, FitCase{64, {10, 16, 20, 13}},
+                    FitCase{63, {10, 30, 42, 13}}, FitCase{40, {10, 30, 42, 13}}));
 
 // Every line of a table fitted to 80 columns takes at most 80 of them,
 // wide characters counted by their columns.

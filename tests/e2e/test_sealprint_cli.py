@@ -1,5 +1,5 @@
-"""sealprint's command line: help, version, modes and their precedence, the
-job number, the empty lists and a server that is not there."""
+"""sealprint's command line: help, version, modes, the job number, the
+empty lists and a server that is not there."""
 
 import socket
 
@@ -16,9 +16,9 @@ def test_help_lists_the_options():
     assert result.stderr == b""
     for line in ("-m, --mark", "Mark job.", "-r, --resume", "Resume job.",
                  "-l, --list", "Print waiting jobs on screen.",
-                 "-d, --delete", "Delete held job.", "-v, --version", "-h, --help"):
+                 "-d, --delete", "Delete held job.", "-y, --yes", "-v, --version", "-h, --help"):
         assert line in out
-    assert "[jobid]" in out
+    assert "[jobid...]" in out
     # Registered in this order.
     assert out.index("--mark") < out.index("--resume") < out.index("--list") < out.index("--delete")
 
@@ -49,9 +49,8 @@ def test_invalid_job_number_on_the_command_line(simserver, args):
 PROMPTS = [
     ([], table(row(17, "alice", "report.odt", 10240)), "Select job ID to mark:"),
     (["-m"], table(row(17, "alice", "report.odt", 10240)), "Select job ID to mark:"),
-    (["-m", "-l"], table(row(17, "alice", "report.odt", 10240)), "Select job ID to mark:"),
     (["-m", "--", "-1"], table(row(17, "alice", "report.odt", 10240)), "Select job ID to mark:"),
-    (["-r", "-m"], table(row(18, "bob", "notes.txt", 1024), row(19, "carol", "done.pdf", 2048)),
+    (["-r"], table(row(18, "bob", "notes.txt", 1024), row(19, "carol", "done.pdf", 2048)),
      "Choose job ID to print:"),
     (["--delete"], "Jobs waiting to be printed:\n"
      + table(row(18, "bob", "notes.txt", 1024), row(19, "carol", "done.pdf", 2048))
@@ -70,7 +69,7 @@ def test_mode_shows_its_table_and_prompt(simserver, args, shown, prompt):
     assert server.operations() == ["Get-Jobs"]
 
 
-@pytest.mark.parametrize("args", [["-l"], ["-l", "-d"], ["--list", "17"]])
+@pytest.mark.parametrize("args", [["-l"], ["--list", "17"]])
 def test_list_shows_both_groups_printed_first(simserver, args):
     server = simserver({"jobs": JOBS})
     out, err, status = sealprint(server, *args)

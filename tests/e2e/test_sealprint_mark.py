@@ -37,7 +37,8 @@ def mac_values(server, job_id):
 
 def test_whole_dialogue_on_a_terminal(simserver):
     server = simserver(scenario())
-    term = Terminal([binary("sealprint")], server.env())
+    # Wide enough for the whole table, and for each question with its answer.
+    term = Terminal([binary("sealprint")], server.env(), size=(132, 24))
     try:
         term.expect("Select job ID to mark: ")
         term.type_line("17")
@@ -45,6 +46,8 @@ def test_whole_dialogue_on_a_terminal(simserver):
         for question, answer in zip(QUESTIONS, answers):
             term.expect(question + " ")
             term.type_line(answer)
+        term.expect("Send? [y/N] ")
+        term.type_line("y")
         screen, err, status = term.finish()
     finally:
         term.close()
@@ -52,6 +55,10 @@ def test_whole_dialogue_on_a_terminal(simserver):
     expected = (table(row(17, "alice", "report.odt", 10240))
                 + "Select job ID to mark: 17\n"
                 + "".join(q + " " + a + "\n" for q, a in zip(QUESTIONS, answers))
+                + "Job 17, owner alice: report.odt\n"
+                + "MAC inventory number: INV-0042\nJob owner phone: +49 30 1234\n"
+                + "Workplace ID: WP-7\nDistribution list: a@example.org^b@example.org\n"
+                + "Send? [y/N] y\n"
                 + DONE + "Derived Job ID's: 30,31.\n")
     assert screen.decode() == expected
     assert (err, status) == (b"", 0)
@@ -286,7 +293,7 @@ def test_second_operator_acts_only_on_a_job_that_still_waits(simserver, first_op
         first_operator(server)
         before = server.job(17)
         operations = server.operations()
-        for line in ["17", "B-INV", "B-PHONE", "B-WP", "B-LIST"]:
+        for line in ["17", "B-INV", "B-PHONE", "B-WP", "B-LIST", "y"]:
             second.type_line(line)
         screen, err, status = second.finish()
     finally:
@@ -328,14 +335,14 @@ def test_answer_of_the_longest_value_is_sent(simserver):
     assert mac_values(server, 17) == [[longest], ["P"], ["W"], ["D"]]
 
 
-def test_arrow_key_typed_into_an_answer_is_refused(simserver):
-    # INV-7, Left arrow, 7: the terminal hands the line over with the
-    # arrow's escape sequence in it.
+def test_control_character_typed_into_an_answer_is_refused(simserver):
+    # INV-7, Ctrl-V Escape: the line editor puts the Escape itself into the
+    # line, as a terminal without line editing would.
     server = simserver(scenario())
     term = Terminal([binary("sealprint"), "17"], server.env(LC_ALL="C.UTF-8"))
     try:
         term.expect(QUESTIONS[0] + " ")
-        term.type_line(b"INV-7\x1b[D7")
+        term.type_line(b"INV-7\x16\x1b")
         screen, err, status = term.finish()
     finally:
         term.close()

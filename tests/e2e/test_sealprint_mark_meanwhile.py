@@ -327,6 +327,9 @@ def test_terminal_hung_up_during_marking(simserver, system_log):
         for question, answer in zip(BEFORE_ANSWERS, A_ANSWERS.splitlines()):
             terminal.expect(question)
             terminal.type_line(answer)
+        # At a terminal the answers are shown and sent only when confirmed.
+        terminal.expect("Send? [y/N] ")
+        terminal.type_line("y")
         terminal.expect(BEFORE["MAC-Set-Job-Attributes"])
         time.sleep(0.3)  # the request is on its way
         os.close(terminal.master)
