@@ -134,17 +134,20 @@ private:
     bool askQuestion(const QString &prompt, const QString &emptyMessage, QString &answer);
     // None, after saying so, when the line is no text of the locale.
     std::optional<QString> promptLine(const QString &prompt, const QString &emptyMessage);
-    // The lines, then the question of a [y/N] prompt at a terminal; whether
-    // the operator answered yes. Through a pipe, and with -y, nothing is
-    // asked and the answer is yes.
-    bool confirmed(const QStringList &shown, const QString &question);
-    // "Job N, owner O: name", as the table shows owner and name.
-    QString jobLine(const JobInfo &job) const;
-    // The typed lines at a terminal (made when first needed).
-    TypedLines &typedLines();
     // False, after saying so, for an answer that holds a control character
     // or is longer than one IPP value.
     static bool acceptsAnswer(const QString &answer);
+
+    // The questions before sending and deleting (Confirmation.cpp).
+    // The lines, then the question of a [y/N] prompt at a terminal; whether
+    // the operator answered yes. Through a pipe, and with -y, nothing is
+    // shown or asked and the answer is yes.
+    bool confirmed(const QStringList &shown, const QString &question);
+    // "Job N, owner O: name", owner and name shown as in the table.
+    QString jobLine(const JobInfo &job) const;
+
+    // The typed lines at a terminal (made when first needed).
+    TypedLines &typedLines();
 
     // Release and deletion (HeldJobActions.cpp), each job reported on its
     // own lines; false when one of them was not done. A deletion is asked

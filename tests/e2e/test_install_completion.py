@@ -59,10 +59,10 @@ def complete(tmp_path):
 
 @pytest.mark.parametrize("line,expected", [
     ("sealprint --", ["--delete", "--help", "--help-all", "--list", "--mark",
-                      "--resume", "--version", "--watch"]),
+                      "--resume", "--version", "--watch", "--yes"]),
     ("sealprint -", ["--delete", "--help", "--help-all", "--list", "--mark",
-                     "--resume", "--version", "--watch", "-d", "-h", "-l", "-m", "-r", "-v",
-                     "-w"]),
+                     "--resume", "--version", "--watch", "--yes", "-d", "-h", "-l", "-m", "-r",
+                     "-v", "-w", "-y"]),
     ("quillset --p", ["--pass-file", "--printer"]),
     ("quillset -", ["--help", "--host", "--job", "--json", "--list", "--mark", "--pass-file",
                     "--printer", "--query", "--set", "--ssl", "--user", "--version", "--watch",
@@ -79,10 +79,14 @@ def test_options(simserver, complete, line, expected):
     ("sealprint -r ", ["18", "19"]),
     ("sealprint --resume 1", ["18", "19"]),
     ("sealprint -d ", ["17", "18", "19"]),
-    ("sealprint -d -r ", ["18", "19"]),      # -r wins over the others
-    ("sealprint -m -r ", ["18", "19"]),
+    ("sealprint -d -r ", []),                # two modes are refused
+    ("sealprint -m -r ", []),
+    ("sealprint -r --resume ", ["18", "19"]),
+    ("sealprint -y -d ", ["17", "18", "19"]),
     ("sealprint -l ", []),
-    ("sealprint -r 18 ", []),                # only the first job number counts
+    ("sealprint -r 18 ", ["19"]),            # several, each once
+    ("sealprint -d 17 19 ", ["18"]),
+    ("sealprint -m 17 ", []),                # one to mark
     ("sealprint -h ", []),
     ("quillset -j ", ["17", "18", "19"]),
     ("quillset --job=", ["17", "18", "19"]),
