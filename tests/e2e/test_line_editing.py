@@ -61,6 +61,13 @@ def line_of(terminal, text):
     terminal.until("line: [%s]\n" % text)
 
 
+def end_input(terminal, prompt=PROMPT):
+    """Ctrl-D at the next prompt. Typed before the prompt, it would reach the
+    terminal while it reads whole lines itself, which takes it as its own."""
+    terminal.until(prompt)
+    typed(terminal, CTRL_D)
+
+
 # (what is typed, one key sequence per line, and the lines read back)
 EDITS = [
     ("left arrow inserts before the cursor", ["abc" + LEFT + "x"], ["abxc"]),
@@ -133,7 +140,7 @@ def test_announcement_leaves_the_typed_text_and_cursor(before, cursor_keys, afte
         terminal.until(PROMPT + before)
         typed(terminal, after + "\r")
         line_of(terminal, expected)
-        typed(terminal, CTRL_D)
+        end_input(terminal)
         terminal.finish()
     finally:
         terminal.close()
@@ -149,7 +156,7 @@ def test_announcement_between_lines_is_written_as_it_is():
         announce(terminal)
         typed(terminal, "second\r")
         line_of(terminal, "second")
-        typed(terminal, CTRL_D)
+        end_input(terminal)
         screen, _, status = terminal.finish()
     finally:
         terminal.close()
@@ -169,7 +176,7 @@ def test_a_line_longer_than_the_terminal_is_kept_above_an_announcement():
         terminal.until(PROMPT + "x" * 78)
         typed(terminal, "\r")
         line_of(terminal, long)
-        typed(terminal, CTRL_D)
+        end_input(terminal)
         terminal.finish()
     finally:
         terminal.close()
@@ -185,7 +192,7 @@ def test_prompt_and_text_in_an_eight_bit_locale():
         terminal.until(prompt.encode("koi8-r"))
         typed(terminal, "да".encode("koi8-r") + b"\x7f" + "ё\r".encode("koi8-r"))
         terminal.until(b"line: [" + "дё".encode("koi8-r") + b"]\n")
-        typed(terminal, CTRL_D)
+        end_input(terminal, prompt.encode("koi8-r"))
         _, stderr, status = terminal.finish()
     finally:
         terminal.close()
