@@ -25,7 +25,7 @@ class JobMarker : public QObject
     Q_OBJECT
 
 public:
-    // What a run does, chosen by the first mode option set.
+    // What a run does, chosen by its one mode option.
     enum class Mode
     {
         MarkMode,
