@@ -62,13 +62,14 @@ public:
     EndingSignals &operator=(const EndingSignals &) = delete;
 
     // Waits until standard input can be read or a signal came: false when
-    // the wait failed.
+    // the wait failed or was ended by a signal that the program catches
+    // itself, which it acts on once the line is given up.
     bool wait()
     {
         if (g_signal != 0)
             return true;
         struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-        return ppoll(&input, 1, nullptr, &m_waiting) >= 0 || errno == EINTR;
+        return ppoll(&input, 1, nullptr, &m_waiting) >= 0 || (errno == EINTR && g_signal != 0);
     }
 
     static int signalled()
@@ -129,7 +130,11 @@ std::optional<QByteArray> TypedLines::read(const QString &prompt)
             signals.end(signalNumber);
         }
         if (!waited) {
+            // Given up as at the end of input, the terminal given back.
+            m_editor.reset();
             m_editor = std::make_unique<terminal::LineEditor>();
+            std::fputs("\n", stdout);
+            std::fflush(stdout);
             return std::nullopt;
         }
         if (m_editor->feed())

@@ -31,7 +31,9 @@ public:
     // The prompt and one blank, then the line typed after it, in the
     // locale's encoding; nothing for Ctrl-D on an empty line or the end of
     // input. SIGINT, SIGTERM, SIGHUP or SIGQUIT while the line is typed
-    // ends the process by that signal, the terminal given back first.
+    // ends the process by that signal, the terminal given back first; one
+    // that the program catches itself ends the line as the end of input
+    // does.
     std::optional<QByteArray> read(const QString &prompt);
 
     // The editor, for a caller that reads a line while it waits for more
