@@ -51,6 +51,8 @@ REFUSED = [
     (["-d", "--list", "-r"], "Options -d and --list cannot be used together\n"),
     (["-rd", "18"], "Options -r and -d cannot be used together\n"),
     (["-d", "17", "--resume"], "Options -d and --resume cannot be used together\n"),
+    (["-w", "-d", "17"], "Options -w and -d cannot be used together\n"),
+    (["-l", "--watch"], "Options -l and --watch cannot be used together\n"),
     (["-r", "18", "x"], "Invalid job ID\n"),
     (["-d", "17", "1.5"], "Invalid job ID\n"),
 ]

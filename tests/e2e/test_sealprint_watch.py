@@ -225,6 +225,9 @@ def test_a_job_that_arrives_is_announced_and_marked_from_the_console(simserver):
         for question, answer in zip(QUESTIONS, ["INV-1", "+7 495", "WP 1", ""]):
             console.until(question + " ")
             console.type(answer + "\r")
+        # At a terminal the values are shown and sent only when confirmed.
+        console.until("Send? [y/N] ")
+        console.type("y\r")
         console.until("Derived Job ID's: 30.\n")
         console.until(announced(17, "alice", "report.odt", "left the jobs waiting to be marked"))
         console.until(PROMPT)
