@@ -72,7 +72,7 @@
         <translation>Auftrag %1 ist nicht angehalten</translation>
     </message>
     <message>
-        <location filename="../HeldJobActions.cpp" line="+9"/>
+        <location filename="../HeldJobActions.cpp" line="+32"/>
         <source>Unable to release job</source>
         <translation>Auftrag kann nicht freigegeben werden</translation>
     </message>
@@ -82,7 +82,27 @@
         <translation>Auftrag %1 wurde erfolgreich freigegeben</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+11"/>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Deleting removes job %1 for good: it cannot be printed or brought back.</source>
+        <translation>Löschen entfernt Auftrag %1 endgültig: er kann weder gedruckt noch wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete? [y/N]</source>
+        <translation>Löschen? [j/N]</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Job %1 was not deleted</source>
+        <translation>Auftrag %1 wurde nicht gelöscht</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Unable to delete job</source>
         <translation>Auftrag kann nicht gelöscht werden</translation>
     </message>
@@ -92,7 +112,7 @@
         <translation>Auftrag %1 wurde erfolgreich gelöscht</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+26"/>
+        <location filename="../JobMarker.cpp" line="+27"/>
         <source>Resume job.</source>
         <translation>Auftrag freigeben.</translation>
     </message>
@@ -112,24 +132,24 @@
         <translation>Angehaltenen Auftrag löschen.</translation>
     </message>
     <message>
-        <location line="+215"/>
+        <location line="+295"/>
         <source>Job ID</source>
         <translation>Auftrag</translation>
     </message>
     <message>
-        <location line="-172"/>
+        <location line="-248"/>
         <source>Unable to write to standard output:</source>
         <translation>Standardausgabe kann nicht geschrieben werden:</translation>
     </message>
     <message>
-        <location line="+26"/>
-        <location line="+136"/>
+        <location line="+110"/>
+        <location line="+126"/>
         <source>Invalid job ID</source>
         <translation>Ungültige Auftrags-ID</translation>
     </message>
     <message>
-        <location line="-49"/>
-        <location filename="../WatchConsole.cpp" line="+101"/>
+        <location line="-76"/>
+        <location filename="../WatchConsole.cpp" line="+114"/>
         <source>Could not get job list</source>
         <translation>Auftragsliste konnte nicht abgerufen werden</translation>
     </message>
@@ -154,7 +174,7 @@
         <translation>Auftrags-ID zum Drucken wählen:</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+70"/>
         <source>Jobs waiting to be printed:</source>
         <translation>Aufträge, die auf den Druck warten:</translation>
     </message>
@@ -164,25 +184,40 @@
         <translation>Aufträge, die auf Markierung warten:</translation>
     </message>
     <message>
-        <location line="-136"/>
-        <location line="+94"/>
-        <location filename="../WatchConsole.cpp" line="+303"/>
+        <location line="-212"/>
+        <location line="+141"/>
+        <location filename="../WatchConsole.cpp" line="+305"/>
         <source>No waiting jobs.</source>
         <translation>Keine wartenden Aufträge.</translation>
     </message>
     <message>
-        <location line="-183"/>
+        <location line="-234"/>
         <source>Stay open: show each job that starts or stops waiting, and take commands (? lists them).</source>
         <translation>Geöffnet bleiben: jeden Auftrag melden, der zu warten beginnt oder aufhört, und Befehle annehmen (? listet sie auf).</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+3"/>
+        <source>Send and delete without asking first at a terminal.</source>
+        <translation>Am Terminal ohne Rückfrage senden und löschen.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>Job ID</source>
         <comment>the job number argument in the help</comment>
         <translation>Nummer des Auftrags</translation>
     </message>
     <message>
-        <location line="+123"/>
+        <location line="+59"/>
+        <source>Only one job can be marked at a time</source>
+        <translation>Es kann nur ein Auftrag auf einmal markiert werden</translation>
+    </message>
+    <message>
+        <location line="+65"/>
+        <source>Options %1 and %2 cannot be used together</source>
+        <translation>Die Optionen %1 und %2 können nicht zusammen verwendet werden</translation>
+    </message>
+    <message>
+        <location line="+46"/>
         <source>Option -w takes no job number</source>
         <translation>Option -w nimmt keine Auftragsnummer</translation>
     </message>
@@ -192,7 +227,17 @@
         <translation>Auftrags-ID zum Löschen wählen:</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+19"/>
+        <source>Nothing was done</source>
+        <translation>Es wurde nichts getan</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Invalid job ID: %1</source>
+        <translation>Ungültige Auftrags-ID: %1</translation>
+    </message>
+    <message>
+        <location line="+34"/>
         <source>Owner</source>
         <translation>Eigentümer</translation>
     </message>
@@ -207,13 +252,31 @@
         <translation>Gesamtgröße</translation>
     </message>
     <message>
+        <location filename="../Confirmation.cpp" line="+22"/>
+        <source>y</source>
+        <comment>the short answer yes to a [y/N] question</comment>
+        <translation>j</translation>
+    </message>
+    <message>
         <location line="+1"/>
-        <location filename="../WatchConsole.cpp" line="-217"/>
+        <source>yes</source>
+        <comment>the answer yes to a [y/N] question</comment>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location filename="../JobMarker.cpp" line="+1"/>
+        <location filename="../WatchConsole.cpp" line="-219"/>
         <source>&lt;hidden&gt;</source>
         <translation>&lt;verborgen&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+35"/>
+        <location line="+3"/>
+        <source>Job %1, owner %2: %3</source>
+        <translation>Auftrag %1, Eigentümer %2: %3</translation>
+    </message>
+    <message>
+        <location filename="../MarkJobDialogue.cpp" line="+37"/>
         <source>Enter MAC inventory number:</source>
         <translation>MAC-Inventarnummer eingeben:</translation>
     </message>
@@ -253,7 +316,7 @@
         <translation>Nicht angegeben</translation>
     </message>
     <message>
-        <location line="+102"/>
+        <location line="+110"/>
         <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Auftragsattribute können nicht abgerufen werden</translation>
@@ -265,7 +328,37 @@
         <translation>Auftrag %1 wartet nicht mehr auf Markierung</translation>
     </message>
     <message>
-        <location line="-85"/>
+        <location line="-107"/>
+        <source>MAC inventory number: %1</source>
+        <translation>MAC-Inventarnummer: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Job owner phone: %1</source>
+        <translation>Telefonnummer des Auftragseigentümers: %1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Workplace ID: %1</source>
+        <translation>Arbeitsplatz-ID: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Distribution list: %1</source>
+        <translation>Verteiler: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Send? [y/N]</source>
+        <translation>Senden? [j/N]</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nothing was sent</source>
+        <translation>Es wurde nichts gesendet</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>The server did not show the name of job %1; it is left as the server holds it</source>
         <translation>Der Server hat den Namen von Auftrag %1 nicht gezeigt; er bleibt, wie der Server ihn hält</translation>
     </message>
@@ -335,7 +428,7 @@
         <translation>Auftrag %1 wurde markiert und seine Markierung geprüft.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+34"/>
         <source>The answer to &apos;%1&apos; is not valid text in the locale&apos;s character set %2; set LC_ALL or LANG to the locale it is written in. Nothing was sent.</source>
         <translation>Die Antwort auf „%1“ ist kein gültiger Text im Zeichensatz %2 der Locale; setzen Sie LC_ALL oder LANG auf die Locale, in der sie geschrieben ist. Es wurde nichts gesendet.</translation>
     </message>
@@ -350,7 +443,7 @@
         <translation>Antwort zu lang: höchstens %1 Bytes sind erlaubt</translation>
     </message>
     <message>
-        <location line="-123"/>
+        <location line="-128"/>
         <source>Job %1 was marked, but its accounting values could not be read back</source>
         <translation>Auftrag %1 wurde markiert, aber seine MAC-Werte konnten nicht zurückgelesen werden</translation>
     </message>
@@ -453,7 +546,7 @@
         <translation>Ungültige Auftrags-ID: %1</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+60"/>
         <source>Commands:
   m N     mark job N
   r N...  release the jobs for printing

@@ -72,7 +72,7 @@
         <translation>Задание %1 не задержано</translation>
     </message>
     <message>
-        <location filename="../HeldJobActions.cpp" line="+9"/>
+        <location filename="../HeldJobActions.cpp" line="+32"/>
         <source>Unable to release job</source>
         <translation>Не удалось освободить задание</translation>
     </message>
@@ -82,7 +82,27 @@
         <translation>Задание %1 успешно освобождено</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+11"/>
+        <source>%1 bytes</source>
+        <translation>%1 байт</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Deleting removes job %1 for good: it cannot be printed or brought back.</source>
+        <translation>Удаление уничтожает задание %1 безвозвратно: его нельзя будет ни напечатать, ни восстановить.</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Delete? [y/N]</source>
+        <translation>Удалить? [д/Н]</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Job %1 was not deleted</source>
+        <translation>Задание %1 не удалено</translation>
+    </message>
+    <message>
+        <location line="+3"/>
         <source>Unable to delete job</source>
         <translation>Не удалось удалить задание</translation>
     </message>
@@ -92,7 +112,7 @@
         <translation>Задание %1 успешно удалено</translation>
     </message>
     <message>
-        <location filename="../JobMarker.cpp" line="+26"/>
+        <location filename="../JobMarker.cpp" line="+27"/>
         <source>Resume job.</source>
         <translation>Возобновить задание.</translation>
     </message>
@@ -112,24 +132,24 @@
         <translation>Удалить задержанное задание.</translation>
     </message>
     <message>
-        <location line="+215"/>
+        <location line="+295"/>
         <source>Job ID</source>
         <translation>Задание</translation>
     </message>
     <message>
-        <location line="-172"/>
+        <location line="-248"/>
         <source>Unable to write to standard output:</source>
         <translation>Не удалось записать в стандартный вывод:</translation>
     </message>
     <message>
-        <location line="+26"/>
-        <location line="+136"/>
+        <location line="+110"/>
+        <location line="+126"/>
         <source>Invalid job ID</source>
         <translation>Неверный номер задания</translation>
     </message>
     <message>
-        <location line="-49"/>
-        <location filename="../WatchConsole.cpp" line="+101"/>
+        <location line="-76"/>
+        <location filename="../WatchConsole.cpp" line="+114"/>
         <source>Could not get job list</source>
         <translation>Не удалось получить список заданий</translation>
     </message>
@@ -154,7 +174,7 @@
         <translation>Выберите номер задания для печати:</translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+70"/>
         <source>Jobs waiting to be printed:</source>
         <translation>Задания, ожидающие печати:</translation>
     </message>
@@ -164,25 +184,40 @@
         <translation>Задания, ожидающие маркировки:</translation>
     </message>
     <message>
-        <location line="-136"/>
-        <location line="+94"/>
-        <location filename="../WatchConsole.cpp" line="+303"/>
+        <location line="-212"/>
+        <location line="+141"/>
+        <location filename="../WatchConsole.cpp" line="+305"/>
         <source>No waiting jobs.</source>
         <translation>Нет ожидающих заданий.</translation>
     </message>
     <message>
-        <location line="-183"/>
+        <location line="-234"/>
         <source>Stay open: show each job that starts or stops waiting, and take commands (? lists them).</source>
         <translation>Оставаться открытой: сообщать о каждом задании, которое начинает или перестаёт ждать, и принимать команды (? выводит их список).</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+3"/>
+        <source>Send and delete without asking first at a terminal.</source>
+        <translation>Отправлять и удалять без подтверждения на терминале.</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>Job ID</source>
         <comment>the job number argument in the help</comment>
         <translation>Номер задания</translation>
     </message>
     <message>
-        <location line="+123"/>
+        <location line="+59"/>
+        <source>Only one job can be marked at a time</source>
+        <translation>За один раз можно промаркировать только одно задание</translation>
+    </message>
+    <message>
+        <location line="+65"/>
+        <source>Options %1 and %2 cannot be used together</source>
+        <translation>Параметры %1 и %2 нельзя использовать вместе</translation>
+    </message>
+    <message>
+        <location line="+46"/>
         <source>Option -w takes no job number</source>
         <translation>Параметр -w не принимает номер задания</translation>
     </message>
@@ -192,7 +227,17 @@
         <translation>Выберите номер задания для удаления:</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+19"/>
+        <source>Nothing was done</source>
+        <translation>Ничего не сделано</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Invalid job ID: %1</source>
+        <translation>Неверный номер задания: %1</translation>
+    </message>
+    <message>
+        <location line="+34"/>
         <source>Owner</source>
         <translation>Владелец</translation>
     </message>
@@ -207,13 +252,31 @@
         <translation>Размер</translation>
     </message>
     <message>
+        <location filename="../Confirmation.cpp" line="+22"/>
+        <source>y</source>
+        <comment>the short answer yes to a [y/N] question</comment>
+        <translation>д</translation>
+    </message>
+    <message>
         <location line="+1"/>
-        <location filename="../WatchConsole.cpp" line="-217"/>
+        <source>yes</source>
+        <comment>the answer yes to a [y/N] question</comment>
+        <translation>да</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <location filename="../JobMarker.cpp" line="+1"/>
+        <location filename="../WatchConsole.cpp" line="-219"/>
         <source>&lt;hidden&gt;</source>
         <translation>&lt;скрыто&gt;</translation>
     </message>
     <message>
-        <location filename="../MarkJobDialogue.cpp" line="+35"/>
+        <location line="+3"/>
+        <source>Job %1, owner %2: %3</source>
+        <translation>Задание %1, владелец %2: %3</translation>
+    </message>
+    <message>
+        <location filename="../MarkJobDialogue.cpp" line="+37"/>
         <source>Enter MAC inventory number:</source>
         <translation>Введите инвентарный номер MAC:</translation>
     </message>
@@ -253,7 +316,7 @@
         <translation>Не указан</translation>
     </message>
     <message>
-        <location line="+102"/>
+        <location line="+110"/>
         <location filename="../UnlistedJob.cpp" line="-16"/>
         <source>Unable to get job attribues</source>
         <translation>Не удалось получить атрибуты задания</translation>
@@ -265,7 +328,37 @@
         <translation>Задание %1 больше не ожидает маркировки</translation>
     </message>
     <message>
-        <location line="-85"/>
+        <location line="-107"/>
+        <source>MAC inventory number: %1</source>
+        <translation>Инвентарный номер MAC: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Job owner phone: %1</source>
+        <translation>Телефон владельца задания: %1</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Workplace ID: %1</source>
+        <translation>Идентификатор рабочего места: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Distribution list: %1</source>
+        <translation>Список рассылки: %1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Send? [y/N]</source>
+        <translation>Отправить? [д/Н]</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Nothing was sent</source>
+        <translation>Ничего не отправлено</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>The server did not show the name of job %1; it is left as the server holds it</source>
         <translation>Сервер не показал имя задания %1; оно остаётся таким, как хранится на сервере</translation>
     </message>
@@ -335,7 +428,7 @@
         <translation>Задание %1 маркировано, маркировка проверена.</translation>
     </message>
     <message>
-        <location line="+29"/>
+        <location line="+34"/>
         <source>The answer to &apos;%1&apos; is not valid text in the locale&apos;s character set %2; set LC_ALL or LANG to the locale it is written in. Nothing was sent.</source>
         <translation>Ответ на &quot;%1&quot; не является корректным текстом в кодировке локали %2; задайте в LC_ALL или LANG локаль, в которой он написан. Ничего не отправлено.</translation>
     </message>
@@ -350,7 +443,7 @@
         <translation>Ответ слишком длинный: допускается не более %1 байт</translation>
     </message>
     <message>
-        <location line="-123"/>
+        <location line="-128"/>
         <source>Job %1 was marked, but its accounting values could not be read back</source>
         <translation>Задание %1 маркировано, но его значения MAC не удалось прочитать обратно</translation>
     </message>
@@ -453,7 +546,7 @@
         <translation>Неверный номер задания: %1</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+60"/>
         <source>Commands:
   m N     mark job N
   r N...  release the jobs for printing
