@@ -129,8 +129,7 @@ def test_job_numbers_come_from_the_json_listing_and_server_text_cannot_add_any(s
         {"id": 18, "name": "", "owner": "", "mac-job-mac": "0:0"},
         {"id": 19, "name": "done", "owner": "x", "state": 9}]})
     assert complete("quillset -j ", server.env()) == ["17", "18"]
-    [request] = server.requests()
-    assert request["operation"] == "Get-Jobs"
+    assert server.operations() == ["Get-Jobs"]
 
 
 def test_the_server_named_on_the_command_line_is_asked(simserver, complete):
