@@ -3,7 +3,6 @@
 #include "console/Console.h"
 #include "console/JobTable.h"
 #include "console/TypedLines.h"
-#include "WatchConsole.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -19,6 +18,9 @@ void reportCupsFailure(const QString &what, const QString &reason)
     // The reason may be the server's status message.
     Console::writeLine(stderr, what + QLatin1Char(' ') + Console::printable(reason));
 }
+
+// The console of -w, which main gives.
+JobMarker::WatchStarter g_watchStarter = nullptr;
 
 } // namespace
 
@@ -222,11 +224,13 @@ void JobMarker::startWatching(bool jobIdGiven)
     }
     // The console reads standard input itself.
     m_notifier->setEnabled(false);
-    auto *console = new WatchConsole(*this, this);
-    if (!console->start()) {
-        delete console;
+    if (!g_watchStarter || !g_watchStarter(*this))
         finish(1);
-    }
+}
+
+void JobMarker::setWatchStarter(WatchStarter starter)
+{
+    g_watchStarter = starter;
 }
 
 bool JobMarker::readWaitingJobs(JobList &toPrint, JobList &toMark)

@@ -46,6 +46,12 @@ public:
     // when standard output could not take what was written to it.
     static int finalStatus(int status);
 
+    // Starts the console of -w on a marker; false, after saying why, when it
+    // cannot start. Given by main before a marker is made: the console
+    // stands above the marker and uses its operations.
+    using WatchStarter = bool (*)(JobMarker &marker);
+    static void setWatchStarter(WatchStarter starter);
+
 private slots:
     void onMessageReceived();
 

@@ -91,6 +91,15 @@ WatchConsole::~WatchConsole()
     DeferredSignals::setBeforeEnd(nullptr);
 }
 
+bool WatchConsole::startOn(JobMarker &marker)
+{
+    auto *console = new WatchConsole(marker, &marker);
+    if (console->start())
+        return true;
+    delete console;
+    return false;
+}
+
 bool WatchConsole::start()
 {
     if (!m_marker.m_cups.connectToServer())

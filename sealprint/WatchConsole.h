@@ -52,6 +52,10 @@ public:
     // after saying why, when the server cannot be reached or its jobs read.
     bool start();
 
+    // A console on the marker, owned by it, started; false when it could
+    // not start. JobMarker's starter of -w.
+    static bool startOn(JobMarker &marker);
+
 private slots:
     void onInput();
     void onDue();

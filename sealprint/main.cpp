@@ -2,6 +2,7 @@
 // held jobs of the labelled print server.
 #include "console/Console.h"
 #include "JobMarker.h"
+#include "WatchConsole.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
     QCoreApplication::installTranslator(&qtTranslator);
     std::atexit(checkOutputAtExit);
 
+    JobMarker::setWatchStarter(&WatchConsole::startOn);
     JobMarker marker(&app);
     const int status = marker.isFinished() ? marker.exitCode() : QCoreApplication::exec();
     g_statusDecided = true;

@@ -227,7 +227,7 @@ def test_install_run_translated_and_remove_in_a_root_of_their_own(root, packages
     assert program("/usr/bin/sealprint", "--version") == ("sealprint 27.28\n", "", 0)
     assert program("/usr/bin/quillset", "--version") == ("1.0\n", "", 0)
     out, err, status = program("/usr/bin/sealprint", "--help")
-    assert (out.startswith("Usage: /usr/bin/sealprint [options] [jobid]\n"), err, status) == \
+    assert (out.startswith("Usage: /usr/bin/sealprint [options] [jobid...]\n"), err, status) == \
         (True, "", 0)
     out, err, status = program("/usr/bin/quillset", "--help")
     assert (out.splitlines()[0], err, status) == ("Usage: quillset [OPTION]... [attributes...]",
