@@ -189,7 +189,11 @@ if [ "$with_cupsd" = 1 ]; then
     echo "== $consoles idle consoles on cupsd for $scale_seconds s"
     console_pids=()
     for ((i = 0; i < consoles; i++)); do
-      client_env "$cupsd_port" "$build/quillset/quillset" -l --watch >/dev/null 2>&1 &
+      # Not through client_env: $! must be the console itself, which ends
+      # on SIGTERM after cancelling its subscription.
+      env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home" LC_ALL=C.UTF-8 \
+        CUPS_SERVER="127.0.0.1:$cupsd_port" CUPS_USER=bench \
+        "$build/quillset/quillset" -l --watch >/dev/null 2>&1 &
       console_pids+=($!)
     done
     # Each console reads the 1,000 held jobs first.

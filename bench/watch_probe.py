@@ -39,9 +39,6 @@ import fcntl
 import threading
 import time
 
-TICK = os.sysconf("SC_CLK_TCK")
-
-
 class Console:
     def __init__(self, args):
         self.args = args
@@ -104,9 +101,17 @@ class Console:
         return None
 
     def cpu(self):
-        with open(f"/proc/{self.proc.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / TICK
+        # Seconds on a CPU, every thread, to the nanosecond (schedstat):
+        # an idle minute is a few clock ticks of /proc/PID/stat.
+        total = 0
+        task = f"/proc/{self.proc.pid}/task"
+        for thread in os.listdir(task):
+            try:
+                with open(f"{task}/{thread}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except FileNotFoundError:
+                pass
+        return total / 1e9
 
     def sockets(self):
         # Bytes sent and received on each of the console's TCP connections,
