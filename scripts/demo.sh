@@ -38,6 +38,25 @@ echo
 echo "\$ sealprint -l"
 "$build/sealprint/sealprint" -l
 
+# The console that stays open: a job submitted while it watches is announced
+# without a key pressed. The commands come from a pipe, so that the demo
+# needs no one at the keyboard: the console ends with the `q` at its end.
+echo
+echo "\$ sealprint -w      (a job is submitted 2 s in; q after 5 s)"
+(sleep 2 && echo "report.pdf" | lp -h "$CUPS_SERVER" -d office -H hold -t report.pdf >/dev/null) &
+submit_pid=$!
+{ sleep 5; echo q; } | "$build/sealprint/sealprint" -w
+wait "$submit_pid"
+
+echo
+echo "\$ quillset -l --watch      (a job is submitted 2 s in; interrupted after 5 s)"
+"$build/quillset/quillset" -l --watch &
+watch_pid=$!
+(sleep 2 && echo "minutes.txt" | lp -h "$CUPS_SERVER" -d office -H hold -t minutes.txt >/dev/null)
+sleep 3
+kill -INT "$watch_pid"
+wait "$watch_pid" || true
+
 # The marking dialogue needs someone to answer it.
 if [ -t 0 ]; then
   echo
