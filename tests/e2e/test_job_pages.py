@@ -152,14 +152,22 @@ def test_endless_pages_end_at_the_bound_of_the_listing(simserver, form):
     assert took < 3 + 20, took  # the bound, and room for a busy machine
 
 
+def sanitized(path):
+    with open(path, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 def run_limited(args, env, megabytes):
     """Runs a program with its data (heap) limited: a program that needed
-    more would fail to allocate and die."""
+    more would fail to allocate and die. A sanitizer build maps terabytes of
+    shadow memory as data, so there the limit is left to the plain build's
+    run and only the outcome is checked."""
     def limit():
         size = megabytes << 20
         resource.setrlimit(resource.RLIMIT_DATA, (size, size))
     return Result.of(subprocess.run(args, env=env, capture_output=True, timeout=300,
-                                    start_new_session=True, preexec_fn=limit))
+                                    start_new_session=True,
+                                    preexec_fn=None if sanitized(args[0]) else limit))
 
 
 @pytest.mark.parametrize("form", FORMS)
