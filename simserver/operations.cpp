@@ -1356,11 +1356,11 @@ void Operations::notifyState(const Job &job, const std::string &text, const char
            text, reasons);
 }
 
-void Operations::jobArrived(const JobSpec &spec)
+void Operations::jobArrived(const JobSpec &arrival)
 {
     const Job &job = store_.addJob(
-        spec.id, spec.printer.empty() ? store_.printers().front()->name : spec.printer,
-        spec.attributes.get());
+        arrival.id, arrival.printer.empty() ? store_.printers().front()->name : arrival.printer,
+        arrival.attributes.get());
     notify(kJobCreated, job, "Job created.");
 }
 

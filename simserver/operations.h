@@ -37,7 +37,7 @@ public:
                     http_status_t *httpStatus);
 
     // A job of the scenario that arrives now (job-created).
-    void jobArrived(const JobSpec &spec);
+    void jobArrived(const JobSpec &arrival);
 
     // The jobs the last Get-Jobs looked at as cupsd 2.4 walks its lists
     // (every job it knows for which-jobs all, completed, aborted and
