@@ -9,67 +9,35 @@ and the scheduler holds the second page back while the jobs change."""
 
 import json
 import re
-import socket
 import subprocess
-import threading
 
 import pytest
 
 from ipptool import ipptool, passed
 from programs import binary, listed, run
+from relay import Relay
 
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "2"}
 PRIORITIES = [10, 90, 50, 90, 1, 70, 30]
 HISTORY = 30
 
 
-class PausingProxy:
+class PausingProxy(Relay):
     """Forwards connections to the scheduler; before the request numbered
     pause_at (counted over all connections) goes on, runs hook."""
 
     def __init__(self, target, pause_at, hook):
-        self.target, self.pause_at, self.hook = target, pause_at, hook
+        self.pause_at, self.hook = pause_at, hook
         self.requests = 0
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(4)
-        self.address = "127.0.0.1:%d" % self.listener.getsockname()[1]
-        threading.Thread(target=self._accept, daemon=True).start()
+        super().__init__(target)
 
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self.listener.accept()
-            except OSError:
-                return
-            server = socket.create_connection(self.target)
-            threading.Thread(target=self._pipe, args=(client, server, True), daemon=True).start()
-            threading.Thread(target=self._pipe, args=(server, client, False), daemon=True).start()
-
-    def _pipe(self, source, sink, from_client):
-        try:
-            while True:
-                data = source.recv(65536)
-                if not data:
-                    break
-                # libcups sends a request's header in one piece, and only
-                # after the answer to the one before.
-                if from_client and data.startswith(b"POST "):
-                    self.requests += 1
-                    if self.requests == self.pause_at:
-                        self.hook()
-                sink.sendall(data)
-        except OSError:
-            pass
-        finally:
-            for s in (source, sink):
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-
-    def close(self):
-        self.listener.close()
+    def passing(self, data, from_client):
+        # libcups sends a request's header in one piece, and only after the
+        # answer to the one before.
+        if from_client and data.startswith(b"POST "):
+            self.requests += 1
+            if self.requests == self.pause_at:
+                self.hook()
 
 
 def set_priority(server, job_id, priority):

@@ -9,55 +9,15 @@ import os
 import shutil
 import socket
 import subprocess
-import threading
 
 import pytest
 
 from programs import Result, binary
+from relay import Relay
 from sealprint import JOBS
 
 NAME = "printserver.test"
 ADDRESSES = ["127.0.0.%d" % n for n in range(2, 42)]  # 127.0.0.1 would be sorted first
-
-
-class Relay:
-    """Listens on the last address and hands each connection on to the server."""
-
-    def __init__(self, server_port):
-        self.listener = socket.create_server((ADDRESSES[-1], 0))
-        self.port = self.listener.getsockname()[1]
-        self.server_port = server_port
-        threading.Thread(target=self.serve, daemon=True).start()
-
-    def serve(self):
-        while True:
-            try:
-                client, _ = self.listener.accept()
-            except OSError:
-                return
-            upstream = socket.create_connection(("127.0.0.1", self.server_port))
-            for a, b in ((client, upstream), (upstream, client)):
-                threading.Thread(target=self.pipe, args=(a, b), daemon=True).start()
-
-    @staticmethod
-    def pipe(source, sink):
-        try:
-            while True:
-                data = source.recv(65536)
-                if not data:
-                    break
-                sink.sendall(data)
-        except OSError:
-            pass
-        finally:
-            for s in (source, sink):
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-
-    def close(self):
-        self.listener.close()
 
 
 @pytest.fixture
@@ -83,7 +43,8 @@ def run_with_hosts(hosts, program, env, *args):
 @pytest.mark.parametrize("program,args", [("sealprint", ["-l"]), ("quillset", ["-l"])])
 def test_the_last_of_forty_addresses_is_reached(simserver, hosts, program, args):
     server = simserver({"jobs": JOBS})
-    relay = Relay(server.port)
+    # Listens on the last address and hands each connection on to the server.
+    relay = Relay(("127.0.0.1", server.port), host=ADDRESSES[-1])
     try:
         expected = run_with_hosts(hosts, program, server.env(), *args)
         got = run_with_hosts(hosts, program,
