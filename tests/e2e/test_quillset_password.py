@@ -191,16 +191,23 @@ def test_password_changed_between_requests(simserver, tmp_path):
     served = []
 
     def feed():
+        held = None
         for answer in answers:
-            fd = os.open(fifo, os.O_WRONLY)  # waits for the next reader
+            # Waits for the next reader. The end still held keeps the pipe
+            # alive, so a reader that opens before this call finds a writer
+            # and no end of file, and gets this answer, not an empty read.
+            fd = os.open(fifo, os.O_WRONLY)
             os.write(fd, answer)
-            # Hold the write end until that reader has closed, so that the
-            # next answer goes to the next reader.
+            if held is not None:
+                os.close(held)
+            # Hold this end until its reader has closed, so that the next
+            # answer goes to the next reader.
             poller = select.poll()
             poller.register(fd, select.POLLERR)
             poller.poll(60000)
-            os.close(fd)
+            held = fd
             served.append(answer)
+        os.close(held)
 
     feeder = threading.Thread(target=feed, daemon=True)
     feeder.start()
