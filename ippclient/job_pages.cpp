@@ -6,14 +6,24 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace ippclient {
 namespace {
 
-// The tests lower the page size so that a few jobs make several pages.
-std::size_t pageJobs()
+// The tests lower the page size so that a few jobs make several pages. A
+// page holds two jobs at the least: the one it begins at, which the page
+// before showed, and one more.
+int pageJobs()
 {
-    return loweredBound("PRINTSERVER_TEST_PAGE_JOBS", JobPages::kPageJobs);
+    return std::max(2, static_cast<int>(loweredBound("PRINTSERVER_TEST_PAGE_JOBS",
+                                                     static_cast<unsigned>(JobPages::kPageJobs))));
+}
+
+bool named(ipp_attribute_t *attr, const char *name)
+{
+    const char *own = ippGetName(attr);
+    return own && std::strcmp(own, name) == 0 && ippGetValueTag(attr) == IPP_TAG_INTEGER;
 }
 
 } // namespace
@@ -25,79 +35,102 @@ JobPages::JobPages(const Timeouts &timeouts)
 
 void JobPages::addTo(ipp_t *request) const
 {
-    if (!m_numbersRead) {
-        // The number alone: anything more would make the scheduler load
-        // the jobs. Replaced whole: libcups 2.4's ippDeleteValues never
-        // deletes the last values of an attribute.
-        if (ipp_attribute_t *asked =
-                ippFindAttribute(request, printserver::kAttrRequestedAttributes, IPP_TAG_ZERO))
-            ippDeleteAttribute(request, asked);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD,
-                     printserver::kAttrRequestedAttributes, nullptr, printserver::kAttrJobId);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, printserver::kAttrWhichJobs,
-                     nullptr, printserver::kWhichJobsHeld);
-        return;
-    }
-    ippAddIntegers(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, printserver::kAttrJobIds,
-                   static_cast<int>(m_count), m_numbers.data() + m_begin);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-index", m_first);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, printserver::kAttrLimit, m_pageJobs);
 }
 
-ipp_status_t JobPages::takenRefusal() const
+bool JobPages::read(ipp_t *answer)
 {
-    return m_numbersRead ? IPP_STATUS_ERROR_NOT_FOUND : IPP_STATUS_OK;
-}
-
-void JobPages::refused()
-{
-    if (!m_numbersRead)
-        return;
-    if (m_count > 1) {
-        m_count = (m_count + 1) / 2;
-        return;
+    // Each job group of the answer, in its order; a group without a usable
+    // number keeps its place with number 0.
+    std::vector<Place> jobs;
+    bool inJob = false;
+    for (ipp_attribute_t *a = ippFirstAttribute(answer); a; a = ippNextAttribute(answer)) {
+        if (ippGetGroupTag(a) != IPP_TAG_JOB) {
+            inJob = false;
+            continue;
+        }
+        if (!inJob)
+            jobs.emplace_back();
+        inJob = true;
+        if (named(a, printserver::kAttrJobId))
+            jobs.back().id = ippGetInteger(a, 0);
+        else if (named(a, printserver::kAttrJobPriority))
+            jobs.back().priority = ippGetInteger(a, 0);
     }
-    // The one job of the page is gone.
-    m_begin += m_count;
-    m_count = std::min(m_pageJobs, m_numbers.size() - m_begin);
-    m_taken.assign(m_count, false);
+    m_page.clear();
+
+    const auto firstJob =
+        std::find_if(jobs.begin(), jobs.end(), [](const Place &job) { return job.id >= 1; });
+    const bool moved = jobs.empty() || (firstJob != jobs.end() && firstJob->after(m_last));
+    if (m_begun && m_first > 1 && moved) {
+        // The jobs before the last one taken are fewer than they were: the
+        // page began after it. Ask again from further back.
+        m_first = std::max(1, m_first - (m_pageJobs - 1));
+        return true;
+    }
+
+    std::vector<int> fresh;
+    for (const Place &job : jobs) {
+        if (job.id < 1 || (m_begun && !job.after(m_last)))
+            continue;
+        m_last = job;
+        m_begun = true;
+        if (!seen(job.id))
+            fresh.push_back(job.id);
+    }
+    std::sort(fresh.begin(), fresh.end());
+    fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
+    m_count += fresh.size();
+    if (m_count > kMostJobs) {
+        m_done = true;
+        return false;
+    }
+    m_page.reserve(fresh.size());
+    for (int id : fresh)
+        m_page.emplace_back(id, false);
+    remember(std::move(fresh));
+
+    // Fewer jobs than asked for: the list ends here. More: the server gave
+    // what it has, not a page.
+    const auto asked = static_cast<std::size_t>(m_pageJobs);
+    if (jobs.size() != asked)
+        m_done = true;
+    else
+        m_first += m_pageJobs - 1;
+    return true;
 }
 
 bool JobPages::takes(int jobId)
 {
-    if (!m_numbersRead)
+    const auto found = std::lower_bound(m_page.begin(), m_page.end(), std::make_pair(jobId, false));
+    if (found == m_page.end() || found->first != jobId || found->second)
         return false;
-    const auto first = m_numbers.begin() + static_cast<std::ptrdiff_t>(m_begin);
-    const auto last = first + static_cast<std::ptrdiff_t>(m_count);
-    const auto found = std::lower_bound(first, last, jobId);
-    if (found == last || *found != jobId)
-        return false;
-    const auto index = static_cast<std::size_t>(found - first);
-    if (m_taken[index])
-        return false;
-    m_taken[index] = true;
+    found->second = true;
     return true;
 }
 
-void JobPages::advance(ipp_t *answer)
+bool JobPages::seen(int jobId) const
 {
-    if (m_numbersRead) {
-        m_begin += m_count;
-    } else {
-        m_numbersRead = true;
-        for (ipp_attribute_t *a = ippFirstAttribute(answer); a; a = ippNextAttribute(answer)) {
-            const char *name = ippGetName(a);
-            if (ippGetGroupTag(a) != IPP_TAG_JOB || ippGetValueTag(a) != IPP_TAG_INTEGER || !name ||
-                std::strcmp(name, printserver::kAttrJobId) != 0)
-                continue;
-            const int number = ippGetInteger(a, 0);
-            if (number >= 1)
-                m_numbers.push_back(number);
-        }
-        std::sort(m_numbers.begin(), m_numbers.end());
-        m_numbers.erase(std::unique(m_numbers.begin(), m_numbers.end()), m_numbers.end());
-        m_numbers.shrink_to_fit();
+    return std::any_of(m_seen.begin(), m_seen.end(), [jobId](const std::vector<int> &run) {
+        return std::binary_search(run.begin(), run.end(), jobId);
+    });
+}
+
+void JobPages::remember(std::vector<int> ids)
+{
+    if (ids.empty())
+        return;
+    m_seen.push_back(std::move(ids));
+    while (m_seen.size() >= 2 && m_seen[m_seen.size() - 2].size() <= m_seen.back().size()) {
+        std::vector<int> &earlier = m_seen[m_seen.size() - 2];
+        std::vector<int> merged;
+        merged.reserve(earlier.size() + m_seen.back().size());
+        std::merge(earlier.begin(), earlier.end(), m_seen.back().begin(), m_seen.back().end(),
+                   std::back_inserter(merged));
+        m_seen.pop_back();
+        m_seen.back() = std::move(merged);
     }
-    m_count = std::min(m_pageJobs, m_numbers.size() - m_begin);
-    m_taken.assign(m_count, false);
 }
 
 } // namespace ippclient

@@ -1,18 +1,23 @@
-// The held jobs read in two steps, so that what the server does for a
-// listing follows its held jobs, not the finished jobs it keeps. First the
-// numbers of the held jobs alone (which-jobs "pending-held", job-id): a
-// CUPS 2.4 scheduler answers that from its list of active jobs, without
-// walking or loading a finished one, in a few bytes a job. Then their
-// attributes, kPageJobs jobs at a time by job-ids, which the scheduler finds
-// each by its number. The jobs are listed in job-number order, each number
-// once, and a number below 1 names no job. A job held when the listing
-// began is shown as its page finds it: one released or removed meanwhile
-// is not, nor is one held after the first step. A page that names a job
-// the server no longer has is refused as a whole (client-error-not-found):
-// it is asked again in halves down to that job, which is left out.
+// The server's jobs read a page at a time, so that what the server does for
+// a listing follows the jobs not completed, not the finished jobs it keeps,
+// and so that no answer grows with the number of jobs. Each page is the
+// scheduler's default list (the jobs not completed), from a place in it
+// (first-index) for at most kPageJobs jobs: a CUPS 2.4 scheduler answers
+// that from its list of active jobs, ordered by priority, then by job
+// number, without walking or loading a finished job, and passes each job
+// once through its per-job checks, as for a listing in one answer.
+//
+// The jobs are taken in that order, each number once; a number below 1
+// names no job. Each page begins at the last job of the page before, so
+// that a list that moved meanwhile shows: when it begins after that job
+// (jobs before it have gone), the pages step back until one begins at or
+// before it, and only the jobs after it in the server's order are taken. A
+// job that stays in the list is neither missed nor shown twice; one that
+// comes into the list, or whose priority changes, during the listing may
+// be missed.
 //
 // The whole listing, every request in it, is held to one request bound of
-// the connection's time-outs.
+// the connection's time-outs, and to kMostJobs jobs.
 #ifndef IPPCLIENT_JOB_PAGES_H
 #define IPPCLIENT_JOB_PAGES_H
 
@@ -22,6 +27,7 @@
 #include <cups/ipp.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace ippclient {
@@ -31,43 +37,61 @@ class JobPages
 public:
     // The most jobs a page asks for.
     static constexpr int kPageJobs = 500;
+    // The most jobs a listing takes: past it, the listing is an answer too
+    // large. A million held jobs fit; the memory a listing may take does
+    // not fit many more.
+    static constexpr std::size_t kMostJobs = std::size_t{1} << 20;
 
     explicit JobPages(const Timeouts &timeouts);
 
     // Whether another request follows.
     bool more() const
     {
-        return !m_numbersRead || m_begin < m_numbers.size();
+        return !m_done;
     }
 
     // Makes a Get-Jobs request, with its target, user and the attributes the
     // program reads, the listing's next request.
     void addTo(ipp_t *request) const;
 
-    // The refusal of the next request that the pages take on themselves
-    // (IPP_STATUS_OK while there is none): a page naming a job now gone.
-    ipp_status_t takenRefusal() const;
-    // After that refusal: the page is asked again in a smaller part, or its
-    // one job is left out.
-    void refused();
+    // Reads the answer to the last request before its jobs are taken:
+    // which of them come next in the server's order, and where the next
+    // page begins. False when the listing has grown past kMostJobs.
+    bool read(ipp_t *answer);
 
-    // Whether a job of the answer to the last request is shown: asked for
-    // by that page and not shown yet. The answer of the first step shows
-    // none.
+    // Whether a job of the answer read last is shown: it comes next in the
+    // server's order and is not shown yet. True once for each such job.
     bool takes(int jobId);
 
-    // Reads the answer to the last request once its jobs are taken: the
-    // held job numbers of the first step; the next page after a page.
-    void advance(ipp_t *answer);
-
 private:
+    // A job's place in the server's order: higher priority first, then
+    // lower number.
+    struct Place
+    {
+        int priority = 0;
+        int id = 0;
+        bool after(const Place &other) const
+        {
+            return priority != other.priority ? priority < other.priority : id > other.id;
+        }
+    };
+
+    bool seen(int jobId) const;
+    void remember(std::vector<int> ids);
+
     SeriesBound m_bound;
-    bool m_numbersRead = false;
-    std::vector<int> m_numbers; // held, in job-number order, each once
-    std::size_t m_begin = 0;    // the page asked: m_count numbers from here
+    int m_pageJobs;
+    int m_first = 1; // the place the next page begins at, from 1
+    bool m_done = false;
+    bool m_begun = false; // a job has been taken
+    Place m_last;         // of the last job taken
     std::size_t m_count = 0;
-    std::vector<bool> m_taken; // of the page's numbers
-    std::size_t m_pageJobs;
+    // The numbers taken, as sorted runs of falling length (merged as a
+    // binary counter adds): 4 bytes a job, a look-up in log² time.
+    std::vector<std::vector<int>> m_seen;
+    // Of the answer read last: the numbers it gives, sorted, with whether
+    // each has been taken.
+    std::vector<std::pair<int, bool>> m_page;
 };
 
 } // namespace ippclient

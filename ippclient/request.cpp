@@ -18,6 +18,15 @@
 #include <vector>
 
 namespace ippclient {
+
+RequestError answerTooLarge()
+{
+    RequestError error;
+    error.status = IPP_STATUS_ERROR_INTERNAL;
+    error.message = std::strerror(EFBIG);
+    error.answerTooLarge = true;
+    return error;
+}
 namespace {
 
 // Set by the wait call-back and the alarm, read after each library call.
@@ -123,13 +132,6 @@ RequestError failure(ipp_status_t status, const char *message)
 RequestError timedOut()
 {
     return failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(ETIMEDOUT));
-}
-
-RequestError tooLarge()
-{
-    RequestError error = failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(EFBIG));
-    error.answerTooLarge = true;
-    return error;
 }
 
 // The programs word these themselves; the texts here are for any other reader.
@@ -247,7 +249,7 @@ RequestResult readAnswer(http_t *http, const Timeouts &timeouts)
         // next answer.
         dropConnection(http);
         if (reader.tooLarge())
-            return Failed<RequestError>{tooLarge()};
+            return Failed<RequestError>{answerTooLarge()};
         if (outOfTime())
             return Failed<RequestError>{timedOut()};
         if (!reader.refused() && reader.exhausted())

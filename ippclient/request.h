@@ -72,6 +72,10 @@ struct RequestError
     Answer refusal;
 };
 
+// What a request gives when the answer went past its bound in size; a
+// listing gives it too when its pages went past theirs.
+RequestError answerTooLarge();
+
 // The answer with a successful status, or why there is none.
 using RequestResult = Result<Answer, RequestError>;
 

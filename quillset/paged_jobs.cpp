@@ -12,14 +12,9 @@ int read_job_pages(bool (*take)(const job_entry *entry, void *context), void *co
 {
     ippclient::JobPages pages(connection->timeouts());
     while (pages.more()) {
-        const ippclient::Result<ippclient::Answer, int> page = read_job_page(pages);
-        if (!page) {
-            if (page.failure() == 2)
-                return 2;
-            pages.refused();
-            continue;
-        }
-        const ippclient::Answer &response = page.value();
+        const ippclient::Answer response = read_job_page(pages);
+        if (!response)
+            return 2;
         bool more = true;
         cups_array_t *entries = split_job_entries(response.get());
         for (auto *entry = static_cast<job_entry *>(cupsArrayFirst(entries)); entry && more;
@@ -27,7 +22,6 @@ int read_job_pages(bool (*take)(const job_entry *entry, void *context), void *co
             if (pages.takes(entry->id))
                 more = take(entry, context);
         free_job_entries(entries);
-        pages.advance(response.get());
         if (!more)
             break;
     }

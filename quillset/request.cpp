@@ -134,24 +134,25 @@ static const char *resource_of(ipp_op_t operation)
                                            : printserver::kJobsResource;
 }
 
-// The next request of the held jobs' pages: the answer, or 1 when the
-// pages take the refusal on themselves (nothing is said), 2 once the
-// failure has been said.
-ippclient::Result<ippclient::Answer, int> read_job_page(const ippclient::JobPages &pages)
+// The next page of the server's jobs, read by the pages: the answer, or
+// none once the failure has been said.
+ippclient::Answer read_job_page(ippclient::JobPages &pages)
 {
     ipp_t *request = new_request(printserver::kGetJobs);
     if (!request)
-        return ippclient::Failed<int>{2};
+        return {};
     pages.addTo(request);
     ippclient::RequestResult answer =
         ippclient::exchangeRequest(*connection, request, printserver::kJobsResource);
-    if (answer)
-        return std::move(answer.value());
-    const ippclient::RequestError &error = answer.failure();
-    if (error.refusal && error.status == pages.takenRefusal())
-        return ippclient::Failed<int>{1};
-    report_request_error(error);
-    return ippclient::Failed<int>{2};
+    if (!answer) {
+        report_request_error(answer.failure());
+        return {};
+    }
+    if (!pages.read(answer->get())) {
+        report_request_error(ippclient::answerTooLarge());
+        return {};
+    }
+    return std::move(answer.value());
 }
 
 // One job's attributes as the tables read them, for --watch: the answer, or

@@ -17,10 +17,9 @@ class JobPages;
 // With missing, an answer that the server holds no such job or printer is
 // not written but said there (there is no answer all the same).
 ippclient::Answer do_request(ipp_op_t operation, option_list *options, bool *missing = nullptr);
-// The next request of the held jobs' pages: the answer, or 1 when the pages
-// take the refusal on themselves (a job of the page gone; nothing is said),
-// 2 once the failure has been said.
-ippclient::Result<ippclient::Answer, int> read_job_page(const ippclient::JobPages &pages);
+// The next page of the server's jobs, read by the pages: the answer, or
+// none once the failure has been said.
+ippclient::Answer read_job_page(ippclient::JobPages &pages);
 // One job's attributes as the tables read them, for --watch: the answer, or
 // 1 when the server no longer has the job, 2 once the failure has been said.
 ippclient::Result<ippclient::Answer, int> read_held_job(int job);

@@ -260,6 +260,7 @@ Job &JobStore::addJob(int id, const std::string &printer, ipp_t *given,
 
     jobs_.push_back(std::move(job));
     index_[id] = std::prev(jobs_.end());
+    activeValid_ = false;
     return jobs_.back();
 }
 
@@ -276,7 +277,32 @@ bool JobStore::removeJob(int id)
         return false;
     jobs_.erase(found->second);
     index_.erase(found);
+    activeValid_ = false;
     return true;
+}
+
+const std::vector<Job *> &JobStore::activeJobs()
+{
+    if (activeValid_)
+        return active_;
+    std::vector<std::pair<int, Job *>> byPriority; // (priority, job)
+    for (Job &job : jobs_) {
+        const int state = jobState(job);
+        if (state < IPP_JSTATE_PENDING || state > IPP_JSTATE_STOPPED)
+            continue;
+        ipp_attribute_t *priority =
+            ippFindAttribute(job.attributes.get(), printserver::kAttrJobPriority, IPP_TAG_INTEGER);
+        byPriority.emplace_back(priority ? ippGetInteger(priority, 0) : 50, &job);
+    }
+    std::sort(byPriority.begin(), byPriority.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first > b.first : a.second->id < b.second->id;
+    });
+    active_.clear();
+    active_.reserve(byPriority.size());
+    for (const auto &entry : byPriority)
+        active_.push_back(entry.second);
+    activeValid_ = true;
+    return active_;
 }
 
 int JobStore::jobState(const Job &job)
@@ -301,6 +327,7 @@ void JobStore::setJobState(Job &job, int state, const char *reason)
 {
     ipp_t *a = job.attributes.get();
     const bool wasFinished = isFinished(jobState(job));
+    activeValid_ = false;
     deleteAttributes(a, printserver::kAttrJobState);
     ippAddInteger(a, IPP_TAG_JOB, IPP_TAG_ENUM, printserver::kAttrJobState, state);
     if (reason) {

@@ -78,6 +78,16 @@ public:
         return index_.end();
     }
 
+    // The jobs not completed as cupsd lists them: higher job-priority
+    // first, then lower number. Kept until something may have changed it:
+    // a job added, removed or changed in state (here), or any request but
+    // a listing (the caller says so with orderMayHaveChanged).
+    const std::vector<Job *> &activeJobs();
+    void orderMayHaveChanged()
+    {
+        activeValid_ = false;
+    }
+
     std::string serverUri() const;
     std::string jobUri(int id) const;
     std::string printerUri(const std::string &name) const;
@@ -105,6 +115,8 @@ private:
     std::vector<std::unique_ptr<Printer>> printers_;
     std::list<Job> jobs_;
     std::map<int, std::list<Job>::iterator> index_; // in job-number order
+    std::vector<Job *> active_;
+    bool activeValid_ = false;
     int nextId_ = 1;
     bool preserveFiles_;
 };
@@ -116,6 +128,7 @@ template <class Predicate> std::size_t JobStore::removeJobsIf(Predicate remove)
         if (remove(static_cast<const Job &>(*it))) {
             index_.erase(it->id);
             it = jobs_.erase(it);
+            activeValid_ = false;
             ++removed;
         } else {
             ++it;

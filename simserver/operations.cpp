@@ -392,6 +392,9 @@ IppPtr Operations::carryOut(ipp_t *request, const std::string &user, long long d
         call.requester = text ? text : "";
     }
     subscriptions_.expire(std::time(nullptr), [this](int id) { return store_.findJob(id); });
+    // Only a listing leaves every job as it was.
+    if (ippGetOperation(request) != IPP_OP_GET_JOBS)
+        store_.orderMayHaveChanged();
     call.response.reset(ippNewResponse(request));
     ippSetStatusCode(call.response.get(), IPP_STATUS_OK);
     if (checkRequest(call)) {
@@ -744,14 +747,18 @@ void Operations::getJobs(Call &call)
         // first, so that a client can page through them with first-job-id.
         for (auto it = store_.jobsFrom(0); it != store_.jobsEnd() && take(*it->second); ++it) {
         }
-    } else {
-        // The finished ones only for a listing of finished jobs: cupsd
-        // answers the others from its list of the jobs not finished.
+    } else if (history) {
         for (Job &job : store_.jobs()) {
-            if (!history && JobStore::jobState(job) > kLastActiveState)
-                continue;
             if (!take(job))
                 break;
+        }
+    } else {
+        // cupsd answers the others from its list of the jobs not finished,
+        // by priority, and finds the place first-index names at once.
+        const std::vector<Job *> &active = store_.activeJobs();
+        auto it = active.begin() + std::clamp<std::ptrdiff_t>(skip, 0, active.size());
+        skip = 0;
+        for (; it != active.end() && take(**it); ++it) {
         }
     }
 }

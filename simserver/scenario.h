@@ -87,7 +87,7 @@ struct FaultSpec
     long long bytes = -1;    // for Truncate: body bytes sent; -1: half
     std::vector<int> chunks; // for Chunked: chunk sizes, used in turn
     long long by = 0;        // for MisstateLength: Content-Length minus the body's length
-    int jobs = 500;          // for MadeUpJobs: jobs of an answer not asked by job-ids
+    int jobs = 0;            // for MadeUpJobs: jobs numbered from 1; 0: without end
     int repeat = 1;          // for MadeUpJobs: times each job is sent
     int nameBytes = 0;       // for MadeUpJobs: bytes of each name; 0: "jobN"
     int until = -1;          // for Silent: the wait also ends once a request of

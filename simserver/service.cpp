@@ -180,7 +180,10 @@ FaultSpec *Service::takeFault(int operation, const std::string &user)
 }
 
 // Held jobs that no scenario holds, answered instead of the request: those
-// named by job-ids, else the next fault.jobs numbers after the last made up.
+// named by job-ids, else, as cupsd answers its default list, those from
+// first-index for at most limit jobs, of the jobs numbered from 1 to
+// fault.jobs, or without end when fault.jobs is 0 (500 a page then when
+// no limit is asked).
 IppPtr Service::madeUpJobs(ipp_t *request, const FaultSpec &fault)
 {
     IppPtr response = statusResponse(request, IPP_STATUS_OK, std::string());
@@ -190,8 +193,19 @@ IppPtr Service::madeUpJobs(ipp_t *request, const FaultSpec &fault)
         for (int i = 0; i < ippGetCount(asked); ++i)
             ids.push_back(ippGetInteger(asked, i));
     } else {
-        for (int i = 0; i < fault.jobs && madeUp_ < INT32_MAX; ++i)
-            ids.push_back(++madeUp_);
+        ipp_attribute_t *firstAttr = ippFindAttribute(request, "first-index", IPP_TAG_INTEGER);
+        ipp_attribute_t *limitAttr =
+            ippFindAttribute(request, printserver::kAttrLimit, IPP_TAG_INTEGER);
+        const long long first = std::max(1, firstAttr ? ippGetInteger(firstAttr, 0) : 1);
+        long long last = INT32_MAX;
+        if (limitAttr && ippGetInteger(limitAttr, 0) > 0)
+            last = first + ippGetInteger(limitAttr, 0) - 1;
+        else if (fault.jobs == 0)
+            last = first + 499;
+        if (fault.jobs > 0)
+            last = std::min<long long>(last, fault.jobs);
+        for (long long id = first; id <= std::min<long long>(last, INT32_MAX); ++id)
+            ids.push_back(static_cast<int>(id));
     }
     // As the server gives them: only what was asked for (all without
     // requested-attributes: ippCreateRequestedArray gives no array then).

@@ -112,7 +112,6 @@ private:
     RequestLog log_;
     // Requests carried out, by operation, for the waits that end on one.
     std::map<int, long> carriedOut_;
-    int madeUp_ = 0; // the last job number a made-up-jobs fault gave
     std::string statePath_;
     StopSignal &stop_;
     int port_;

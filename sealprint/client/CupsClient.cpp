@@ -131,12 +131,11 @@ std::optional<JobList> CupsClient::getJobs(const std::function<bool()> &stopped)
             return std::nullopt;
         ippclient::RequestResult answer = doRequest(ps::kGetJobs, JobInfo(), &pages);
         if (!answer) {
-            // A page naming a job now gone is asked again without it.
-            if (answer.failure().refusal && answer.failure().status == pages.takenRefusal()) {
-                pages.refused();
-                continue;
-            }
             reportFailure(answer.failure());
+            return std::nullopt;
+        }
+        if (!pages.read(answer->get())) {
+            reportFailure(ippclient::answerTooLarge());
             return std::nullopt;
         }
         // The tables show no more of a text than this.
@@ -151,7 +150,6 @@ std::optional<JobList> CupsClient::getJobs(const std::function<bool()> &stopped)
                 owners.insert(job.owner, job.owner);
             held.append(job);
         }
-        pages.advance(answer->get());
     }
     return held;
 }

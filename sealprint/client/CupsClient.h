@@ -45,7 +45,7 @@ public:
     bool connectToServer();
     void closeConnection();
 
-    // The server's held jobs, in job-number order, read page by page (see
+    // The server's held jobs, in the server's order, read page by page (see
     // ippclient/job_pages.h), each with as much of its texts as a table
     // shows: the others are never shown, so they are not kept. None, after
     // the report, when the server could not give them; none, without a

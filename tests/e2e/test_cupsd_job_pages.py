@@ -1,11 +1,11 @@
 """The listing against a real CUPS scheduler that keeps a history of
-finished jobs: the numbers of the held jobs first (which cupsd answers from
-its list of active jobs, ordered by priority), then the held jobs by number,
-a page at a time. cupsd walks not one finished job for it (its debug log
-names every job get_jobs walks), lists jobs of different priorities once
-each in job-number order, and neither misses nor repeats a job when jobs are
-removed, released or added between two pages. A proxy between the program
-and the scheduler holds the second page back while the jobs change."""
+finished jobs: its default list (the jobs not completed, which cupsd answers
+from its list of active jobs, ordered by priority) a page at a time, by
+place. cupsd walks not one finished job for it (its debug log names every
+job get_jobs walks), the jobs of different priorities come once each in
+cupsd's order, and no job is missed or repeated when jobs are removed,
+released or added between two pages. A proxy between the program and the
+scheduler holds a page back while the jobs change."""
 
 import json
 import re
@@ -72,7 +72,7 @@ def server_with_history(fresh_cupsd):
     # cupsd itself lists the jobs not completed by priority, not by number.
     by_priority = [j["job-id"] for j in server.get_jobs()]
     assert by_priority != sorted(by_priority)
-    return server, ids
+    return server, by_priority
 
 
 @pytest.mark.parametrize("form", [("quillset", "-l"), ("quillset", "--json", "-l"),
@@ -93,24 +93,25 @@ def test_pages_on_cupsd_with_a_history(fresh_cupsd, form):
         shown = [j["id"] for j in json.loads(result.out)["waiting-to-be-printed"]]
     else:
         shown = listed(result.out)
-    assert shown == sorted(ids)
+    assert shown == ids
     assert finished_walked(server, since) == []
 
 
 @pytest.mark.parametrize("program", ["quillset", "sealprint"])
 def test_jobs_changed_between_pages_on_cupsd(fresh_cupsd, program):
     server, ids = server_with_history(fresh_cupsd)
-    # Between the first page and the second: a listed job and one not yet
-    # listed are deleted, one not yet listed is released, and a job is added.
+    # After the second page, before the third: the first job listed is
+    # deleted (the list moves back under the listing), a job not yet listed
+    # is deleted, another is released, and a job is added.
+    first, gone, released = ids[0], ids[4], ids[5]
     added = []
 
     def change():
-        server.cancel(ids[0], purge=True)
-        server.cancel(ids[4], purge=True)
-        release(server, ids[5])
+        server.cancel(first, purge=True)
+        server.cancel(gone, purge=True)
+        release(server, released)
         added.append(server.submit("bob", "late", 10))
 
-    # The numbers, the first page, then the second page waits for the change.
     proxy = PausingProxy(("127.0.0.1", server.port), 3, change)
     try:
         env = server.env(**PAGE)
@@ -121,9 +122,11 @@ def test_jobs_changed_between_pages_on_cupsd(fresh_cupsd, program):
     assert (result.stderr, result.status) == (b"", 0)
     assert added
     shown = listed(result.out)
-    # Job ids[0] was deleted after its page was read; the added job came
-    # after the numbers were read.
-    assert shown == sorted(set(ids) - {ids[4], ids[5]})
+    # Each job held throughout is listed once, in cupsd's order; the one
+    # listed before it went stays listed; the added one may come or not.
+    held_throughout = [i for i in ids if i not in (first, gone, released)]
+    assert [i for i in shown if i not in added] == [first] + held_throughout
+    assert len(shown) == len(set(shown))
 
 
 def test_get_jobs_by_number(fresh_cupsd):

@@ -1,12 +1,13 @@
-"""Both programs read the held jobs in two steps: first the numbers of the
-held jobs alone, then the held jobs by number (job-ids), a page at a time, in
-job-number order. The server finds them without walking or loading its
-finished jobs; whatever the jobs' priorities and whatever is released or
-removed between two pages, no job held throughout is missed and none is shown
-twice. The whole listing is held to the bound of one request, and a hostile
-server (the made-up-jobs fault) can neither make it endless, nor fill the
-memory, nor show a job twice. The page size and the bound are lowered here
-through the variables that only the tests set."""
+"""Both programs read the held jobs a page at a time from the server's
+default list (the jobs not completed), by place (first-index, limit), in
+the server's order: by priority, then number. The server finds them without
+walking or loading its finished jobs; whatever the jobs' priorities and
+whatever is released or removed between two pages, no job held throughout
+is missed and none is shown twice. The whole listing is held to the bound
+of one request, and a hostile server (the made-up-jobs fault) can neither
+make it endless, nor fill the memory, nor show a job twice. The page size
+and the bound are lowered here through the variables that only the tests
+set."""
 
 import json
 import resource
@@ -27,6 +28,8 @@ JOBS = [{"id": i, "name": "job%d" % i, "owner": "o%d" % (i % 3),
         for i in IDS]
 JOBS[IDS.index(3)] = accounting(JOBS[IDS.index(3)])  # marked by quillset below
 PAGE = {"PRINTSERVER_TEST_PAGE_JOBS": "4"}
+# The server's order: by priority, then number.
+ORDER = sorted(IDS, key=lambda i: (-((i * 37) % 100 + 1), i))
 # The three forms of a listing.
 FORMS = [("quillset", "-l"), ("quillset", "--json", "-l"), ("sealprint", "-l")]
 
@@ -47,27 +50,33 @@ def value(request, name):
     return next((a["values"] for a in request["attributes"] if a["name"] == name), None)
 
 
+def tables(ids):
+    """The order of the two tables: the jobs waiting to be printed, then
+    those waiting to be marked (odd numbers here), each in ids' order."""
+    return [i for i in ids if i % 2 == 0] + [i for i in ids if i % 2]
+
+
 @pytest.mark.parametrize("form", FORMS)
-def test_pages_in_job_number_order(simserver, form):
+def test_pages_in_the_servers_order(simserver, form):
     server = simserver({"jobs": JOBS})
     result = run([binary(form[0])] + list(form[1:]), server.env(**PAGE))
     assert (result.stderr, result.status) == (b"", 0)
-    # First the table of jobs waiting to be printed, then the other.
-    assert shown(form, result.out) == (sorted(i for i in IDS if i % 2 == 0) +
-                                       sorted(i for i in IDS if i % 2))
-    numbers, *pages = get_jobs(server)
-    assert value(numbers, "which-jobs") == ["pending-held"]
-    assert value(numbers, "requested-attributes") == ["job-id"]
-    assert [value(p, "job-ids") for p in pages] == [[1, 2, 3, 4], [5, 6, 7, 8],
-                                                    [9, 10, 11, 12], [13, 14]]
+    assert shown(form, result.out) == tables(ORDER)
+    pages = get_jobs(server)
+    assert all(value(p, "which-jobs") is None and value(p, "job-ids") is None for p in pages)
+    # Each page begins at the last job of the page before.
+    assert [(value(p, "first-index"), value(p, "limit")) for p in pages] == [
+        ([1], [4]), ([4], [4]), ([7], [4]), ([10], [4]), ([13], [4])]
 
 
 @pytest.mark.parametrize("program", ["quillset", "sealprint"])
 def test_jobs_added_released_and_removed_between_pages(simserver, program):
-    # The lister's numbers and first page are answered at once, its second
-    # page is held while another operator deletes a listed job (2) and one
-    # not yet listed (10), releases one not yet listed (12), and marks job 3,
-    # which adds two jobs.
+    # The lister's first two pages are answered at once, its third is held
+    # while another operator deletes the first three jobs listed (which
+    # moves the list back under the lister, though the marking below adds
+    # two jobs before its place) and one not yet listed, releases one not
+    # yet listed, and marks job 3, which adds two jobs.
+    first, gone, released = ORDER[:3], ORDER[10], ORDER[11]
     lister_passes = {"operation": "Get-Jobs", "action": "chunked", "count": 2, "user": "lister"}
     server = simserver({"jobs": JOBS, "marking": {"3": [{"name": "d1", "mac-job-mac": "SECRET:1"},
                                                         {"name": "d2", "mac-job-mac": "0:0"}]},
@@ -77,12 +86,12 @@ def test_jobs_added_released_and_removed_between_pages(simserver, program):
     try:
         deadline = time.monotonic() + 30
         while len(get_jobs(server, "lister")) < 2:
-            assert time.monotonic() < deadline, "the lister's first page did not come"
+            assert time.monotonic() < deadline, "the lister's second page did not come"
             time.sleep(0.02)
         other = server.env()
-        for job in (2, 10):
+        for job in first + [gone]:
             assert run([binary("sealprint"), "-d", str(job)], other).status == 0
-        assert run([binary("sealprint"), "-r", "12"], other).status == 0
+        assert run([binary("sealprint"), "-r", str(released)], other).status == 0
         assert run([binary("quillset"), "-m", "-j", "3"], other).status == 0
         server.end_hold("lister")
         result = lister.finish()
@@ -91,12 +100,17 @@ def test_jobs_added_released_and_removed_between_pages(simserver, program):
     assert (result.stderr, result.status) == (b"", 0)
     listing = listed(result.out)
     assert len(listing) == len(set(listing)), listing
-    assert set(listing) == set(IDS) - {10, 12}
-    # Job 2 was deleted after its page was read; job 10's page asked for a
-    # job then gone and was asked again without it; the jobs the marking
-    # added came after the numbers were read.
-    pages = [value(p, "job-ids") for p in get_jobs(server, "lister")[1:]]
-    assert pages[0] == [1, 2, 3, 4] and [9, 10, 11, 12] in pages and [9] in pages
+    # Every job held throughout, and the first three, listed before they
+    # went; the jobs the marking added may come or not.
+    held_throughout = set(IDS) - set(first) - {gone, released}
+    assert held_throughout | set(first) <= set(listing) <= set(IDS) | {15, 16}
+    # In the server's order within each table (job 3 changes tables when
+    # it is marked).
+    assert [i for i in listing if i in IDS and i != 3] == [
+        i for i in tables(ORDER) if i in listing and i != 3]
+    # The list moved back under the lister: a page began further back.
+    firsts = [value(p, "first-index")[0] for p in get_jobs(server, "lister")]
+    assert any(b < a for a, b in zip(firsts, firsts[1:])), firsts
 
 
 @pytest.mark.parametrize("form", FORMS + [("sealprint", "-m", "3013")])
@@ -114,11 +128,11 @@ def test_a_history_is_left_alone(simserver, form):
     else:
         assert sorted(shown(form, result.out)) == sorted(job["id"] for job in jobs)
     examined = [r["examined"] for r in get_jobs(server)]
-    # Not one finished job was looked at; each held one once for its number
-    # and once for its page.
+    # Not one finished job was looked at; each held one once, and once more
+    # the job each page begins at.
     assert sum(e["finished"] for e in examined) == 0, examined
     listings = 2 if "-m" in form else 1
-    assert sum(e["jobs"] for e in examined) <= listings * 2 * (len(jobs) + 1), examined
+    assert sum(e["jobs"] for e in examined) <= listings * (len(jobs) + 1) + len(examined), examined
 
 
 def test_lpstat_and_a_listing_of_all_jobs_do_look_at_the_history(simserver):
@@ -134,13 +148,12 @@ def test_lpstat_and_a_listing_of_all_jobs_do_look_at_the_history(simserver):
 
 @pytest.mark.parametrize("form", FORMS)
 def test_endless_pages_end_at_the_bound_of_the_listing(simserver, form):
-    # A hundred thousand held jobs, a page of one each: every request is
-    # answered at once, the listing would take minutes.
-    server = simserver({"faults": [{"operation": "Get-Jobs", "action": "made-up-jobs",
-                                    "jobs": 100000}]})
+    # Held jobs without end, pages of two: every request is answered at
+    # once, the listing would never end.
+    server = simserver({"faults": [{"operation": "Get-Jobs", "action": "made-up-jobs"}]})
     start = time.monotonic()
     result = run([binary(form[0])] + list(form[1:]),
-                 server.env(PRINTSERVER_TEST_PAGE_JOBS="1", PRINTSERVER_TEST_REQUEST_SECONDS="3"))
+                 server.env(PRINTSERVER_TEST_PAGE_JOBS="2", PRINTSERVER_TEST_REQUEST_SECONDS="3"))
     took = time.monotonic() - start
     assert len(get_jobs(server)) > 20  # many pages were read
     if form[0] == "sealprint":
@@ -201,11 +214,10 @@ def test_one_signal_ends_the_derived_jobs_look_up(simserver):
     # The listing before the marking is the server's own; the one after it
     # would go on for minutes.
     server = simserver({"jobs": [{"id": 17, "mac-job-mac": "SECRET:1", "name": "r", "owner": "a"}],
-                        "faults": [{"operation": "Get-Jobs", "action": "chunked", "count": 2},
-                                   {"operation": "Get-Jobs", "action": "made-up-jobs",
-                                    "jobs": 100000}]})
+                        "faults": [{"operation": "Get-Jobs", "action": "chunked", "count": 1},
+                                   {"operation": "Get-Jobs", "action": "made-up-jobs"}]})
     marker = Background([binary("sealprint"), "-m", "17"],
-                        server.env(PRINTSERVER_TEST_PAGE_JOBS="1"), stdin=b"I\nP\nW\nD\n")
+                        server.env(PRINTSERVER_TEST_PAGE_JOBS="2"), stdin=b"I\nP\nW\nD\n")
     try:
         deadline = time.monotonic() + 30
         while len(get_jobs(server)) < 5:

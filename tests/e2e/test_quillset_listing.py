@@ -4,7 +4,7 @@ import re
 
 import pytest
 
-from programs import english
+from programs import english, listed
 
 from quillset import REQUESTED, assert_result, job, own_attributes, quillset
 from simserver import accounting
@@ -26,26 +26,25 @@ def row(job_id, owner, name, size):
 
 
 def test_the_requests(simserver):
-    # Job 3 is held, then job 2 and job 1 (a higher priority first).
+    # Job 3 is held, then job 2 with a higher priority; job 1 is finished,
+    # job 4 pending.
     server = simserver({"jobs": [job(3), job(2, attributes=[
         {"name": "job-priority", "tag": "integer", "values": [90]}]), job(1, state=9),
         job(4, state=3)]})
     result = quillset(server, "-l")
     assert result.status == 0, result
-    numbers, page = server.requests()
-    assert numbers["operation"] == page["operation"] == "Get-Jobs"
-    assert numbers["resource"] == page["resource"] == "/jobs"
-    target = [("operation", "printer-uri", "uri", ["ipp://localhost/"]),
-              ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])]
-    # First the numbers of the held jobs alone, which the server finds
-    # among the jobs not finished without loading one.
-    assert own_attributes(numbers) == target + [
-        ("operation", "requested-attributes", "keyword", ["job-id"]),
-        ("operation", "which-jobs", "keyword", ["pending-held"])]
-    # Then the held jobs in job-number order, by number.
+    # One page: the server's default list (the jobs not completed) from
+    # its first place, at most 500 jobs.
+    [page] = server.requests()
+    assert (page["operation"], page["resource"]) == ("Get-Jobs", "/jobs")
     assert own_attributes(page) == [
-        ("operation", "requested-attributes", "keyword", REQUESTED)] + target + [
-        ("operation", "job-ids", "integer", [2, 3])]
+        ("operation", "requested-attributes", "keyword", REQUESTED),
+        ("operation", "printer-uri", "uri", ["ipp://localhost/"]),
+        ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"]),
+        ("operation", "first-index", "integer", [1]),
+        ("operation", "limit", "integer", [500])]
+    # In the server's order: the higher priority first.
+    assert listed(result.out) == [2, 3]
 
 
 def test_no_held_job_one_request(simserver):
