@@ -20,12 +20,6 @@ int pageJobs()
                                                      static_cast<unsigned>(JobPages::kPageJobs))));
 }
 
-bool named(ipp_attribute_t *attr, const char *name)
-{
-    const char *own = ippGetName(attr);
-    return own && std::strcmp(own, name) == 0 && ippGetValueTag(attr) == IPP_TAG_INTEGER;
-}
-
 } // namespace
 
 JobPages::JobPages(const Timeouts &timeouts)
@@ -41,9 +35,9 @@ void JobPages::addTo(ipp_t *request) const
 
 bool JobPages::read(ipp_t *answer)
 {
-    // Each job group of the answer, in its order; a group without a usable
-    // number keeps its place with number 0.
-    std::vector<Place> jobs;
+    // The number of each job group of the answer, in its order; 0 for a
+    // group without a usable one.
+    std::vector<int> jobs;
     bool inJob = false;
     for (ipp_attribute_t *a = ippFirstAttribute(answer); a; a = ippNextAttribute(answer)) {
         if (ippGetGroupTag(a) != IPP_TAG_JOB) {
@@ -51,33 +45,28 @@ bool JobPages::read(ipp_t *answer)
             continue;
         }
         if (!inJob)
-            jobs.emplace_back();
+            jobs.push_back(0);
         inJob = true;
-        if (named(a, printserver::kAttrJobId))
-            jobs.back().id = ippGetInteger(a, 0);
-        else if (named(a, printserver::kAttrJobPriority))
-            jobs.back().priority = ippGetInteger(a, 0);
+        const char *name = ippGetName(a);
+        if (name && std::strcmp(name, printserver::kAttrJobId) == 0 &&
+            ippGetValueTag(a) == IPP_TAG_INTEGER)
+            jobs.back() = std::max(0, ippGetInteger(a, 0));
     }
     m_page.clear();
 
-    const auto firstJob =
-        std::find_if(jobs.begin(), jobs.end(), [](const Place &job) { return job.id >= 1; });
-    const bool moved = jobs.empty() || (firstJob != jobs.end() && firstJob->after(m_last));
+    const auto firstJob = std::find_if(jobs.begin(), jobs.end(), [](int id) { return id >= 1; });
+    const bool moved = jobs.empty() || (firstJob != jobs.end() && !seen(*firstJob));
     if (m_begun && m_first > 1 && moved) {
-        // The jobs before the last one taken are fewer than they were: the
-        // page began after it. Ask again from further back.
+        // Jobs before the place of the last one taken have gone: the page
+        // began after it. Ask again from further back.
         m_first = std::max(1, m_first - (m_pageJobs - 1));
         return true;
     }
 
     std::vector<int> fresh;
-    for (const Place &job : jobs) {
-        if (job.id < 1 || (m_begun && !job.after(m_last)))
-            continue;
-        m_last = job;
-        m_begun = true;
-        if (!seen(job.id))
-            fresh.push_back(job.id);
+    for (int id : jobs) {
+        if (id >= 1 && !seen(id))
+            fresh.push_back(id);
     }
     std::sort(fresh.begin(), fresh.end());
     fresh.erase(std::unique(fresh.begin(), fresh.end()), fresh.end());
@@ -86,6 +75,7 @@ bool JobPages::read(ipp_t *answer)
         m_done = true;
         return false;
     }
+    m_begun = m_begun || !fresh.empty();
     m_page.reserve(fresh.size());
     for (int id : fresh)
         m_page.emplace_back(id, false);
@@ -93,8 +83,7 @@ bool JobPages::read(ipp_t *answer)
 
     // Fewer jobs than asked for: the list ends here. More: the server gave
     // what it has, not a page.
-    const auto asked = static_cast<std::size_t>(m_pageJobs);
-    if (jobs.size() != asked)
+    if (jobs.size() != static_cast<std::size_t>(m_pageJobs))
         m_done = true;
     else
         m_first += m_pageJobs - 1;

@@ -7,14 +7,13 @@
 // number, without walking or loading a finished job, and passes each job
 // once through its per-job checks, as for a listing in one answer.
 //
-// The jobs are taken in that order, each number once; a number below 1
-// names no job. Each page begins at the last job of the page before, so
-// that a list that moved meanwhile shows: when it begins after that job
-// (jobs before it have gone), the pages step back until one begins at or
-// before it, and only the jobs after it in the server's order are taken. A
-// job that stays in the list is neither missed nor shown twice; one that
-// comes into the list, or whose priority changes, during the listing may
-// be missed.
+// The jobs are taken in the server's order, each number once; a number
+// below 1 names no job. Each page begins at the last job of the page
+// before, so that a list that moved meanwhile shows: when the page begins
+// with a job not taken yet (jobs before its place have gone), the pages
+// step back until one begins with a job taken. A job that stays in the
+// list is neither missed nor shown twice; one that comes into the list, or
+// whose priority changes, during the listing may be missed.
 //
 // The whole listing, every request in it, is held to one request bound of
 // the connection's time-outs, and to kMostJobs jobs.
@@ -55,27 +54,15 @@ public:
     void addTo(ipp_t *request) const;
 
     // Reads the answer to the last request before its jobs are taken:
-    // which of them come next in the server's order, and where the next
-    // page begins. False when the listing has grown past kMostJobs.
+    // which of them are new, and where the next page begins. False when
+    // the listing has grown past kMostJobs.
     bool read(ipp_t *answer);
 
-    // Whether a job of the answer read last is shown: it comes next in the
-    // server's order and is not shown yet. True once for each such job.
+    // Whether a job of the answer read last is shown: it has not been
+    // taken before. True once for each such job.
     bool takes(int jobId);
 
 private:
-    // A job's place in the server's order: higher priority first, then
-    // lower number.
-    struct Place
-    {
-        int priority = 0;
-        int id = 0;
-        bool after(const Place &other) const
-        {
-            return priority != other.priority ? priority < other.priority : id > other.id;
-        }
-    };
-
     bool seen(int jobId) const;
     void remember(std::vector<int> ids);
 
@@ -84,7 +71,6 @@ private:
     int m_first = 1; // the place the next page begins at, from 1
     bool m_done = false;
     bool m_begun = false; // a job has been taken
-    Place m_last;         // of the last job taken
     std::size_t m_count = 0;
     // The numbers taken, as sorted runs of falling length (merged as a
     // binary counter adds): 4 bytes a job, a look-up in log² time.

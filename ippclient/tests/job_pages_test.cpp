@@ -252,6 +252,9 @@ TEST_F(Pages, AHostileAnswerShowsEachNumberOnceAndNoneBelowOne)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(takeFrom(pages, {{2, 50}, {2, 50}, {0, 50}, {-5, 50}, {3, 50}, {3, 40}}),
                   (std::vector<int>{}));
+    // Jobs in an order other than the scheduler's are taken all the same.
+    JobPages unordered(kTimeouts);
+    EXPECT_EQ(takeFrom(unordered, {{9, 1}, {4, 90}, {1, 50}}), (std::vector<int>{9, 4, 1}));
     // A job-id under another tag is no job number.
     JobPages other(kTimeouts);
     ipp_t *answer = answerWith({{4, 50}}, IPP_TAG_ENUM);

@@ -15,15 +15,15 @@ MARKING = {"17": [{"id": 30, "name": "report.odt (1)", "owner": "alice",
                    "mac-job-mac": "SECRET:1"}]}
 
 # (what runs, its standard input, the operations it sends in order; a
-# listing asks for the held jobs' numbers, then for their page)
+# listing of these few jobs is one page)
 RUNS = {
     "sealprint release": ("sealprint", ["-r", "18"], b"",
-                          ["Get-Jobs", "Get-Jobs", "Release-Job"]),
+                          ["Get-Jobs", "Release-Job"]),
     "sealprint marking": ("sealprint", ["-m", "17"], b"I\nP\nW\nD\n",
-                          ["Get-Jobs", "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes",
+                          ["Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes",
                            "Get-Job-Attributes", "MAC-Set-Job-Attributes",
                            "Get-Job-Attributes", "MAC-Mark-Job", "Get-Job-Attributes",
-                           "Get-Jobs", "Get-Jobs"]),
+                           "Get-Jobs"]),
     "quillset two updates": ("quillset", ["-j", "17", "-s", "job-name=final",
                                           "-s", "mac-inv-num=77"], b"",
                              ["Set-Job-Attributes", "MAC-Set-Job-Attributes"]),

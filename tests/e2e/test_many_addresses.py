@@ -53,8 +53,8 @@ def test_the_last_of_forty_addresses_is_reached(simserver, hosts, program, args)
         relay.close()
     assert expected.status == 0, expected
     assert got == expected
-    # Two listings, each the held jobs' numbers and then their one page.
-    assert server.operations(pages=True) == ["Get-Jobs"] * 4
+    # Two listings, each one page.
+    assert server.operations(pages=True) == ["Get-Jobs"] * 2
 
 
 @pytest.mark.parametrize("program,line", [

@@ -273,11 +273,13 @@ def test_list_with_no_held_job(simserver, jobs):
     result = quillset(server, "--json", "-l")
     assert_result(result, 0, stdout=(
         '{\n  "waiting-to-be-printed": [],\n  "waiting-to-be-marked": []\n}\n'))
-    # The numbers of the held jobs, of which there are none.
+    # One page of the jobs not completed, none of them held.
     [request] = server.requests()
-    assert own_attributes(request)[2:] == [
-        ("operation", "requested-attributes", "keyword", ["job-id"]),
-        ("operation", "which-jobs", "keyword", ["pending-held"])]
+    assert own_attributes(request)[0] == ("operation", "requested-attributes", "keyword",
+                                          REQUESTED)
+    assert own_attributes(request)[3:] == [
+        ("operation", "first-index", "integer", [1]),
+        ("operation", "limit", "integer", [500])]
 
 
 def test_list_with_one_job_whole_and_uncut(simserver):
@@ -351,11 +353,11 @@ def test_mark_writes_the_marked_job_and_the_jobs_derived_from_it(simserver):
     assert parsed(result) == {"marked": 17, "derived": [
         listed(30, name="report (1)", size=2048),
         {"id": 31, "owner": None, "name": "report (2)", "size": 3072}]}
-    # The held jobs as a listing reads them: their numbers, then a page.
-    check, mark, numbers, page = server.requests()
+    # The held jobs as a listing reads them: a page.
+    check, mark, page = server.requests()
     assert check["operation"] == "Get-Job-Attributes"
     assert mark["operation"] == "MAC-Mark-Job"
-    assert numbers["operation"] == page["operation"] == "Get-Jobs"
+    assert page["operation"] == "Get-Jobs"
     assert own_attributes(page)[0] == ("operation", "requested-attributes", "keyword",
                                        REQUESTED)
     assert server.job(17)["mac-job-marked"] == [True]

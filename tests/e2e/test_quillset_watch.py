@@ -154,10 +154,9 @@ def test_each_change_is_one_line_read_with_one_request(cupsd, act):
     finally:
         watch.kill()
     assert (out, err, status) == (b"", b"", -signal.SIGTERM)
-    # The listing was read once (the held jobs' numbers, then their page);
-    # each event, one job read.
+    # The listing was read once (one page); each event, one job read.
     log = cupsd.access_log()
-    assert log.count("Get-Jobs ") == 2
+    assert log.count("Get-Jobs ") == 1
     since = log[len(log_before):]
     assert "Get-Jobs " not in since
     # One event or two (a cancellation changes the state and completes
@@ -350,9 +349,9 @@ def test_a_server_without_subscriptions_is_read_again_said_once(simserver):
     operations = server.operations()
     assert operations[0] == "Create-Printer-Subscriptions"
     assert operations.count("Create-Printer-Subscriptions") == 1
-    # Each listing begins with the numbers of the held jobs.
+    # Each listing begins at the first place of the server's list.
     listings = [r for r in server.requests()
-                if r["operation"] == "Get-Jobs" and attribute(r, "which-jobs")]
+                if r["operation"] == "Get-Jobs" and attribute(r, "first-index")["values"] == [1]]
     assert len(listings) >= 4
 
 

@@ -77,27 +77,25 @@ def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
     # Before each write a check that the job still waits; after the marking
     # command a read-back of what it holds.
     assert [r["operation"] for r in requests] == [
-        "Get-Jobs", "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes",
+        "Get-Jobs", "Get-Job-Attributes", "Set-Job-Attributes",
         "Get-Job-Attributes", "MAC-Set-Job-Attributes", "Get-Job-Attributes", "MAC-Mark-Job",
-        "Get-Job-Attributes", "Get-Jobs", "Get-Jobs"]
+        "Get-Job-Attributes", "Get-Jobs"]
     job_uri = "ipp://localhost:%d/jobs/17" % server.port
     requested = ["copies", "job-id", "job-k-octets", "job-name", "job-originating-user-name",
                  "job-printer-uri", "job-priority", "job-state", "mac-job-mac",
                  "mac-job-marked", "mac-job-origin"]
     marking_values = ["mac-inv-num", "mac-owner-phone", "mac-workplace-id", "mac-distribution"]
     user = ("operation", "requesting-user-name", "nameWithoutLanguage", ["operator"])
-    # The numbers of the held jobs, then the held jobs by number.
-    target = [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port])]
-    numbers = target + [("operation", "requested-attributes", "keyword", ["job-id"]),
-                        ("operation", "which-jobs", "keyword", ["pending-held"])]
-
-    def page(ids):
-        return target + [("operation", "requested-attributes", "keyword", requested),
-                         ("operation", "job-ids", "integer", ids)]
+    # The server's default list (the jobs not completed), a page from its
+    # first place.
+    page = [user, ("operation", "printer-uri", "uri", ["ipp://localhost:%d/" % server.port]),
+            ("operation", "requested-attributes", "keyword", requested),
+            ("operation", "first-index", "integer", [1]),
+            ("operation", "limit", "integer", [500])]
     get_job = [user, ("operation", "job-uri", "uri", [job_uri]),
                ("operation", "requested-attributes", "keyword", requested + marking_values)]
     expected = [
-        numbers, page([17, 18, 19]), get_job,
+        page, get_job,
         [user, ("operation", "job-uri", "uri", [job_uri]),
          ("job", "job-name", "nameWithoutLanguage", ["report.odt"]),
          ("job", "copies", "integer", [2])],
@@ -109,7 +107,7 @@ def test_dialogue_through_a_pipe_sends_exactly_these_requests(simserver):
          ("job", "mac-distribution", "textWithoutLanguage", ["Not specified"])],
         get_job,
         [user, ("operation", "job-uri", "uri", [job_uri])],
-        get_job, numbers, page([17, 18, 19, 30, 31]),
+        get_job, page,
     ]
     assert len(requests) == len(expected)
     for request, attributes in zip(requests, expected):

@@ -239,9 +239,8 @@ def test_signal_during_marking_says_what_was_done(simserver, system_log, held_op
 # said to be; the derived jobs are not listed.
 AFTER_MARKING = [
     ("read-back", "Get-Job-Attributes", 4, signal.SIGINT, "MAC-Mark-Job"),
-    # The third Get-Jobs: the listing before the marking asks for the held
-    # jobs' numbers and their page.
-    ("derived listing", "Get-Jobs", 3, signal.SIGTERM, "MAC-Mark-Job"),
+    # The second Get-Jobs: the listing before the marking is one page.
+    ("derived listing", "Get-Jobs", 2, signal.SIGTERM, "MAC-Mark-Job"),
 ]
 
 
@@ -281,7 +280,7 @@ CLOSED_OUTPUT = [
      False, False),
     ("MAC-Set-Job-Attributes", MARKING_VALUES, ["MAC-Set-Job-Attributes", "Get-Job-Attributes"],
      True, False),
-    ("MAC-Mark-Job", LISTED, ["MAC-Mark-Job", "Get-Job-Attributes", "Get-Jobs", "Get-Jobs"],
+    ("MAC-Mark-Job", LISTED, ["MAC-Mark-Job", "Get-Job-Attributes", "Get-Jobs"],
      True, True),
 ]
 

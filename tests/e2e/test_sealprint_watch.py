@@ -98,9 +98,8 @@ def test_a_job_submitted_appears_without_a_key_and_is_released_from_the_console(
     assert screen.count(b"left the jobs waiting") == 1
     assert cupsd.job(job_id)["job-state"] != 4
     log = cupsd.access_log()
-    # The listing was read once (the held jobs' numbers, then their page);
-    # each job an event named, once.
-    assert log.count("Get-Jobs ") == 2
+    # The listing was read once (one page); each job an event named, once.
+    assert log.count("Get-Jobs ") == 1
     assert "Get-Jobs " not in log[len(log_before):]
     assert cupsd.logged(r"Cancel-Subscription successful-ok")
     assert cupsd.subscriptions() == []
@@ -263,10 +262,10 @@ def test_through_a_pipe_commands_are_lines_and_so_are_announcements(simserver):
                    + "Job 19 was deleted with success\n"
                    + announced(19, "carol", "done.pdf", "left the jobs waiting to be printed\n"))
     assert (err, status) == (REFUSED, 0)
-    # l reads the listing again (each time the held jobs' numbers, then
-    # their page); the lines after q are left unread.
+    # l reads the listing again (one page each time); the lines after q
+    # are left unread.
     assert server.operations(pages=True) == ["Create-Printer-Subscriptions", "Get-Jobs",
-                                             "Get-Jobs", "Get-Jobs", "Get-Jobs", "Release-Job",
+                                             "Get-Jobs", "Release-Job",
                                              "Get-Job-Attributes", "Cancel-Job",
                                              "Get-Job-Attributes"]
 
@@ -350,9 +349,9 @@ def test_a_server_without_subscriptions_is_read_again(simserver):
     assert process.returncode == 0
     operations = server.operations()
     assert operations.count("Create-Printer-Subscriptions") == 1
-    # Each listing begins with the numbers of the held jobs.
+    # Each listing begins at the first place of the server's list.
     listings = [r for r in server.requests()
-                if r["operation"] == "Get-Jobs" and attribute(r, "which-jobs")]
+                if r["operation"] == "Get-Jobs" and attribute(r, "first-index")["values"] == [1]]
     assert len(listings) >= 3
 
 
