@@ -413,7 +413,7 @@ TEST(Scenario, MadeUpJobsTakeTheirKeysOrTheirDefaults)
         "x");
     ASSERT_EQ(scenario.faults.size(), 2u);
     EXPECT_EQ(scenario.faults[0].action, FaultAction::MadeUpJobs);
-    EXPECT_EQ(scenario.faults[0].jobs, 500);
+    EXPECT_EQ(scenario.faults[0].jobs, 0); // without end
     EXPECT_EQ(scenario.faults[0].repeat, 1);
     EXPECT_EQ(scenario.faults[0].nameBytes, 0);
     EXPECT_EQ(scenario.faults[1].jobs, 7);
