@@ -30,21 +30,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ ! -x "$build/quillset/quillset" ] || [ "$build" = "$top/build-bench" ]; then
-  echo "== building (Release) in $build"
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 ||
-    { cat "$work/cmake.log" >&2; exit 1; }
-  cmake --build "$build" --target quillset -j2 >"$work/build.log" 2>&1 ||
-    { tail -40 "$work/build.log" >&2; exit 1; }
-fi
+open_work
+build_release quillset/quillset quillset
 
 # One run of quillset with the given options against the server: its wall
 # time in seconds.

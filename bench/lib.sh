@@ -1,6 +1,32 @@
 # shellcheck shell=bash
 # What the benchmark scripts share; sourced, not run.
 
+# A fresh work folder in `work`, removed at exit together with the server
+# whose process id the script keeps in `server_pid`.
+open_work() {
+  work=$(mktemp -d "${1:-/tmp/bench.XXXXXX}")
+  server_pid=
+  trap close_work EXIT
+}
+close_work() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+  rm -rf "$work"
+}
+
+# Builds the targets $2... in Release in `build`, unless `build` is a folder
+# given by the caller that holds $1 already. Needs `top` and `work`.
+build_release() {
+  local probe=$1
+  shift
+  if [ ! -x "$build/$probe" ] || [ "$build" = "$top/build-bench" ]; then
+    echo "== building (Release) in $build"
+    cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 ||
+      { cat "$work/cmake.log" >&2; exit 1; }
+    cmake --build "$build" --target "$@" -j2 >"$work/build.log" 2>&1 ||
+      { tail -40 "$work/build.log" >&2; exit 1; }
+  fi
+}
+
 # Writes a scenario of $1 held jobs to $2: half of them carry a label and
 # wait to be marked, half wait to be printed. With $3, a history of that many
 # finished jobs comes first, numbered before the held ones.

@@ -30,21 +30,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if [ ! -x "$build/sealprint/sealprint" ] || [ "$build" = "$top/build-bench" ]; then
-  echo "== building (Release) in $build"
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 ||
-    { cat "$work/cmake.log" >&2; exit 1; }
-  cmake --build "$build" --target sealprint quillset simserver -j2 >"$work/build.log" 2>&1 ||
-    { tail -40 "$work/build.log" >&2; exit 1; }
-fi
+open_work
+build_release sealprint/sealprint sealprint quillset simserver
 
 stop_server() {
   kill "$server_pid"; wait "$server_pid" 2>/dev/null || true
