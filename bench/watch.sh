@@ -12,7 +12,8 @@
 # - its peak memory after a run of events (Release-Job and Hold-Job on one
 #   job of 1,000 held jobs) beside the listing's peak at 1,000 jobs;
 # - 10, 50 and 100 idle `quillset -l --watch` on one cupsd with 1,000 held
-#   jobs: cupsd's CPU time, and the requests and bytes of its access log.
+#   jobs: cupsd's CPU time, and the requests and bytes that reached it (the
+#   kernel's count of its connections to the consoles).
 #
 #   bench/watch.sh [--build DIR] [--long] [--docs]
 #
@@ -174,17 +175,32 @@ done
 
 cpu_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
+# The data segments and bytes that reached cupsd on its established
+# connections, summed: each request of an idle console is two segments,
+# its HTTP header and its IPP message, each sent on its own.
+cupsd_received() {
+  ss -tiH state established "( sport = :$cupsd_port )" |
+    awk '{ for (i = 1; i <= NF; i++) { split($i, kv, ":")
+             if (kv[1] == "data_segs_in") segs += kv[2]; if (kv[1] == "bytes_received") bytes += kv[2] } }
+         END { printf "%d %d\n", segs, bytes }'
+}
+
 if [ "$with_cupsd" = 1 ]; then
   kill "${server_pids[0]}"; wait "${server_pids[0]}" 2>/dev/null || true
   server_pids=()
   # A site with a hundred consoles raises cupsd's client and subscription
-  # limits (100 of each by default).
-  start_cupsd $'MaxClients 500\nMaxSubscriptions 0'
+  # limits (100 of each by default), and logs as cupsd does by default: not
+  # every request, as the tests' configuration does, but the actions.
+  start_cupsd $'MaxClients 500\nMaxSubscriptions 0\nAccessLogLevel actions'
   echo "== filling cupsd to 1,000 held jobs"
   fill_cupsd 1 1000
   echo "== latency, cupsd, 1,000 held jobs"
   measure_latency "cupsd, 1,000 held jobs" "$cupsd_port"
   ticks=$(getconf CLK_TCK)
+  # The consoles ask as a user the system knows, as a site's operators are:
+  # cupsd looks the requesting user up at every request, and a name it
+  # cannot find costs it the whole search of its name services each time.
+  operator="lp"
   for consoles in 10 50 100; do
     echo "== $consoles idle consoles on cupsd for $scale_seconds s"
     console_pids=()
@@ -192,27 +208,27 @@ if [ "$with_cupsd" = 1 ]; then
       # Not through client_env: $! must be the console itself, which ends
       # on SIGTERM after cancelling its subscription.
       env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home" LC_ALL=C.UTF-8 \
-        CUPS_SERVER="127.0.0.1:$cupsd_port" CUPS_USER=bench \
+        CUPS_SERVER="127.0.0.1:$cupsd_port" CUPS_USER=$operator \
         "$build/quillset/quillset" -l --watch >/dev/null 2>&1 &
       console_pids+=($!)
     done
     # Each console reads the 1,000 held jobs first.
     sleep $((10 + consoles / 5))
-    lines=$(wc -l <"$cupsd_root/log/access_log")
+    read -r segs_before bytes_before < <(cupsd_received)
     before=$(cpu_of "$cupsd_pid")
     sleep "$scale_seconds"
     after=$(cpu_of "$cupsd_pid")
-    tail -n +$((lines + 1)) "$cupsd_root/log/access_log" >"$work/window.log"
+    read -r segs_after bytes_after < <(cupsd_received)
     for pid in "${console_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     for pid in "${console_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     console_pids=()
     share=$(awk -v a="$after" -v b="$before" -v t="$ticks" -v s="$scale_seconds" \
       'BEGIN { printf "%.2f", (a - b) / t / s * 100 }')
-    requests=$(awk -v n="$(wc -l <"$work/window.log")" -v k="$consoles" -v s="$scale_seconds" \
-      'BEGIN { printf "%.1f", n / k * 60 / s }')
-    bytes=$(awk -v k="$consoles" -v s="$scale_seconds" \
-      '{ sum += $10 } END { printf "%.1f", sum / k * 60 / s / 1024 }' "$work/window.log")
-    row "$consoles idle consoles: cupsd's CPU, one core = 100 % (per console per minute: requests, KiB of requests as cupsd logs them)" \
+    requests=$(awk -v n="$((segs_after - segs_before))" -v k="$consoles" -v s="$scale_seconds" \
+      'BEGIN { printf "%.1f", n / 2 / k * 60 / s }')
+    bytes=$(awk -v n="$((bytes_after - bytes_before))" -v k="$consoles" -v s="$scale_seconds" \
+      'BEGIN { printf "%.1f", n / k * 60 / s / 1024 }')
+    row "$consoles idle consoles: cupsd's CPU, one core = 100 % (per console per minute: requests, KiB that reached cupsd)" \
       "cupsd, 1,000 held jobs" "quillset" "$share % ($requests, $bytes KiB)" \
       "$([ "$consoles" = 100 ] && echo "≤ 5 %" || echo "—")" \
       "$([ "$consoles" = 100 ] && verdict "$share" 5 || echo "—")"

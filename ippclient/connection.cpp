@@ -109,7 +109,8 @@ Connection::Connection(http_t *http, const Timeouts &timeouts, std::string serve
 Connection::Connection(Connection &&other) noexcept
     : m_http(std::exchange(other.m_http, nullptr)), m_timeouts(other.m_timeouts),
       m_server(std::move(other.m_server)), m_port(other.m_port), m_encryption(other.m_encryption),
-      m_address(other.m_address)
+      m_address(other.m_address), m_waitSeconds(other.m_waitSeconds),
+      m_waitCallback(other.m_waitCallback)
 {
 }
 
@@ -123,6 +124,8 @@ Connection &Connection::operator=(Connection &&other) noexcept
         m_port = other.m_port;
         m_encryption = other.m_encryption;
         m_address = other.m_address;
+        m_waitSeconds = other.m_waitSeconds;
+        m_waitCallback = other.m_waitCallback;
     }
     return *this;
 }
@@ -139,6 +142,8 @@ void Connection::close()
         httpClose(m_http);
         m_http = nullptr;
     }
+    m_waitSeconds = 0;
+    m_waitCallback = nullptr;
 }
 
 Result<http_t *, std::string> Connection::reopen()
@@ -153,6 +158,15 @@ Result<http_t *, std::string> Connection::reopen()
     if (!m_http)
         return Failed<std::string>{lastErrorText()};
     return m_http;
+}
+
+void Connection::setWait(double seconds, http_timeout_cb_t callback)
+{
+    if (!m_http || (seconds == m_waitSeconds && callback == m_waitCallback))
+        return;
+    httpSetTimeout(m_http, seconds, callback, nullptr);
+    m_waitSeconds = seconds;
+    m_waitCallback = callback;
 }
 
 int Connection::requireEncryption()

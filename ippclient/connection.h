@@ -65,6 +65,12 @@ public:
     // after a 426; 0 when the link is now encrypted.
     int requireEncryption();
 
+    // How long a read or write on the link waits for the server, and what
+    // is called when it has waited so long (httpSetTimeout). Set only when
+    // it differs from the last one set on this link: each setting costs
+    // two system calls, and request after request sets the same one.
+    void setWait(double seconds, http_timeout_cb_t callback);
+
 private:
     Connection(http_t *http, const Timeouts &timeouts, std::string server, int port);
     void close();
@@ -75,6 +81,9 @@ private:
     int m_port = 0;
     http_encryption_t m_encryption = HTTP_ENCRYPTION_IF_REQUESTED;
     http_addr_t m_address = {}; // the address that accepted
+    // The last setWait on this link; none yet after it was opened.
+    double m_waitSeconds = 0;
+    http_timeout_cb_t m_waitCallback = nullptr;
 };
 
 } // namespace ippclient

@@ -219,18 +219,19 @@ void dropConnection(http_t *http)
 // body that does not end in them costs the connection. After a whole IPP
 // message the rest is nothing the program reads, so it is waited for only
 // briefly: a server that promised more than it sent is not waited on.
-void discardAnswer(http_t *http, bool afterMessage, const Timeouts &timeouts)
+void discardAnswer(Connection &connection, http_t *http, bool afterMessage)
 {
+    const Timeouts &timeouts = connection.timeouts();
     if (httpGetState(http) == HTTP_STATE_WAITING)
         return;
     // After a time-out, reading on would only wait once more.
     if (!outOfTime()) {
         if (afterMessage)
-            httpSetTimeout(http, timeouts.restOfAnswerMsec / 1000.0, onDiscardTimeout, nullptr);
+            connection.setWait(timeouts.restOfAnswerMsec / 1000.0, onDiscardTimeout);
         BlockReader rest(readBody, http, answerLimitBytes());
         const bool ended = rest.discardRest();
         if (afterMessage)
-            httpSetTimeout(http, silentServerSeconds(timeouts), onWaitTimeout, nullptr);
+            connection.setWait(silentServerSeconds(timeouts), onWaitTimeout);
         // httpRead2 also gives 0 when a wait timed out: only the state
         // tells a body read to its end.
         if (ended && !outOfTime() && httpGetState(http) == HTTP_STATE_WAITING)
@@ -239,7 +240,7 @@ void discardAnswer(http_t *http, bool afterMessage, const Timeouts &timeouts)
     dropConnection(http);
 }
 
-RequestResult readAnswer(http_t *http, const Timeouts &timeouts)
+RequestResult readAnswer(Connection &connection, http_t *http)
 {
     BlockReader reader(readBody, http, answerLimitBytes());
     ipp_t *response = ippNew();
@@ -256,7 +257,7 @@ RequestResult readAnswer(http_t *http, const Timeouts &timeouts)
             return Failed<RequestError>{cutShort()};
         return Failed<RequestError>{malformed()};
     }
-    discardAnswer(http, true, timeouts);
+    discardAnswer(connection, http, true);
 
     Answer answer(response);
     const ipp_status_t status = ippGetStatusCode(response);
@@ -297,14 +298,14 @@ Result<http_t *, std::string> reopenLink(Connection &connection)
 }
 
 // Sends the request's header and message as cupsSendRequest does, without
-// ever connecting again: the caller reads the answer's status.
+// ever connecting again: the caller reads the answer's status. The message
+// follows the header at once, so the header asks for no 100 Continue (the
+// server's interim answer would only cost both sides a write and a read),
+// and it carries no Date, which no server reads from a request.
 http_status_t sendRequest(http_t *http, ipp_t *request, const char *resource)
 {
     httpClearFields(http);
-    httpSetExpect(http, HTTP_STATUS_CONTINUE);
     httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
-    char date[256];
-    httpSetField(http, HTTP_FIELD_DATE, httpGetDateString2(time(nullptr), date, sizeof(date)));
     httpSetLength(http, ippLength(request));
     const char *credentials = httpGetAuthString(http);
     if (credentials && *credentials)
@@ -345,7 +346,7 @@ RequestResult exchange(Connection &connection, ipp_t *request, const char *resou
             http = link.value();
         }
         boundConnection = http;
-        httpSetTimeout(http, silentServerSeconds(timeouts), onWaitTimeout, nullptr);
+        connection.setWait(silentServerSeconds(timeouts), onWaitTimeout);
 
         http_status_t status = sendRequest(http, request, resource);
         while (status == HTTP_STATUS_CONTINUE && !outOfTime())
@@ -354,10 +355,10 @@ RequestResult exchange(Connection &connection, ipp_t *request, const char *resou
             return Failed<RequestError>{timedOut()};
 
         if (status == HTTP_STATUS_OK)
-            return readAnswer(http, timeouts);
+            return readAnswer(connection, http);
         if (status == HTTP_STATUS_UNAUTHORIZED ||
             (status == HTTP_STATUS_UPGRADE_REQUIRED && !upgraded)) {
-            discardAnswer(http, false, timeouts);
+            discardAnswer(connection, http, false);
             if (outOfTime())
                 return Failed<RequestError>{timedOut()};
             if (status == HTTP_STATUS_UNAUTHORIZED) {
@@ -389,7 +390,7 @@ RequestResult exchange(Connection &connection, ipp_t *request, const char *resou
         // Anything else ends the request: sending it again would only get
         // the same answer, for ever.
         if (status >= HTTP_STATUS_BAD_REQUEST)
-            discardAnswer(http, false, timeouts);
+            discardAnswer(connection, http, false);
         return Failed<RequestError>{httpFailure(http, status)};
     }
 }
@@ -418,11 +419,22 @@ Answer::~Answer()
 // text that no other value shares is removed with a move of every entry
 // after it, so deleting a hundred thousand job names in the order of the
 // answer moves billions of pointers. Emptied from the last in sorted order
-// down, each removal moves almost nothing.
+// down, each removal moves almost nothing. An answer of few attributes,
+// such as each poll of a watching program gets, is deleted as it is: the
+// sort would cost more than the moves it saves.
 void releaseAnswer(ipp_t *answer)
 {
     if (!answer)
         return;
+    constexpr int kFewAttributes = 64;
+    int attributes = 0;
+    for (ipp_attribute_t *a = ippFirstAttribute(answer); a && attributes < kFewAttributes;
+         a = ippNextAttribute(answer))
+        ++attributes;
+    if (attributes < kFewAttributes) {
+        ippDelete(answer);
+        return;
+    }
     struct Text
     {
         const char *text;
@@ -457,18 +469,19 @@ bool requestOutOfTime()
 
 RequestResult exchangeRequest(Connection &connection, ipp_t *request, const char *resource)
 {
-    if (!request || !resource) {
-        ippDelete(request);
-        return Failed<RequestError>{failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL))};
-    }
-    // Nothing is sent once the series it belongs to is out of time.
-    if (const std::optional<double> left = seriesSecondsLeft(); left && *left <= 0) {
-        ippDelete(request);
-        return Failed<RequestError>{timedOut()};
-    }
-    RequestResult result = exchange(connection, request, resource);
+    RequestResult result = exchangeKeptRequest(connection, request, resource);
     ippDelete(request);
     return result;
+}
+
+RequestResult exchangeKeptRequest(Connection &connection, ipp_t *request, const char *resource)
+{
+    if (!request || !resource)
+        return Failed<RequestError>{failure(IPP_STATUS_ERROR_INTERNAL, std::strerror(EINVAL))};
+    // Nothing is sent once the series it belongs to is out of time.
+    if (const std::optional<double> left = seriesSecondsLeft(); left && *left <= 0)
+        return Failed<RequestError>{timedOut()};
+    return exchange(connection, request, resource);
 }
 
 } // namespace ippclient

@@ -84,6 +84,10 @@ using RequestResult = Result<Answer, RequestError>;
 // connection's time-outs.
 RequestResult exchangeRequest(Connection &connection, ipp_t *request, const char *resource);
 
+// As exchangeRequest, for a request that the caller keeps to send again:
+// it is not consumed.
+RequestResult exchangeKeptRequest(Connection &connection, ipp_t *request, const char *resource);
+
 // The request bound of the time-outs, or the lower one a test has set.
 unsigned requestLimitSeconds(const Timeouts &timeouts);
 

@@ -9,6 +9,10 @@
 #include <climits>
 #include <string_view>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace ippclient {
 namespace {
 
@@ -35,6 +39,14 @@ WatchSettings watchSettings()
     settings.lease = std::chrono::seconds(loweredBound(
         "PRINTSERVER_TEST_LEASE_SECONDS", static_cast<unsigned long>(settings.lease.count())));
     return settings;
+}
+
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    // glibc keeps freed memory within its heap for the next allocation.
+    malloc_trim(0);
+#endif
 }
 
 Subscription::Subscription(Connection &connection, const WatchSettings &settings)
@@ -74,11 +86,24 @@ ipp_t *Subscription::newRequest(ipp_op_t operation) const
     return request;
 }
 
-// The answer, also a refusal (the callers tell them apart by the status),
-// or none once the failure is said.
-Answer Subscription::send(ipp_t *request, Clock::time_point now, WatchStep &out)
+ipp_t *Subscription::pollRequest()
 {
-    RequestResult answer = exchangeRequest(m_connection, request, ps::kRootResource);
+    if (!m_pollRequest) {
+        m_pollRequest.reset(newRequest(ps::kGetNotifications));
+        m_pollSequence = ippAddInteger(m_pollRequest.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER,
+                                       ps::kAttrNotifySequenceNumbers, 1);
+    } else {
+        const int id = ippGetRequestId(m_pollRequest.get());
+        ippSetRequestId(m_pollRequest.get(), id < INT_MAX ? id + 1 : 1);
+    }
+    ippSetInteger(m_pollRequest.get(), &m_pollSequence, 0, nextSequence(m_lastSequence));
+    return m_pollRequest.get();
+}
+
+// The answer of a request sent, also a refusal (the callers tell them apart
+// by the status), or none once the failure is said.
+Answer Subscription::take(RequestResult answer, Clock::time_point now, WatchStep &out)
+{
     if (answer)
         return std::move(answer.value());
     if (answer.failure().refusal)
@@ -125,7 +150,7 @@ void Subscription::subscribe(Clock::time_point now, WatchStep &out)
                   static_cast<int>(ps::kJobEventCount), nullptr, ps::kJobEvents);
     ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, ps::kAttrNotifyLeaseDuration,
                   static_cast<int>(m_settings.lease.count()));
-    const Answer answer = send(request, now, out);
+    const Answer answer = take(exchangeRequest(m_connection, request, ps::kRootResource), now, out);
     if (!answer)
         return; // no refusal: subscribed at the next step
     answered(out);
@@ -134,6 +159,7 @@ void Subscription::subscribe(Clock::time_point now, WatchStep &out)
             ? ippFindAttribute(answer.get(), ps::kAttrNotifySubscriptionId, IPP_TAG_INTEGER)
             : nullptr;
     m_id = id ? std::max(0, ippGetInteger(id, 0)) : 0;
+    m_pollRequest.reset();
     if (m_id > 0) {
         m_lastSequence = 0;
         leaseGranted(answer.get(), now);
@@ -166,7 +192,7 @@ void Subscription::renew(Clock::time_point now, WatchStep &out)
     ipp_t *request = newRequest(ps::kRenewSubscription);
     ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, ps::kAttrNotifyLeaseDuration,
                   static_cast<int>(m_settings.lease.count()));
-    const Answer answer = send(request, now, out);
+    const Answer answer = take(exchangeRequest(m_connection, request, ps::kRootResource), now, out);
     if (!answer)
         return; // renewed at the next step
     const ipp_status_t status = ippGetStatusCode(answer.get());
@@ -185,10 +211,8 @@ void Subscription::renew(Clock::time_point now, WatchStep &out)
 
 void Subscription::poll(Clock::time_point now, WatchStep &out)
 {
-    ipp_t *request = newRequest(ps::kGetNotifications);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, ps::kAttrNotifySequenceNumbers,
-                  nextSequence(m_lastSequence));
-    const Answer answer = send(request, now, out);
+    const Answer answer =
+        take(exchangeKeptRequest(m_connection, pollRequest(), ps::kRootResource), now, out);
     if (!answer)
         return;
     const ipp_status_t status = ippGetStatusCode(answer.get());
@@ -212,6 +236,7 @@ void Subscription::poll(Clock::time_point now, WatchStep &out)
 void Subscription::lost(Clock::time_point now, WatchStep &out)
 {
     m_id = 0;
+    m_pollRequest.reset();
     m_renewAt.reset();
     out.notice = WatchStep::Notice::Resubscribed;
     subscribe(now, out);
@@ -278,6 +303,7 @@ bool Subscription::cancel()
     const bool gone = answer || (answer.failure().refusal &&
                                  answer.failure().status == IPP_STATUS_ERROR_NOT_FOUND);
     m_id = 0;
+    m_pollRequest.reset();
     m_renewAt.reset();
     return gone;
 }

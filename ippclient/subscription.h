@@ -24,6 +24,7 @@
 #include <cups/cups.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ struct WatchSettings
 // interval and the lease (PRINTSERVER_TEST_REREAD_SECONDS,
 // PRINTSERVER_TEST_LEASE_SECONDS).
 WatchSettings watchSettings();
+
+// Gives back to the system the memory that a reading of every held job
+// freed. A watching program calls it once it has taken what it keeps from
+// such a reading: it stays open for days and wakes every second, and on a
+// virtual machine each wake-up costs in proportion to what it keeps
+// resident.
+void releaseFreedMemory();
 
 // What one step found, for the caller to do and say.
 struct WatchStep
@@ -121,7 +129,8 @@ private:
     void renew(Clock::time_point now, WatchStep &out);
     void poll(Clock::time_point now, WatchStep &out);
     ipp_t *newRequest(ipp_op_t operation) const;
-    Answer send(ipp_t *request, Clock::time_point now, WatchStep &out);
+    ipp_t *pollRequest();
+    Answer take(RequestResult answer, Clock::time_point now, WatchStep &out);
     void failed(Clock::time_point now, WatchStep &out, const std::string &reason);
     void answered(WatchStep &out);
     void failedAnswer(Clock::time_point now, WatchStep &out, ipp_t *answer);
@@ -138,6 +147,12 @@ private:
     Clock::time_point m_due{};
     std::optional<Clock::time_point> m_renewAt; // empty: a lease without end
     std::optional<Clock::time_point> m_failingSince;
+    // The Get-Notifications of this subscription, sent again at each poll
+    // with its number and the sequence number asked for changed: an idle
+    // program sends nothing else, and building it anew each time would be
+    // most of its work. Empty while there is no subscription.
+    std::unique_ptr<ipp_t, void (*)(ipp_t *)> m_pollRequest{nullptr, ippDelete};
+    ipp_attribute_t *m_pollSequence = nullptr; // its notify-sequence-numbers
 };
 
 } // namespace ippclient

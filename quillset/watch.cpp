@@ -251,6 +251,7 @@ int watch_held_jobs()
         int read = 0;
         if (reread) {
             read = read_all(held);
+            ippclient::releaseFreedMemory();
         } else {
             for (int id : step.jobs)
                 if ((read = read_one(held, id)) != 0)

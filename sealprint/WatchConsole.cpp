@@ -126,6 +126,7 @@ bool WatchConsole::start()
     }
     m_held = std::move(*held);
     showTables();
+    ippclient::releaseFreedMemory();
 
     // What follows a command line stays in the pipe, where the notifier sees
     // it, and not in a buffer of the standard library: the marking
@@ -273,6 +274,8 @@ void WatchConsole::onDue()
         read = held.has_value();
         if (held)
             takeHeldJobs(*held);
+        held.reset();
+        ippclient::releaseFreedMemory();
     } else {
         for (int jobId : step.jobs)
             if (!(read = readJob(jobId)))
@@ -344,6 +347,7 @@ void WatchConsole::runCommand(const QString &line)
         if (std::optional<HeldJobs> held = readHeldJobs())
             takeHeldJobs(*held);
         showTables();
+        ippclient::releaseFreedMemory();
     } else if (command == QLatin1String("m") && words.size() == 1) {
         act(JobMarker::Mode::MarkMode, words);
     } else if (command == QLatin1String("m") && words.size() > 1) {

@@ -435,6 +435,49 @@ TEST_F(ExchangeRequest, ASilentServerIsWaitedForAsLongAsTheConnectionSays)
     EXPECT_LT(took, std::chrono::seconds(timeouts.silentServerSeconds + 5));
 }
 
+// The wait is set on a link once and holds for each request on it; a link
+// opened again has its connect's wait until the request path sets its own.
+TEST_F(ExchangeRequest, TheWaitHoldsForEveryRequestAlsoOnALinkOpenedAgain)
+{
+    ippclient::Timeouts timeouts{20000};
+    timeouts.silentServerSeconds = 1;
+    const std::string closing = ippAnswer(IPP_STATUS_OK, kSecondJob);
+    ScriptedServer server({{httpOk(kAnswer)},
+                           {"HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: "
+                            "application/ipp\r\nContent-Length: " +
+                                std::to_string(closing.size()) + "\r\n\r\n" + closing,
+                            0, true},
+                           {""}});
+    m_connection.emplace(server.connect(timeouts));
+    EXPECT_EQ(exchange(*m_connection).jobId, kFirstJob);
+    EXPECT_EQ(exchange(*m_connection).jobId, kSecondJob);
+
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = exchange(*m_connection);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.message, std::strerror(ETIMEDOUT));
+    // Well below the connect's 20 s, with room for a slow machine.
+    EXPECT_LT(took, std::chrono::seconds(timeouts.silentServerSeconds + 5));
+    const std::vector<Received> received = server.received();
+    ASSERT_EQ(received.size(), 3u);
+    EXPECT_EQ(received[1].connection, 1);
+    EXPECT_EQ(received[2].connection, 2);
+}
+
+// A request carries what the server needs and nothing it would answer in
+// vain: no Expect: 100-continue (the message follows the header at once)
+// and no Date.
+TEST_F(ExchangeRequest, AsksForNoInterimAnswer)
+{
+    ScriptedServer server({{httpOk(kAnswer)}});
+    EXPECT_EQ(exchange(connect(server)).jobId, kFirstJob);
+    const std::vector<Received> received = server.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].header.find("Expect:"), std::string::npos) << received[0].header;
+    EXPECT_EQ(received[0].header.find("Date:"), std::string::npos) << received[0].header;
+    EXPECT_NE(received[0].header.find("Content-Type: application/ipp"), std::string::npos);
+}
+
 TEST_F(ExchangeRequest, NothingToSendIsAnError)
 {
     ScriptedServer server({secondAnswer()});
