@@ -71,13 +71,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-if [ ! -x "$build/sealprint/sealprint" ] || [ "$build" = "$top/build-bench" ]; then
-  echo "== building (Release) in $build"
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 ||
-    { cat "$work/cmake.log" >&2; exit 1; }
-  cmake --build "$build" --target sealprint quillset simserver -j2 >"$work/build.log" 2>&1 ||
-    { tail -40 "$work/build.log" >&2; exit 1; }
-fi
+build_release sealprint/sealprint sealprint quillset simserver
 
 client_env() {
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home" LC_ALL=C.UTF-8 \
@@ -212,8 +206,16 @@ if [ "$with_cupsd" = 1 ]; then
         "$build/quillset/quillset" -l --watch >/dev/null 2>&1 &
       console_pids+=($!)
     done
-    # Each console reads the 1,000 held jobs first.
-    sleep $((10 + consoles / 5))
+    # Each console reads the 1,000 held jobs first, which costs cupsd far
+    # more than the idle polls: the window begins once those listings are
+    # served, when cupsd spends less than a fifth of a core (at most 5
+    # minutes' wait).
+    settle_deadline=$((SECONDS + 300))
+    while [ $SECONDS -lt $settle_deadline ]; do
+      before=$(cpu_of "$cupsd_pid"); sleep 2; after=$(cpu_of "$cupsd_pid")
+      awk -v a="$after" -v b="$before" -v t="$ticks" 'BEGIN { exit !((a - b) / t / 2 < 0.2) }' &&
+        break
+    done
     read -r segs_before bytes_before < <(cupsd_received)
     before=$(cpu_of "$cupsd_pid")
     sleep "$scale_seconds"
