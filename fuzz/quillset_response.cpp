@@ -7,6 +7,7 @@
 #include <quillset/job_entries.h>
 #include <quillset/json_output.h>
 #include <quillset/listing.h>
+#include <quillset/testsupport/written.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,19 +40,6 @@ static int json_depth(const std::string &text)
     return deepest;
 }
 
-// What a writer writes to a stream.
-template <class Write> static std::string written(Write write)
-{
-    char *text = nullptr;
-    std::size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    write(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
-}
-
 // Whatever the server sent, the JSON is one valid document whose only
 // control bytes are its own line ends, nested no deeper than jq reads.
 static void check_json(const std::string &text)
@@ -81,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         rows.push_back(std::move(row));
     }
     print_table_border();
-    check_json(written([&](FILE *out) { write_job_lists_json(out, rows, {}); }));
-    check_json(written([&](FILE *out) { write_marking_json(out, 1, &rows); }));
+    check_json(writtenBy([&](FILE *out) { write_job_lists_json(out, rows, {}); }));
+    check_json(writtenBy([&](FILE *out) { write_marking_json(out, 1, &rows); }));
     free_job_entries(entries);
     check_json(json_text(group_json(response, IPP_TAG_JOB)));
     check_json(json_text(group_json(response, IPP_TAG_PRINTER)));

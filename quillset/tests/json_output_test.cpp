@@ -5,6 +5,7 @@
 #include <quillset/options.h>
 #include <quillset/state.h>
 #include <quillset/testsupport/state_reset.h>
+#include <quillset/testsupport/written.h>
 
 #include <gtest/gtest.h>
 
@@ -233,19 +234,6 @@ TEST_F(JsonGroups, OnlyTheQueriedNamesThatWereSent)
                     const_cast<char *>("attributes-charset")};
     ASSERT_EQ(parse_options(11, argv), OPTIONS_CONTINUE);
     EXPECT_EQ(group_json(ipp, IPP_TAG_JOB).dump(), R"({"job-id":17,"job-state":4})");
-}
-
-// What a writer writes to a stream.
-template <class Write> std::string writtenBy(Write write)
-{
-    char *text = nullptr;
-    std::size_t size = 0;
-    FILE *out = open_memstream(&text, &size);
-    write(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
 }
 
 std::string jobLists(const std::deque<held_row> &to_print, const std::deque<held_row> &to_mark)
