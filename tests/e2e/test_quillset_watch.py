@@ -115,6 +115,13 @@ def first_lines(server):
             row(server.other, "bob", "secret", size(10)) + JOINED_PRINT]
 
 
+def log_after_the_listing(server):
+    """The access log once the listing's line is in it: cupsd writes that
+    line after its answer has gone out, so the rows may come first."""
+    assert server.logged(r"Get-Jobs successful-ok$")
+    return server.access_log()
+
+
 def new_job(server):
     job_id = submit_held(server, "carol", "minutes")
     return [row(job_id, "carol", "minutes", 2048) + JOINED_PRINT]
@@ -146,7 +153,7 @@ def test_each_change_is_one_line_read_with_one_request(cupsd, act):
     watch = Watch(cupsd)
     try:
         assert watch.lines(2) == first_lines(cupsd)
-        log_before = cupsd.access_log()
+        log_before = log_after_the_listing(cupsd)
         expected = act(cupsd)
         assert watch.lines(len(expected)) == expected
         watch.nothing_more()
@@ -214,7 +221,7 @@ def test_idle_it_asks_once_a_second_and_renews_its_lease(cupsd):
     watch = Watch(cupsd, PRINTSERVER_TEST_LEASE_SECONDS="4")
     try:
         watch.lines(2)
-        log_before = cupsd.access_log()
+        log_before = log_after_the_listing(cupsd)
         started = time.monotonic()
         time.sleep(5)
         asked = cupsd.access_log()[len(log_before):]
