@@ -8,7 +8,9 @@
 # - what an idle console costs the server per minute (requests from the
 #   simulated server's request log, bytes from the kernel's count of the
 #   console's connections, `ss -ti`) at 1,000 and 100,000 held jobs, and
-#   its CPU time, scaled to an hour;
+#   its CPU time, scaled to an hour, beside that of notify_floor.c (the
+#   least a libcups client does to ask the same once a second) measured in
+#   the same window;
 # - its peak memory after a run of events (Release-Job and Hold-Job on one
 #   job of 1,000 held jobs) beside the listing's peak at 1,000 jobs;
 # - 10, 50 and 100 idle `quillset -l --watch` on one cupsd with 1,000 held
@@ -72,6 +74,10 @@ cleanup() {
 trap cleanup EXIT
 
 build_release sealprint/sealprint sealprint quillset simserver
+mkdir -p "$build/bench"
+notify_floor=$build/bench/notify_floor
+# shellcheck disable=SC2046
+cc -O2 -Wall -Wextra -o "$notify_floor" "$here/notify_floor.c" $(cups-config --cflags --libs)
 
 client_env() {
   env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$work/home" LC_ALL=C.UTF-8 \
@@ -79,9 +85,10 @@ client_env() {
 }
 
 probe() {
-  local mode=$1 program=$2 port=$3
+  local mode=$1 program=$2 port=$3 binary=$build/$2/$2
+  [ "$program" = notify_floor ] && binary=$notify_floor
   python3 "$here/watch_probe.py" "$mode" --program "$program" \
-    --binary "$build/$program/$program" --server "127.0.0.1:$port" "${@:4}"
+    --binary "$binary" --server "127.0.0.1:$port" "${@:4}"
 }
 
 # Starts the simulated server with $1 held jobs, logging to $work/sim-$1.log;
@@ -121,10 +128,10 @@ start_simserver 100000
 echo "== latency, simulated server, 100,000 held jobs"
 measure_latency "simserver, 100,000 held jobs" "$(cat "$work/sim-100000.port")"
 
-echo "== four idle consoles for $idle_seconds s"
+echo "== four idle consoles and two floors for $idle_seconds s"
 idle_pids=()
 for jobs in 1000 100000; do
-  for program in sealprint quillset; do
+  for program in sealprint quillset notify_floor; do
     probe idle "$program" "$(cat "$work/sim-$jobs.port")" --user "idle-$program" \
       --seconds "$idle_seconds" --log "$work/sim-$jobs.log" >"$work/idle-$jobs-$program" &
     idle_pids+=($!)
@@ -133,16 +140,21 @@ done
 for pid in "${idle_pids[@]}"; do
   wait "$pid" || { echo "watch.sh: an idle console failed" >&2; exit 1; }
 done
-for program in sealprint quillset; do
+for program in sealprint quillset notify_floor; do
   for jobs in 1000 100000; do
     read -r cpu received sent requests <"$work/idle-$jobs-$program"
     where="simserver, $([ "$jobs" = 1000 ] && echo 1,000 || echo 100,000) held jobs"
+    per_hour=$(awk -v c="$cpu" -v s="$idle_seconds" 'BEGIN { printf "%.2f", c * 3600 / s }')
+    if [ "$program" = notify_floor ]; then
+      row "idle: CPU time per hour (measured over $idle_seconds s, in the consoles' window)" \
+        "$where" "$program" "$per_hour s" "—" "—"
+      continue
+    fi
     per_minute=$(awk -v n="$requests" -v s="$idle_seconds" 'BEGIN { printf "%.1f", n * 60 / s }')
     row "idle: requests per minute (bytes sent, received per minute)" "$where" "$program" \
       "$per_minute ($(awk -v w="$sent" -v r="$received" -v s="$idle_seconds" \
         'BEGIN { printf "%.1f KiB, %.1f KiB", w * 60 / s / 1024, r * 60 / s / 1024 }'))" \
       "≤ 60, the same at both sizes" "$(verdict "$per_minute" 60)"
-    per_hour=$(awk -v c="$cpu" -v s="$idle_seconds" 'BEGIN { printf "%.2f", c * 3600 / s }')
     row "idle: CPU time per hour (measured over $idle_seconds s)" "$where" "$program" \
       "$per_hour s" "≤ 1 s" "$(verdict "$per_hour" 1)"
   done
@@ -170,8 +182,8 @@ done
 cpu_of() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # The data segments and bytes that reached cupsd on its established
-# connections, summed: each request of an idle console is two segments,
-# its HTTP header and its IPP message, each sent on its own.
+# connections, summed: each request of an idle console is one segment, its
+# HTTP header and IPP message sent together.
 cupsd_received() {
   ss -tiH state established "( sport = :$cupsd_port )" |
     awk '{ for (i = 1; i <= NF; i++) { split($i, kv, ":")
@@ -227,7 +239,7 @@ if [ "$with_cupsd" = 1 ]; then
     share=$(awk -v a="$after" -v b="$before" -v t="$ticks" -v s="$scale_seconds" \
       'BEGIN { printf "%.2f", (a - b) / t / s * 100 }')
     requests=$(awk -v n="$((segs_after - segs_before))" -v k="$consoles" -v s="$scale_seconds" \
-      'BEGIN { printf "%.1f", n / 2 / k * 60 / s }')
+      'BEGIN { printf "%.1f", n / k * 60 / s }')
     bytes=$(awk -v n="$((bytes_after - bytes_before))" -v k="$consoles" -v s="$scale_seconds" \
       'BEGIN { printf "%.1f", n / k * 60 / s / 1024 }')
     row "$consoles idle consoles: cupsd's CPU, one core = 100 % (per console per minute: requests, KiB that reached cupsd)" \
@@ -248,7 +260,8 @@ Linux $(uname -r); load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)."
   echo "|---|---|---|---|---|---|"
   while IFS=$'\t' read -r figure where program measured goal result; do
     printf '| %s | %s | `%s` | %s | %s | %s |\n' "$figure" "$where" \
-      "$([ "$program" = sealprint ] && echo "sealprint -w" || echo "quillset -l --watch")" \
+      "$(case $program in sealprint) echo "sealprint -w" ;; quillset) echo "quillset -l --watch" ;;
+           *) echo "$program" ;; esac)" \
       "$measured" "$goal" "$result"
   done <"$rows"
   echo

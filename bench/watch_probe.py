@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """One watching console, measured from outside; run by bench/watch.sh.
 
-    watch_probe.py MODE --program sealprint|quillset --binary PATH
+    watch_probe.py MODE --program sealprint|quillset|notify_floor --binary PATH
                    --server HOST:PORT --user NAME [options]
 
 The console runs as an operator runs it: `sealprint -w` on a pseudo-terminal
 of 100 x 40 (nothing typed), `quillset -l --watch` with its output through a
-pipe. Its output is read as it comes, so that a line's arrival is timed.
+pipe; notify_floor (the least a libcups client does to ask the same, for the
+idle mode) as quillset. Its output is read as it comes, so that a line's
+arrival is timed.
 
 Modes (each prints tab-separated figures on standard output):
   latency  --samples N: N jobs submitted with `lp -H hold`, each after a
@@ -62,7 +64,8 @@ class Console:
             os.close(slave)
             self.out = master
         else:
-            self.proc = subprocess.Popen([args.binary, "-l", "--watch"], stdin=subprocess.DEVNULL,
+            command = [args.binary] if args.program == "notify_floor" else [args.binary, "-l", "--watch"]
+            self.proc = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                          env=self.env)
             self.out = self.proc.stdout.fileno()
@@ -232,7 +235,7 @@ def events(args, console):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("mode", choices=["latency", "idle", "events"])
-    parser.add_argument("--program", choices=["sealprint", "quillset"], required=True)
+    parser.add_argument("--program", choices=["sealprint", "quillset", "notify_floor"], required=True)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--server", required=True)
     parser.add_argument("--user", required=True)

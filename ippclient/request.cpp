@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <strings.h>
 #include <sys/time.h>
@@ -297,6 +299,27 @@ Result<http_t *, std::string> reopenLink(Connection &connection)
     return link;
 }
 
+// Holds back what is written to the link until it is released, so that a
+// request's header and message leave in one segment: the server wakes once
+// for a request, not twice. A link that is not TCP ignores it.
+class HeldWrites
+{
+public:
+    explicit HeldWrites(http_t *http) : m_fd(httpGetFd(http)) { hold(1); }
+    ~HeldWrites() { hold(0); }
+    HeldWrites(const HeldWrites &) = delete;
+    HeldWrites &operator=(const HeldWrites &) = delete;
+
+private:
+    void hold(int on) const
+    {
+        if (m_fd >= 0)
+            static_cast<void>(setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on));
+    }
+
+    int m_fd;
+};
+
 // Sends the request's header and message as cupsSendRequest does, without
 // ever connecting again: the caller reads the answer's status. The message
 // follows the header at once, so the header asks for no 100 Continue (the
@@ -304,6 +327,7 @@ Result<http_t *, std::string> reopenLink(Connection &connection)
 // and it carries no Date, which no server reads from a request.
 http_status_t sendRequest(http_t *http, ipp_t *request, const char *resource)
 {
+    const HeldWrites oneSegment(http);
     httpClearFields(http);
     httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
     httpSetLength(http, ippLength(request));
@@ -320,6 +344,9 @@ http_status_t sendRequest(http_t *http, ipp_t *request, const char *resource)
         if (state == IPP_STATE_ERROR)
             return httpWait(http, 0) ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR;
     }
+    // The message's end is still in the library's buffer.
+    if (httpFlushWrite(http) < 0)
+        return httpWait(http, 0) ? HTTP_STATUS_CONTINUE : HTTP_STATUS_ERROR;
     return HTTP_STATUS_CONTINUE;
 }
 

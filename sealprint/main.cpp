@@ -52,6 +52,9 @@ int main(int argc, char *argv[])
     // A server that drops the connection is a failed request, not a death;
     // a closed standard output ends the program in Console.
     std::signal(SIGPIPE, SIG_IGN);
+    // Qt's own event loop, not GLib's: nothing here needs GLib, whose loop
+    // costs a watching console a sixth of its CPU time on every tick.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     Console::useLocaleEncoding();
     QCoreApplication::setOrganizationName(QStringLiteral("korvane"));

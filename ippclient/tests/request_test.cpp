@@ -478,6 +478,21 @@ TEST_F(ExchangeRequest, AsksForNoInterimAnswer)
     EXPECT_NE(received[0].header.find("Content-Type: application/ipp"), std::string::npos);
 }
 
+// The server wakes once for a request: its header and message come in one
+// segment.
+TEST_F(ExchangeRequest, LeavesInOneSegment)
+{
+    ScriptedServer server({{httpOk(kAnswer)}, {httpOk(kAnswer)}});
+    ippclient::Connection &connection = connect(server);
+    EXPECT_EQ(exchange(connection).jobId, kFirstJob);
+    EXPECT_EQ(exchange(connection).jobId, kFirstJob);
+    const std::vector<Received> received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].connection, 1);
+    EXPECT_EQ(received[0].dataSegments, 1u);
+    EXPECT_EQ(received[1].dataSegments, 2u);
+}
+
 TEST_F(ExchangeRequest, NothingToSendIsAnError)
 {
     ScriptedServer server({secondAnswer()});

@@ -1,4 +1,5 @@
 #include "scripted_server.h"
+#include "tcp_segments.h"
 
 #include <ippclient/request.h>
 #include <ippclient/testsupport/ipp_memory.h>
@@ -215,6 +216,7 @@ void ScriptedServer::serveConnection(int fd, int number)
         request.connection = number;
         if (!readRequest(fd, buffer, request))
             return;
+        request.dataSegments = dataSegmentsIn(fd);
         Reply reply;
         {
             std::lock_guard<std::mutex> lock(m_mutex);

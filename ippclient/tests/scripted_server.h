@@ -44,6 +44,9 @@ struct Received
     std::string requestLine;
     std::string header; // the fields, as sent
     std::string body;
+    // The segments with data that the connection had brought when the
+    // request was read, this one's included.
+    unsigned dataSegments = 0;
 };
 
 class ScriptedServer
