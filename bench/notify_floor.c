@@ -22,84 +22,80 @@ static const char *const events[] = {"job-created", "job-state-changed", "job-co
 
 static volatile sig_atomic_t ending = 0;
 
-static void
-note_ending(int signal_number)
+static void note_ending(int signal_number)
 {
-  (void)signal_number;
-  ending = 1;
+    (void)signal_number;
+    ending = 1;
 }
 
-static ipp_t *
-new_request(ipp_op_t op)
+static ipp_t *new_request(ipp_op_t op)
 {
-  ipp_t *request = ippNewRequest(op);
+    ipp_t *request = ippNewRequest(op);
 
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", NULL, "ipp://localhost/");
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", NULL, cupsUser());
-  return (request);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", NULL, "ipp://localhost/");
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", NULL,
+                 cupsUser());
+    return (request);
 }
 
-int
-main(void)
+int main(void)
 {
-  http_t *http;
-  ipp_t *request, *answer;
-  ipp_attribute_t *attr;
-  int id, sequence = 1;
-  struct sigaction action = {0};
+    http_t *http;
+    ipp_t *request, *answer;
+    ipp_attribute_t *attr;
+    int id, sequence = 1;
+    struct sigaction action = {0};
 
-  action.sa_handler = note_ending;
-  sigaction(SIGINT, &action, NULL);
-  sigaction(SIGTERM, &action, NULL);
+    action.sa_handler = note_ending;
+    sigaction(SIGINT, &action, NULL);
+    sigaction(SIGTERM, &action, NULL);
 
-  if ((http = httpConnect2(cupsServer(), ippPort(), NULL, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                           NULL)) == NULL)
-  {
-    fprintf(stderr, "notify_floor: %s\n", cupsLastErrorString());
-    return (1);
-  }
-
-  request = new_request(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
-  ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", NULL, "ippget");
-  ippAddStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
-                (int)(sizeof(events) / sizeof(events[0])), NULL, events);
-  ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", 3600);
-  answer = cupsDoRequest(http, request, "/");
-  if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ||
-      (attr = ippFindAttribute(answer, "notify-subscription-id", IPP_TAG_INTEGER)) == NULL)
-  {
-    fprintf(stderr, "notify_floor: %s\n", cupsLastErrorString());
-    return (1);
-  }
-  id = ippGetInteger(attr, 0);
-  ippDelete(answer);
-
-  while (!ending)
-  {
-    struct timespec second = {1, 0};
-
-    nanosleep(&second, NULL);
-    if (ending)
-      break;
-    request = new_request(IPP_OP_GET_NOTIFICATIONS);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids", id);
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers", sequence);
-    answer = cupsDoRequest(http, request, "/");
-    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
-    {
-      fprintf(stderr, "notify_floor: %s\n", cupsLastErrorString());
-      return (1);
+    if ((http = httpConnect2(cupsServer(), ippPort(), NULL, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                             NULL)) == NULL) {
+        fprintf(stderr, "notify_floor: %s\n", cupsLastErrorString());
+        return (1);
     }
-    for (attr = ippFindAttribute(answer, "notify-sequence-number", IPP_TAG_INTEGER); attr;
-         attr = ippFindNextAttribute(answer, "notify-sequence-number", IPP_TAG_INTEGER))
-      if (ippGetInteger(attr, 0) >= sequence)
-        sequence = ippGetInteger(attr, 0) + 1;
-    ippDelete(answer);
-  }
 
-  request = new_request(IPP_OP_CANCEL_SUBSCRIPTION);
-  ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id);
-  ippDelete(cupsDoRequest(http, request, "/"));
-  httpClose(http);
-  return (0);
+    request = new_request(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS);
+    ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", NULL,
+                 "ippget");
+    ippAddStrings(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events",
+                  (int)(sizeof(events) / sizeof(events[0])), NULL, events);
+    ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration", 3600);
+    answer = cupsDoRequest(http, request, "/");
+    if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE ||
+        (attr = ippFindAttribute(answer, "notify-subscription-id", IPP_TAG_INTEGER)) == NULL) {
+        fprintf(stderr, "notify_floor: %s\n", cupsLastErrorString());
+        return (1);
+    }
+    id = ippGetInteger(attr, 0);
+    ippDelete(answer);
+
+    while (!ending) {
+        struct timespec second = {1, 0};
+
+        nanosleep(&second, NULL);
+        if (ending)
+            break;
+        request = new_request(IPP_OP_GET_NOTIFICATIONS);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids", id);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers",
+                      sequence);
+        answer = cupsDoRequest(http, request, "/");
+        if (cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+            fprintf(stderr, "notify_floor: %s\n", cupsLastErrorString());
+            return (1);
+        }
+        for (attr = ippFindAttribute(answer, "notify-sequence-number", IPP_TAG_INTEGER); attr;
+             attr = ippFindNextAttribute(answer, "notify-sequence-number", IPP_TAG_INTEGER))
+            if (ippGetInteger(attr, 0) >= sequence)
+                sequence = ippGetInteger(attr, 0) + 1;
+        ippDelete(answer);
+    }
+
+    request = new_request(IPP_OP_CANCEL_SUBSCRIPTION);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id", id);
+    ippDelete(cupsDoRequest(http, request, "/"));
+    httpClose(http);
+    return (0);
 }

@@ -305,8 +305,14 @@ Result<http_t *, std::string> reopenLink(Connection &connection)
 class HeldWrites
 {
 public:
-    explicit HeldWrites(http_t *http) : m_fd(httpGetFd(http)) { hold(1); }
-    ~HeldWrites() { hold(0); }
+    explicit HeldWrites(http_t *http) : m_fd(httpGetFd(http))
+    {
+        hold(1);
+    }
+    ~HeldWrites()
+    {
+        hold(0);
+    }
     HeldWrites(const HeldWrites &) = delete;
     HeldWrites &operator=(const HeldWrites &) = delete;
 
