@@ -1,7 +1,8 @@
 // The start-up yardstick of a Qt 5 console program on libcups: linked as
 // sealprint is (Qt 5 Core and libcups), it constructs the application
-// object, sets its identity, installs two translators and exits. What
-// sealprint's --version and -h cost beyond this is sealprint's own.
+// object on Qt's own event loop (as sealprint does), sets its identity,
+// installs two translators and exits. What sealprint's --version and -h
+// cost beyond this is sealprint's own.
 //
 //   qt_floor
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("korvane"));
     QCoreApplication::setApplicationName(QStringLiteral("qt_floor"));
