@@ -169,7 +169,8 @@ def test_each_change_is_one_line_read_with_one_request(cupsd, act):
     # One event or two (a cancellation changes the state and completes
     # the job), each naming the one job.
     assert (1 if expected else 0) <= since.count("Get-Job-Attributes") <= 2
-    assert "Cancel-Subscription successful-ok" in log
+    # Logged after its answer, which the console may outlive.
+    assert cupsd.logged(r"Cancel-Subscription successful-ok")
     assert cupsd.subscriptions() == []
 
 
