@@ -29,7 +29,8 @@ JobPages::JobPages(const Timeouts &timeouts)
 
 void JobPages::addTo(ipp_t *request) const
 {
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-index", m_first);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, printserver::kAttrFirstIndex,
+                  m_first);
     ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, printserver::kAttrLimit, m_pageJobs);
 }
 

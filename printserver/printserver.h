@@ -36,6 +36,7 @@ constexpr const char *kAttrRequestedAttributes = "requested-attributes";
 constexpr const char *kAttrWhichJobs = "which-jobs";
 constexpr const char *kAttrLimit = "limit";
 constexpr const char *kAttrFirstJobId = "first-job-id";
+constexpr const char *kAttrFirstIndex = "first-index";
 constexpr const char *kAttrJobIds = "job-ids";
 constexpr const char *kAttrPurgeJob = "purge-job";
 constexpr const char *kAttrJobName = "job-name";
@@ -67,9 +68,6 @@ constexpr const char *kJobEvents[] = {
     "job-completed",
 };
 constexpr std::size_t kJobEventCount = sizeof(kJobEvents) / sizeof(kJobEvents[0]);
-
-// The which-jobs value of the held jobs.
-constexpr const char *kWhichJobsHeld = "pending-held";
 
 // The server's own job attributes.
 constexpr const char *kAttrMacJobMac = "mac-job-mac";

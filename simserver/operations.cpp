@@ -635,8 +635,8 @@ void Operations::getJobs(Call &call)
     };
     if (conflicts(printserver::kAttrWhichJobs, IPP_TAG_KEYWORD) ||
         conflicts(printserver::kAttrLimit, IPP_TAG_INTEGER) ||
-        conflicts("first-index", IPP_TAG_INTEGER) ||
-        (!ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER) &&
+        conflicts(printserver::kAttrFirstIndex, IPP_TAG_INTEGER) ||
+        (!ippFindAttribute(call.request, printserver::kAttrFirstIndex, IPP_TAG_INTEGER) &&
          conflicts(printserver::kAttrFirstJobId, IPP_TAG_INTEGER)) ||
         conflicts("my-jobs", IPP_TAG_BOOLEAN))
         return;
@@ -715,7 +715,8 @@ void Operations::getJobs(Call &call)
 
     // As cupsd: first-index counts every job of the list, matching or not;
     // without it, first-job-id leaves out the jobs numbered below it.
-    ipp_attribute_t *firstAttr = ippFindAttribute(call.request, "first-index", IPP_TAG_INTEGER);
+    ipp_attribute_t *firstAttr =
+        ippFindAttribute(call.request, printserver::kAttrFirstIndex, IPP_TAG_INTEGER);
     int skip = firstAttr ? ippGetInteger(firstAttr, 0) - 1 : 0;
     ipp_attribute_t *firstIdAttr =
         firstAttr ? nullptr

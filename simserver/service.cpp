@@ -193,7 +193,8 @@ IppPtr Service::madeUpJobs(ipp_t *request, const FaultSpec &fault)
         for (int i = 0; i < ippGetCount(asked); ++i)
             ids.push_back(ippGetInteger(asked, i));
     } else {
-        ipp_attribute_t *firstAttr = ippFindAttribute(request, "first-index", IPP_TAG_INTEGER);
+        ipp_attribute_t *firstAttr =
+            ippFindAttribute(request, printserver::kAttrFirstIndex, IPP_TAG_INTEGER);
         ipp_attribute_t *limitAttr =
             ippFindAttribute(request, printserver::kAttrLimit, IPP_TAG_INTEGER);
         const long long first = std::max(1, firstAttr ? ippGetInteger(firstAttr, 0) : 1);
